@@ -1,0 +1,27 @@
+// Layout of the reference host's parameter store and internal hooks.
+#pragma once
+
+#include <cstdint>
+
+namespace refhost::detail {
+
+// HOST_PARAM_STORE positions (1-based):
+//   1                      the zero cell (HOST_INIT_VALUES word 3 names it)
+//   1001 ..                molecular weights: kMolecularWeightBase + c
+//   20001 ..               flash K-value area (a1)
+//   30001 ..               flash component-number area (a2)
+//   40001 ..               the scratch stream vector
+//   kArenaBase ..          the real / integer / character arenas
+constexpr int64_t kZeroCell = 1;
+constexpr int64_t kMolecularWeightBase = 1000;
+constexpr int64_t kMaxHostComponents = 10000;
+constexpr int64_t kFlashKArea = 20000;
+constexpr int64_t kFlashComponentArea = 30000;
+constexpr int64_t kScratchStream = 40001;
+constexpr int64_t kArenaBase = 65537;
+
+void reset_shared_data();
+void reset_arenas();
+void reset_diagnostics();
+
+}  // namespace refhost::detail

@@ -1,0 +1,145 @@
+// The scripted backend: every call recorded (when asked), every answer the
+// test's choice.
+#include "refhost/scripted.h"
+
+#include <algorithm>
+
+#include "refhost/stream.h"
+
+namespace refhost {
+namespace {
+
+const char* phase_service(Phase ph, const char* liquid, const char* vapour) {
+  return ph == Phase::liquid ? liquid : vapour;
+}
+
+double element(const std::vector<double>& v, size_t i, double fallback) {
+  return i < v.size() ? v[i] : fallback;
+}
+
+}  // namespace
+
+Reply ScriptedBackend::answer(ServiceCall&& call) {
+  Reply r = reply ? reply(call) : constant;
+  if (record) calls.push_back(std::move(call));
+  return r;
+}
+
+void ScriptedBackend::enthalpy(Phase ph, double t, double p, const double* x,
+                               int64_t nc, const int64_t*, int64_t method,
+                               int64_t request, double* h, double* dhdt,
+                               int64_t* ierr) {
+  Reply r = constant;
+  if (record || reply) {
+    ServiceCall c;
+    c.service = phase_service(ph, "HOST_LIQ_ENTHALPY", "HOST_VAP_ENTHALPY");
+    c.t = t, c.p = p, c.x.assign(x, x + nc), c.nc = nc, c.method = method;
+    c.request = request;
+    r = answer(std::move(c));
+  }
+  *h = r.value;
+  if (request == 2) *dhdt = r.derivative;
+  *ierr = r.error;
+}
+
+void ScriptedBackend::volume(Phase ph, double t, double p, const double* x,
+                             int64_t nc, const int64_t*, int64_t method,
+                             int64_t request, double* v, double* dvdt,
+                             int64_t* ierr) {
+  Reply r = constant;
+  if (record || reply) {
+    ServiceCall c;
+    c.service = phase_service(ph, "HOST_LIQ_VOLUME", "HOST_VAP_VOLUME");
+    c.t = t, c.p = p, c.x.assign(x, x + nc), c.nc = nc, c.method = method;
+    c.request = request;
+    r = answer(std::move(c));
+  }
+  *v = r.value;
+  if (request == 2) *dvdt = r.derivative;
+  *ierr = r.error;
+}
+
+void ScriptedBackend::mix_thermo(Phase ph, double t, double p, const double* x,
+                                 int64_t nc, const int64_t*, int64_t method,
+                                 const int64_t* req, double* const* out,
+                                 int64_t* ierr) {
+  Reply r = constant;
+  if (record || reply) {
+    ServiceCall c;
+    c.service = phase_service(ph, "HOST_LIQ_MIX_THERMO", "HOST_VAP_MIX_THERMO");
+    c.t = t, c.p = p, c.x.assign(x, x + nc), c.nc = nc, c.method = method;
+    std::copy(req, req + 5, c.flags.begin());
+    r = answer(std::move(c));
+  }
+  for (size_t i = 0; i < 10; ++i) *out[i] = element(r.values, i, r.value);
+  *ierr = r.error;
+}
+
+void ScriptedBackend::pure_thermo(Phase ph, double t, double p, int64_t comp,
+                                  int64_t method, const int64_t* req,
+                                  double* const* out, int64_t* ierr) {
+  Reply r = constant;
+  if (record || reply) {
+    ServiceCall c;
+    c.service = phase_service(ph, "HOST_LIQ_THERMO", "HOST_VAP_THERMO");
+    c.t = t, c.p = p, c.nc = 1, c.method = method, c.component = comp;
+    std::copy(req, req + 5, c.flags.begin());
+    r = answer(std::move(c));
+  }
+  for (size_t i = 0; i < 10; ++i) *out[i] = element(r.values, i, r.value);
+  *ierr = r.error;
+}
+
+void ScriptedBackend::kvalues(double t, double p, const double* x,
+                              const double* y, int64_t nc, const int64_t*,
+                              int64_t method, int64_t request, double* k,
+                              double* second, int64_t* ierr) {
+  Reply r = constant;
+  if (record || reply) {
+    ServiceCall c;
+    c.service = "HOST_KVALUES";
+    c.t = t, c.p = p, c.x.assign(x, x + nc), c.y.assign(y, y + nc);
+    c.nc = nc, c.method = method, c.request = request;
+    r = answer(std::move(c));
+  }
+  if (request == 2) {
+    for (int64_t i = 0; i < nc; ++i) second[i] = element(r.derivatives, i, r.derivative);
+  } else {
+    for (int64_t i = 0; i < nc; ++i) k[i] = element(r.values, i, r.value);
+  }
+  *ierr = r.error;
+}
+
+void ScriptedBackend::flash(double*, int64_t method, int64_t code, double,
+                            double* spec1, double* spec2, double* spec3,
+                            double*) {
+  FlashCall call;
+  call.code = code, call.method = method;
+  call.spec[0] = *spec1, call.spec[1] = *spec2, call.spec[2] = *spec3;
+  flash_calls.push_back(call);
+  const ScriptedFlash& f = flash_result;
+  const int64_t m = static_cast<int64_t>(std::min(f.comps.size(), f.k.size()));
+  publish_flash_result(f.t, f.p, f.beta, f.duty, m, f.comps.data(), f.k.data());
+}
+
+void ScriptedBackend::flash_ext(int64_t n, const int64_t*, const double*,
+                                double* x, double* y, double* t, double* p,
+                                double* vf, double* hp, double* hlf,
+                                double* hvf, const int64_t*, int64_t code,
+                                int64_t* water_option) {
+  FlashCall call;
+  call.code = code;
+  call.vf_in = *vf, call.t_in = *t, call.p_in = *p, call.hp_in = *hp;
+  flash_calls.push_back(call);
+  const ScriptedFlashExt& f = flash_ext_result;
+  for (int64_t i = 0; i < n; ++i) {
+    if (i < static_cast<int64_t>(f.x.size())) x[i] = f.x[i];
+    if (i < static_cast<int64_t>(f.y.size())) y[i] = f.y[i];
+  }
+  *t = f.t, *vf = f.vf, *hp = f.hp, *hlf = f.hlf, *hvf = f.hvf;
+  *water_option = 0;
+}
+
+int64_t ScriptedBackend::water_index(const int64_t*, int64_t) { return water; }
+
+}  // namespace refhost
