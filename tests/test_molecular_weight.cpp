@@ -166,3 +166,32 @@ TEST_F(MolecularWeight, OperationsAllocateNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// The operations called directly give what the dispatcher gives.
+TEST_F(MolecularWeight, DirectOperationsMatchTheDispatcher) {
+  const int64_t nc = 2, comps[2] = {1, 2}, xi = 21, mi = 40, nw = 8;
+  const double x[2] = {0.2, 0.3}, m = 30.0;
+  Out d;
+  QEV_MWDIM(&nc, &d.eq, &d.lv, &d.nz);
+  EXPECT_EQ(d.eq, 5);
+  EXPECT_EQ(d.nz, 13);
+  d = Out();
+  QEV_MWSPR(&nc, &xi, &mi, &d.eq, &d.lv, &d.nz, d.rows.data(), d.cols.data());
+  EXPECT_EQ(d.rows, run(2, {0.2, 0.3}).rows);
+  EXPECT_EQ(d.cols, run(2, {0.2, 0.3}).cols);
+  d = Out();
+  QEV_MWNAM(&nc, comps, &nw, &d.eq, &d.lv, &d.nz, nullptr, nullptr, d.names.data());
+  EXPECT_EQ(d.names, run(1, {0.2, 0.3}).names);
+  d = Out();
+  QEV_MWRES(&nc, comps, x, &m, &d.eq, &d.lv, &d.nz, d.work.data(), d.res.data());
+  EXPECT_EQ(d.res, run(3, {0.2, 0.3}).res);
+  d = Out();
+  QEV_MWJAC(&nc, comps, x, &m, &d.eq, &d.lv, &d.nz, d.work.data(), d.val.data());
+  EXPECT_EQ(d.val, run(4, {0.2, 0.3}).val);
+  EXPECT_EQ(d.eq, 5);
+  EXPECT_EQ(d.lv, 77);
+}
+
+}  // namespace
