@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  cmake make g++ gcc binutils pkg-config
+  cmake make g++ gcc gfortran binutils pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libeigen3-dev nlohmann-json3-dev
   valgrind
