@@ -1,0 +1,263 @@
+// Thermodynamics of the reference host: the component table, four property
+// models, a vapour-liquid flash engine, and the property backend that serves
+// the HOST_ property services, HOST_FLASH, HOST_FLASH_EXT and HOST_WATER_INDEX
+// with them.
+//
+// Units: SI with kmol. T in K, P in Pa, molar enthalpy J/kmol, molar entropy
+// and heat capacity J/(kmol K), molar volume m3/kmol. R = 8314.462618.
+// Reference states: the ideal gas at 298.15 K has h = 0; the ideal gas at
+// 298.15 K and 101325 Pa has s = 0 (mixtures add the ideal mixing term
+// -R sum x ln x).
+//
+// Property-method selector (passed by the blocks unchanged):
+//   1 ideal          Raoult's law, Lee-Kesler vapour pressures, ideal gas,
+//                    Rackett liquid volumes
+//   2 wilson         as ideal with K = (Pc/P) exp(5.37 (1 + w)(1 - Tc/T))
+//   3 peng-robinson  the 1976 Peng-Robinson equation of state with kij
+//   4 constant-k     K-values set by the host program; enthalpies as ideal
+// Any other selector is treated as ideal and the service sets its error flag.
+//
+// Host component numbers: 1-based positions in the component table, the 22
+// bundled components first in the order of data/components.csv, components
+// defined by the host program after them.
+//
+// Every function here is for the host program's single thread; nothing
+// allocates on the heap except the table functions marked so.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "refhost/backend.h"
+#include "refhost/stream.h"
+
+namespace refhost::thermo {
+
+inline constexpr double kGasConstant = 8314.462618;  // J/(kmol K)
+inline constexpr double kReferenceT = 298.15;       // K
+inline constexpr double kReferenceP = 101325.0;     // Pa
+inline constexpr int64_t kMaxTableComponents = 1000;
+
+enum class Model : int64_t { ideal = 1, wilson = 2, peng_robinson = 3, constant_k = 4 };
+
+// The model a selector names; false (and *m = ideal) for an unknown selector.
+bool model_from_selector(int64_t selector, Model* m);
+const char* model_name(Model m);
+
+// ---- component table ------------------------------------------------------
+
+// What a component is defined by. Heat capacity of the ideal gas:
+// Cp/R = cp[0] + cp[1] T + cp[2] T^2 + cp[3] T^3 + cp[4] T^4, used between
+// cp_tmin and cp_tmax; outside that range Cp is held at its value at the
+// nearer end (h and s stay continuous).
+struct ComponentData {
+  std::string id;     // identifier, matched without regard to case
+  std::string name;   // default: the identifier
+  std::string cas;    // default: empty
+  double mw = 0.0;    // kg/kmol
+  double tc = 0.0;    // K
+  double pc = 0.0;    // Pa
+  double omega = 0.0;
+  bool has_cp = false;  // false: Cp/R = 4.0 at every temperature
+  double cp[5] = {0.0, 0.0, 0.0, 0.0, 0.0};
+  double cp_tmin = 0.0, cp_tmax = 0.0;  // default when has_cp: 50 .. 1000 K
+};
+
+struct Component : ComponentData {
+  int64_t number = 0;     // host component number
+  bool bundled = false;   // from data/components.csv
+};
+
+// The table is loaded at first use from QEV_DATA_DIR/components.csv, where
+// QEV_DATA_DIR is the environment variable when set, else the directory
+// compiled in. On a load failure the table holds no bundled components and
+// table_error() says why.
+int64_t component_count();
+const Component* component(int64_t number);  // nullptr when out of range
+int64_t find_component(std::string_view id);  // host number, 0 when absent
+std::vector<Component> list_components();     // allocates
+const std::string& table_error();
+const std::string& data_directory();
+
+// Adds a component of the host program's own after the present ones and
+// returns its host number. Refused (returns 0, *why says why when given) when
+// the identifier is empty or already in the table, mw, tc or pc is not a
+// positive finite number, omega is not finite, or the table is full. The new
+// component's molecular weight is published in the parameter store.
+int64_t define_component(const ComponentData& d, std::string* why = nullptr);
+
+// Binary interaction parameters of the Peng-Robinson model, symmetric
+// (kij(i, j) = kij(j, i)), 0 unless set; kii is always 0.
+void set_kij(int64_t i, int64_t j, double k);
+double kij(int64_t i, int64_t j);
+
+// K-values of the constant-k model by host component number (default 1.0).
+void set_constant_k(int64_t c, double k);
+double constant_k(int64_t c);
+
+// Forgets host-defined components, kij and constant K-values (the bundled
+// table stays).
+void reset_definitions();
+
+// (Re)publishes every table molecular weight with refhost::set_molecular_weight
+// and puts the thermodynamic backend in force. Call after refhost::reset().
+void install();
+
+// ---- per-phase evaluation with derivatives ---------------------------------
+
+// One phase at T, P and the composition vector c (n entries, used as given:
+// NOT normalised). The model's functions of the unnormalised vector are
+// evaluated and differentiated exactly as written:
+//   peng-robinson  a = sum_i sum_j c_i c_j a_ij(T), b = sum_i c_i b_i,
+//                  A = a P/(RT)^2, B = b P/(RT), Z the cubic's root for the
+//                  phase asked, ln phi_i = b_i/b (Z-1) - ln(Z-B)
+//                  - A/(2 sqrt2 B) (2 sum_j c_j a_ij / a - b_i/b) ln((Z+(1+sqrt2)B)/(Z+(1-sqrt2)B)),
+//                  h = sum_i c_i h_i^ig(T) + RT(Z-1) + (T a_T - a)/(2 sqrt2 b) ln(...),
+//                  v = Z R T / P.
+//   ideal, wilson, constant-k
+//                  vapour: phi_i = 1, h = sum_i c_i h_i^ig(T), v = RT/P;
+//                  liquid: phi_i = Ps_i(T)/P (ideal: Lee-Kesler Ps; wilson:
+//                  Pc exp(5.37(1+w)(1-Tc/T)); constant-k: phi_i = K_i),
+//                  h = sum_i c_i (h_i^ig(T) - dHvap_i(T)), v = sum_i c_i v_i^Rackett(T).
+// Derivatives: of phi_i (not ln phi_i), h and v, by T (P and c fixed), by P
+// (T and c fixed) and by each c_j (T, P and the other c fixed), analytic.
+// Returns false (the values are still the best finite ones) when T, P or c is
+// not usable, a component number is unknown, or the cubic has no root above B.
+struct PhaseEvaluation {
+  int64_t n = 0;
+  double phi[kMaxComponents];
+  double dphi_dt[kMaxComponents];
+  double dphi_dp[kMaxComponents];
+  double dphi_dc[kMaxComponents][kMaxComponents];  // [i][j] = d phi_i / d c_j
+  double h = 0, dh_dt = 0, dh_dp = 0;
+  double dh_dc[kMaxComponents];
+  double v = 0, dv_dt = 0, dv_dp = 0;
+  double dv_dc[kMaxComponents];
+};
+bool evaluate_phase(Phase ph, double t, double p, const double* c, int64_t n,
+                    const int64_t* comps, int64_t selector, PhaseEvaluation* out);
+
+// ---- per-state properties (normalised compositions) ------------------------
+
+// Properties of one phase of composition x (mole fractions, used as given) at
+// T and P: what the property services return. cp is the isobaric molar heat
+// capacity dh/dT; ds_dt = cp/T.
+struct StateProperties {
+  int64_t n = 0;
+  double phi[kMaxComponents];
+  double lnphi[kMaxComponents];
+  double h = 0, dh_dt = 0;
+  double s = 0, ds_dt = 0;
+  double v = 0, dv_dt = 0;
+  double cp = 0;
+  double g = 0;        // molar Gibbs energy h - T s
+  double z = 0;        // compressibility factor P v / (R T)
+};
+bool state_properties(Phase ph, double t, double p, const double* x, int64_t n,
+                      const int64_t* comps, int64_t selector, StateProperties* out);
+
+// K_i = phiL_i(x) / phiV_i(y) (the model's K-values); dkdt (may be null) their
+// temperature derivatives at fixed x and y.
+bool kvalues(double t, double p, const double* x, const double* y, int64_t n,
+             const int64_t* comps, int64_t selector, double* k, double* dkdt);
+
+// Pure-component ideal-gas properties (J/kmol, J/(kmol K)) of component c.
+double ideal_gas_enthalpy(int64_t c, double t);
+double ideal_gas_cp(int64_t c, double t);
+// Vapour pressure of the ideal model (Lee-Kesler below Tc; above Tc ln Ps is
+// continued linearly in 1/T with its slope at Tc) and of the wilson model.
+double vapour_pressure(int64_t c, double t, Model m);
+
+// ---- Rachford-Rice --------------------------------------------------------
+
+// Solves sum z_i (K_i - 1) / (1 + beta (K_i - 1)) = 0 for beta in [0, 1] on
+// a bracket that never leaves the window where every denominator is
+// positive. Returns 0 when sum z K <= 1 (all liquid) and 1 when
+// sum z / K <= 1 (all vapour). x, y (may be null) get
+// x_i = z_i / (1 + beta (K_i - 1)), y_i = K_i x_i, normalised in the
+// single-phase cases to the incipient phase.
+double rachford_rice(const double* z, const double* k, int64_t n, double* x, double* y);
+
+// ---- flash engine ---------------------------------------------------------
+
+// Specification codes, as HOST_FLASH numbers them.
+enum class FlashSpec : int64_t {
+  p_duty = 1,  // P and duty (product enthalpy = feed enthalpy + duty / flow)
+  t_p = 2,     // T and P (also every other code)
+  p_vf = 3,    // P and vapour fraction
+  t_duty = 4,  // T and duty
+  t_vf = 5,    // T and vapour fraction
+};
+FlashSpec flash_spec_from_code(int64_t code);
+
+struct FlashRequest {
+  FlashSpec spec = FlashSpec::t_p;
+  double t = 0;        // given (t_p, t_duty, t_vf) or the starting guess (0: none)
+  double p = 0;        // given (t_p, p_duty, p_vf) or the starting guess (0: none)
+  double vf = 0;       // given for p_vf, t_vf (clipped to 0 .. 1)
+  double duty = 0;     // given for p_duty, t_duty (J per unit of flow time)
+  double feed_h = 0;   // feed molar enthalpy (J/kmol)
+  double flow = 1;     // feed flow (kmol per unit time)
+};
+
+struct FlashResult {
+  bool converged = false;
+  int phases = 0;           // 1 or 2
+  Phase phase = Phase::vapour;  // the present phase of a single-phase result
+  double t = 0, p = 0, vf = 0;
+  double h = 0;             // product molar enthalpy
+  double hl = 0, hv = 0;    // phase molar enthalpies (incipient phase's too)
+  double duty = 0;          // flow (h - feed_h)
+  double x[kMaxComponents];
+  double y[kMaxComponents];
+  double k[kMaxComponents];  // y_i / x_i; incipient-phase K for one phase
+  int iterations = 0;
+};
+
+// Flashes the feed z (n mole fractions, normalised here) of the given host
+// components with the model the selector names.
+bool flash(const int64_t* comps, const double* z, int64_t n, int64_t selector,
+           const FlashRequest& req, FlashResult* out);
+
+// Michelsen's tangent-plane stability test of composition z at T, P with the
+// model of the selector; true when z is stable as one phase. When unstable,
+// k_guess (may be null) gets K-values from the trial phase found.
+bool is_stable(double t, double p, const double* z, int64_t n, const int64_t* comps,
+               int64_t selector, double* k_guess);
+
+// ---- the backend ------------------------------------------------------------
+
+class ThermoBackend : public PropertyBackend {
+ public:
+  void enthalpy(Phase ph, double t, double p, const double* x, int64_t nc,
+                const int64_t* comps, int64_t method, int64_t request, double* h,
+                double* dhdt, int64_t* ierr) override;
+  void volume(Phase ph, double t, double p, const double* x, int64_t nc,
+              const int64_t* comps, int64_t method, int64_t request, double* v,
+              double* dvdt, int64_t* ierr) override;
+  // Kinds (request flag 1: value into cell k; 2: also its T derivative into
+  // cell k + 5): 1 molar Gibbs energy, 2 molar enthalpy, 3 molar entropy,
+  // 4 molar volume, 5 isobaric molar heat capacity.
+  void mix_thermo(Phase ph, double t, double p, const double* x, int64_t nc,
+                  const int64_t* comps, int64_t method, const int64_t* req,
+                  double* const* r, int64_t* ierr) override;
+  void pure_thermo(Phase ph, double t, double p, int64_t comp, int64_t method,
+                   const int64_t* req, double* const* r, int64_t* ierr) override;
+  void kvalues(double t, double p, const double* x, const double* y, int64_t nc,
+               const int64_t* comps, int64_t method, int64_t request, double* k,
+               double* second, int64_t* ierr) override;
+  void flash(double* stream, int64_t method, int64_t code, double perturbation,
+             double* spec1, double* spec2, double* spec3, double* result2) override;
+  void flash_ext(int64_t n, const int64_t* comps, const double* z, double* x,
+                 double* y, double* t, double* p, double* vf, double* hp,
+                 double* hlf, double* hvf, const int64_t* option_record,
+                 int64_t code, int64_t* water_option) override;
+  int64_t water_index(const int64_t* comps, int64_t n) override;
+};
+
+// The one thermodynamic backend (install() puts it in force).
+ThermoBackend& backend();
+
+}  // namespace refhost::thermo

@@ -1,0 +1,131 @@
+// Peng-Robinson mixture parameters and the cubic's roots.
+#include "peng_robinson.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace refhost::thermo::detail {
+
+double PRMixture::one_minus_k(int64_t i, int64_t j) const {
+  return any_kij ? 1.0 - kij(comps[i], comps[j]) : 1.0;
+}
+
+void pr_mixture(double t, double p, const double* c, int64_t n, const int64_t* comps,
+                bool with_d2a, PRMixture* m) {
+  m->n = n;
+  m->t = t;
+  m->p = p;
+  m->comps = comps;
+  m->any_kij = false;
+  const double R = kGasConstant;
+  double b = 0.0;
+  for (int64_t i = 0; i < n; ++i) {
+    const Component& k = *component(comps[i]);
+    const double kappa = 0.37464 + 1.54226 * k.omega - 0.26992 * k.omega * k.omega;
+    const double ci = std::sqrt(kOmegaA) * R * k.tc / std::sqrt(k.pc);
+    const double sq = std::sqrt(t * k.tc);
+    m->s[i] = ci * (1.0 + kappa * (1.0 - std::sqrt(t / k.tc)));
+    m->ds[i] = -ci * kappa / (2.0 * sq);
+    m->d2s[i] = ci * kappa / (4.0 * t * sq);
+    m->b_i[i] = kOmegaB * R * k.tc / k.pc;
+    b += c[i] * m->b_i[i];
+    for (int64_t j = 0; j < i && !m->any_kij; ++j)
+      if (kij(comps[i], comps[j]) != 0.0) m->any_kij = true;
+  }
+  double a = 0.0, da = 0.0, d2a = 0.0;
+  if (!m->any_kij) {
+    double sc = 0.0, dsc = 0.0, d2sc = 0.0;
+    for (int64_t j = 0; j < n; ++j) {
+      sc += c[j] * m->s[j];
+      dsc += c[j] * m->ds[j];
+      d2sc += c[j] * m->d2s[j];
+    }
+    for (int64_t i = 0; i < n; ++i) {
+      m->psi[i] = m->s[i] * sc;
+      m->dpsi[i] = m->ds[i] * sc + m->s[i] * dsc;
+    }
+    a = sc * sc;
+    da = 2.0 * sc * dsc;
+    d2a = 2.0 * (dsc * dsc + sc * d2sc);
+  } else {
+    for (int64_t i = 0; i < n; ++i) {
+      double psi = 0.0, dpsi = 0.0, d2 = 0.0;
+      for (int64_t j = 0; j < n; ++j) {
+        const double w = c[j] * m->one_minus_k(i, j);
+        psi += w * m->s[i] * m->s[j];
+        dpsi += w * (m->ds[i] * m->s[j] + m->s[i] * m->ds[j]);
+        if (with_d2a)
+          d2 += w * (m->d2s[i] * m->s[j] + 2.0 * m->ds[i] * m->ds[j] + m->s[i] * m->d2s[j]);
+      }
+      m->psi[i] = psi;
+      m->dpsi[i] = dpsi;
+      a += c[i] * psi;
+      da += c[i] * dpsi;
+      d2a += c[i] * d2;
+    }
+  }
+  m->a = a;
+  m->da = da;
+  m->d2a = d2a;
+  m->b = b;
+  m->A = a * p / (R * R * t * t);
+  m->B = b * p / (R * t);
+}
+
+int pr_roots(double A, double B, double* roots) {
+  // Z^3 + c2 Z^2 + c1 Z + c0 = 0
+  const double c2 = -(1.0 - B);
+  const double c1 = A - 3.0 * B * B - 2.0 * B;
+  const double c0 = -(A * B - B * B - B * B * B);
+  auto f = [&](double z) { return ((z + c2) * z + c1) * z + c0; };
+  auto fz = [&](double z) { return (3.0 * z + 2.0 * c2) * z + c1; };
+  // Depressed cubic Z = u - c2/3: u^3 + pu + q = 0.
+  const double pp = c1 - c2 * c2 / 3.0;
+  const double qq = 2.0 * c2 * c2 * c2 / 27.0 - c2 * c1 / 3.0 + c0;
+  const double disc = qq * qq / 4.0 + pp * pp * pp / 27.0;
+  double r[3];
+  int nr = 0;
+  if (disc > 0.0) {
+    const double sd = std::sqrt(disc);
+    const double u = std::cbrt(-qq / 2.0 + sd) + std::cbrt(-qq / 2.0 - sd);
+    r[nr++] = u - c2 / 3.0;
+  } else {
+    const double m = 2.0 * std::sqrt(std::max(-pp / 3.0, 0.0));
+    double arg = m > 0.0 ? 3.0 * qq / (pp * m) : 0.0;
+    arg = std::clamp(arg, -1.0, 1.0);
+    const double theta = std::acos(arg) / 3.0;
+    for (int k = 0; k < 3; ++k)
+      r[nr++] = m * std::cos(theta - 2.0 * M_PI * k / 3.0) - c2 / 3.0;
+  }
+  // Newton polish of each root.
+  for (int k = 0; k < nr; ++k) {
+    for (int it = 0; it < 3; ++it) {
+      const double d = fz(r[k]);
+      if (d == 0.0) break;
+      const double step = f(r[k]) / d;
+      if (!std::isfinite(step)) break;
+      r[k] -= step;
+    }
+  }
+  std::sort(r, r + nr);
+  int out = 0;
+  for (int k = 0; k < nr; ++k) {
+    if (!(r[k] > B) || !std::isfinite(r[k])) continue;
+    if (out > 0 && std::fabs(r[k] - roots[out - 1]) < 1e-14 * std::max(1.0, r[k])) continue;
+    roots[out++] = r[k];
+  }
+  return out;
+}
+
+bool pr_root(Phase ph, double A, double B, double* z) {
+  double roots[3];
+  const int nr = pr_roots(A, B, roots);
+  if (nr == 0) {
+    *z = ph == Phase::liquid ? B * 1.0001 + 1e-12 : 1.0;
+    return false;
+  }
+  *z = ph == Phase::liquid ? roots[0] : roots[nr - 1];
+  return true;
+}
+
+}  // namespace refhost::thermo::detail

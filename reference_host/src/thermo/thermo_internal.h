@@ -1,0 +1,54 @@
+// Internal pieces of the reference thermodynamics shared by its files.
+#pragma once
+
+#include <cstdint>
+
+#include "refhost/thermo.h"
+
+namespace refhost::thermo {
+
+// Ideal-gas heat capacity of a component defined without coefficients.
+inline constexpr double kDefaultCpOverR = 4.0;
+
+namespace detail {
+
+// What evaluate() computes.
+enum What : unsigned {
+  kPhi = 1u << 0,    // fugacity coefficients (and ln)
+  kPhiT = 1u << 1,   // their temperature derivatives
+  kH = 1u << 2,      // molar enthalpy
+  kHT = 1u << 3,     // and dh/dT (= cp)
+  kS = 1u << 4,      // molar entropy (with the ideal mixing term)
+  kV = 1u << 5,      // molar volume
+  kVT = 1u << 6,     // and dv/dT
+};
+
+struct Eval {
+  double lnphi[kMaxComponents];
+  double dlnphi_dt[kMaxComponents];
+  double h = 0, dh_dt = 0, s = 0, v = 0, dv_dt = 0, z = 1;
+};
+
+// One phase of composition x (used as given) at T, P with model m. Returns
+// false when it cannot evaluate; the outputs are then the best finite values.
+bool evaluate(Phase ph, Model m, double t, double p, const double* x, int64_t n,
+              const int64_t* comps, unsigned what, Eval* out);
+
+// Saturation-pressure model of the ideal and wilson models: ln Ps and its
+// first two temperature derivatives.
+struct Saturation {
+  double ln_ps, d1, d2;
+};
+Saturation saturation(const Component& c, double t, Model m);
+
+double cp_over_r(const Component& c, double t);
+double h_ideal_gas(const Component& c, double t);   // J/kmol, 0 at 298.15 K
+double s_ideal_gas_t(const Component& c, double t); // int_298.15^T Cp/T dT
+void rackett(const Component& c, double t, double* v, double* dvdt);
+
+// True when every number is usable (T, P positive finite, x finite, all
+// component numbers known).
+bool usable_state(double t, double p, const double* x, int64_t n, const int64_t* comps);
+
+}  // namespace detail
+}  // namespace refhost::thermo
