@@ -1,0 +1,630 @@
+// The vapour-liquid flash engine: Rachford-Rice on a bracket, Michelsen's
+// stability test, accelerated successive substitution for composition-
+// dependent K-values, and safeguarded outer iterations for the vapour-
+// fraction and duty specifications.
+#include <algorithm>
+#include <cmath>
+
+#include "peng_robinson.h"
+#include "thermo_internal.h"
+
+namespace refhost::thermo {
+
+FlashSpec flash_spec_from_code(int64_t code) {
+  switch (code) {
+    case 1: return FlashSpec::p_duty;
+    case 3: return FlashSpec::p_vf;
+    case 4: return FlashSpec::t_duty;
+    case 5: return FlashSpec::t_vf;
+    default: return FlashSpec::t_p;
+  }
+}
+
+double rachford_rice(const double* z, const double* k, int64_t n, double* x, double* y) {
+  double s1 = 0.0, s2 = 0.0;
+  for (int64_t i = 0; i < n; ++i) {
+    s1 += z[i] * k[i];
+    s2 += z[i] / k[i];
+  }
+  if (s1 <= 1.0 || s2 <= 1.0) {
+    const bool liquid = s1 <= 1.0;
+    for (int64_t i = 0; i < n; ++i) {
+      if (x) x[i] = liquid ? z[i] : z[i] / k[i] / s2;
+      if (y) y[i] = liquid ? z[i] * k[i] / s1 : z[i];
+    }
+    return liquid ? 0.0 : 1.0;
+  }
+  // The root lies where every 1 + beta (K_i - 1) > 0, and more tightly in
+  // [max (K_i z_i - 1)/(K_i - 1) over K_i > 1, min (1 - z_i)/(1 - K_i) over K_i < 1].
+  double lo = 0.0, hi = 1.0;
+  for (int64_t i = 0; i < n; ++i) {
+    if (k[i] > 1.0) lo = std::max(lo, (k[i] * z[i] - 1.0) / (k[i] - 1.0));
+    if (k[i] < 1.0) hi = std::min(hi, (1.0 - z[i]) / (1.0 - k[i]));
+  }
+  auto f = [&](double b, double* df) {
+    double s = 0.0, d = 0.0;
+    for (int64_t i = 0; i < n; ++i) {
+      const double km = k[i] - 1.0;
+      const double t = z[i] * km / (1.0 + b * km);
+      s += t;
+      d -= t * km / (1.0 + b * km);
+    }
+    *df = d;
+    return s;
+  };
+  double beta = 0.5 * (lo + hi);
+  for (int it = 0; it < 200; ++it) {
+    double df;
+    const double fb = f(beta, &df);
+    if (fb == 0.0) break;
+    if (fb > 0.0) lo = beta; else hi = beta;  // f decreases in beta
+    double next = beta - fb / df;
+    if (!(next > lo && next < hi)) next = 0.5 * (lo + hi);
+    const double step = std::fabs(next - beta);
+    beta = next;
+    if (step <= 1e-16 * std::max(beta, 1e-300) || hi - lo <= 1e-16) break;
+  }
+  for (int64_t i = 0; i < n; ++i) {
+    const double xi = z[i] / (1.0 + beta * (k[i] - 1.0));
+    if (x) x[i] = xi;
+    if (y) y[i] = k[i] * xi;
+  }
+  return beta;
+}
+
+namespace {
+
+using namespace detail;
+
+struct Ctx {
+  const int64_t* comps;
+  int64_t n;
+  int64_t selector;
+  Model model;
+  double z[kMaxComponents];
+  bool composition_dependent;
+};
+
+void normalise(double* v, int64_t n) {
+  double s = 0.0;
+  for (int64_t i = 0; i < n; ++i) s += v[i];
+  if (s > 1e-300)
+    for (int64_t i = 0; i < n; ++i) v[i] /= s;
+}
+
+void wilson_k(const Ctx& c, double t, double p, double* k) {
+  for (int64_t i = 0; i < c.n; ++i) {
+    const Component& k_ = *component(c.comps[i]);
+    k[i] = k_.pc / p * std::exp(5.37 * (1.0 + k_.omega) * (1.0 - k_.tc / t));
+  }
+}
+
+void model_k(const Ctx& c, double t, double p, const double* x, const double* y, double* k) {
+  kvalues(t, p, x, y, c.n, c.comps, c.selector, k, nullptr);
+  for (int64_t i = 0; i < c.n; ++i) k[i] = std::clamp(k[i], 1e-250, 1e250);
+}
+
+// ln phi of composition w with the Peng-Robinson root of the phase asked.
+void pr_lnphi(const Ctx& c, Phase ph, double t, double p, const double* w, double* lnphi,
+              double* zroot = nullptr) {
+  Eval e;
+  evaluate(ph, Model::peng_robinson, t, p, w, c.n, c.comps, kPhi, &e);
+  for (int64_t i = 0; i < c.n; ++i) lnphi[i] = e.lnphi[i];
+  if (zroot) *zroot = e.z;
+}
+
+// The feed's own phase: the root of lower Gibbs energy where the cubic has
+// three, else liquid when v/b < 1.75.
+Phase feed_phase(const Ctx& c, double t, double p, double* lnphi) {
+  PRMixture m;
+  pr_mixture(t, p, c.z, c.n, c.comps, false, &m);
+  double roots[3];
+  const int nr = pr_roots(m.A, m.B, roots);
+  if (nr >= 2) {
+    double ll[kMaxComponents], lv[kMaxComponents];
+    pr_lnphi(c, Phase::liquid, t, p, c.z, ll);
+    pr_lnphi(c, Phase::vapour, t, p, c.z, lv);
+    double gl = 0.0, gv = 0.0;
+    for (int64_t i = 0; i < c.n; ++i) {
+      gl += c.z[i] * ll[i];
+      gv += c.z[i] * lv[i];
+    }
+    const bool liquid = gl < gv;
+    for (int64_t i = 0; i < c.n; ++i) lnphi[i] = liquid ? ll[i] : lv[i];
+    return liquid ? Phase::liquid : Phase::vapour;
+  }
+  pr_lnphi(c, Phase::vapour, t, p, c.z, lnphi);
+  const double z = nr == 1 ? roots[0] : 1.0;
+  return (z / m.B < 1.75) ? Phase::liquid : Phase::vapour;
+}
+
+// One trial phase of the stability test; returns sum W (> 1: unstable) and
+// the trial composition w (normalised); trivial when it fell onto z.
+double stability_trial(const Ctx& c, Phase trial, double t, double p, const double* d,
+                       const double* k0, double* w, bool* trivial) {
+  double lnW[kMaxComponents], lnphi[kMaxComponents], W[kMaxComponents];
+  for (int64_t i = 0; i < c.n; ++i) {
+    W[i] = trial == Phase::vapour ? c.z[i] * k0[i] : c.z[i] / k0[i];
+    lnW[i] = std::log(std::max(W[i], 1e-300));
+  }
+  *trivial = false;
+  double sum = 0.0;
+  for (int it = 0; it < 300; ++it) {
+    sum = 0.0;
+    for (int64_t i = 0; i < c.n; ++i) sum += W[i];
+    for (int64_t i = 0; i < c.n; ++i) w[i] = W[i] / sum;
+    pr_lnphi(c, trial, t, p, w, lnphi);
+    double change = 0.0, dist = 0.0;
+    for (int64_t i = 0; i < c.n; ++i) {
+      if (c.z[i] <= 0.0) continue;
+      const double next = d[i] - lnphi[i];
+      change += (next - lnW[i]) * (next - lnW[i]);
+      lnW[i] = next;
+      W[i] = std::exp(next);
+      const double lk = next - std::log(c.z[i]);
+      dist += lk * lk;
+    }
+    if (dist < 1e-8) {
+      *trivial = true;
+      break;
+    }
+    if (change < 1e-20) break;
+  }
+  sum = 0.0;
+  for (int64_t i = 0; i < c.n; ++i) sum += W[i];
+  for (int64_t i = 0; i < c.n; ++i) w[i] = W[i] / sum;
+  return sum;
+}
+
+struct Stability {
+  bool stable;
+  Phase feed;                    // the feed's phase when stable
+  double k[kMaxComponents];      // K-value guess when unstable
+  double incipient[kMaxComponents];  // the other phase's trial composition when stable
+};
+
+void stability(const Ctx& c, double t, double p, Stability* out) {
+  double lnphi[kMaxComponents], d[kMaxComponents], k0[kMaxComponents];
+  out->feed = feed_phase(c, t, p, lnphi);
+  for (int64_t i = 0; i < c.n; ++i)
+    d[i] = (c.z[i] > 0.0 ? std::log(c.z[i]) : -700.0) + lnphi[i];
+  wilson_k(c, t, p, k0);
+  double wv[kMaxComponents], wl[kMaxComponents];
+  bool tv, tl;
+  const double sv = stability_trial(c, Phase::vapour, t, p, d, k0, wv, &tv);
+  const double sl = stability_trial(c, Phase::liquid, t, p, d, k0, wl, &tl);
+  const bool unstable_v = !tv && sv > 1.0 + 1e-10;
+  const bool unstable_l = !tl && sl > 1.0 + 1e-10;
+  out->stable = !(unstable_v || unstable_l);
+  if (!out->stable) {
+    const bool use_v = unstable_v && (!unstable_l || sv >= sl);
+    for (int64_t i = 0; i < c.n; ++i) {
+      const double zi = std::max(c.z[i], 1e-300);
+      out->k[i] = use_v ? wv[i] / zi : zi / std::max(wl[i], 1e-300);
+    }
+  } else {
+    const double* w = out->feed == Phase::liquid ? wv : wl;
+    for (int64_t i = 0; i < c.n; ++i) out->incipient[i] = w[i];
+  }
+}
+
+// The product enthalpy and the rest of a result from the phase split.
+void finish(const Ctx& c, double t, double p, double beta, const double* x, const double* y,
+            FlashResult* r) {
+  r->t = t;
+  r->p = p;
+  r->vf = beta;
+  double xs[kMaxComponents], ys[kMaxComponents];
+  for (int64_t i = 0; i < c.n; ++i) {
+    xs[i] = x[i];
+    ys[i] = y[i];
+  }
+  normalise(xs, c.n);
+  normalise(ys, c.n);
+  StateProperties sl, sv;
+  state_properties(Phase::liquid, t, p, xs, c.n, c.comps, c.selector, &sl);
+  state_properties(Phase::vapour, t, p, ys, c.n, c.comps, c.selector, &sv);
+  r->hl = sl.h;
+  r->hv = sv.h;
+  r->h = beta * sv.h + (1.0 - beta) * sl.h;
+  r->phases = (beta > 0.0 && beta < 1.0) ? 2 : 1;
+  r->phase = beta >= 1.0 ? Phase::vapour : Phase::liquid;
+  for (int64_t i = 0; i < c.n; ++i) {
+    r->x[i] = xs[i];
+    r->y[i] = ys[i];
+    r->k[i] = xs[i] > 0.0 ? ys[i] / xs[i] : 1.0;
+  }
+  if (r->phases == 1) {
+    // K-values of the single-phase result: the model's at the incipient phase.
+    double k[kMaxComponents];
+    model_k(c, t, p, xs, ys, k);
+    for (int64_t i = 0; i < c.n; ++i) r->k[i] = k[i];
+  }
+}
+
+// Successive substitution on ln K with a dominant-eigenvalue extrapolation
+// every fifth step. k holds the start and returns the converged K-values.
+bool successive_substitution(const Ctx& c, double t, double p, double* k, double* beta,
+                             double* x, double* y, int* iterations) {
+  double lnk[kMaxComponents], d_prev[kMaxComponents], d[kMaxComponents];
+  for (int64_t i = 0; i < c.n; ++i) lnk[i] = std::log(k[i]);
+  bool have_prev = false;
+  for (int it = 1; it <= 2000; ++it) {
+    *iterations = it;
+    *beta = rachford_rice(c.z, k, c.n, x, y);
+    double xs[kMaxComponents], ys[kMaxComponents];
+    for (int64_t i = 0; i < c.n; ++i) {
+      xs[i] = x[i];
+      ys[i] = y[i];
+    }
+    normalise(xs, c.n);
+    normalise(ys, c.n);
+    double kn[kMaxComponents];
+    model_k(c, t, p, xs, ys, kn);
+    double change = 0.0, triv = 0.0;
+    for (int64_t i = 0; i < c.n; ++i) {
+      d[i] = std::log(kn[i]) - lnk[i];
+      change += d[i] * d[i];
+    }
+    bool extrapolated = false;
+    if (have_prev && it % 5 == 0) {
+      double num = 0.0, den = 0.0;
+      for (int64_t i = 0; i < c.n; ++i) {
+        num += d[i] * d[i];
+        den += d_prev[i] * d[i];
+      }
+      const double lambda = den != 0.0 ? num / den : 0.0;
+      if (lambda > 0.0 && lambda < 0.95) {
+        const double f = 1.0 / (1.0 - lambda);
+        for (int64_t i = 0; i < c.n; ++i) lnk[i] += f * d[i];
+        extrapolated = true;
+      }
+    }
+    if (!extrapolated)
+      for (int64_t i = 0; i < c.n; ++i) lnk[i] += d[i];
+    for (int64_t i = 0; i < c.n; ++i) {
+      d_prev[i] = d[i];
+      lnk[i] = std::clamp(lnk[i], -575.0, 575.0);
+      k[i] = std::exp(lnk[i]);
+      triv += lnk[i] * lnk[i];
+    }
+    have_prev = true;
+    if (triv < 1e-10) return false;  // fell onto the trivial solution
+    if (change < 1e-22) {
+      *beta = rachford_rice(c.z, k, c.n, x, y);
+      return true;
+    }
+  }
+  return false;
+}
+
+// Temperature-pressure flash.
+bool tp(const Ctx& c, double t, double p, FlashResult* r) {
+  double k[kMaxComponents], x[kMaxComponents], y[kMaxComponents];
+  if (!c.composition_dependent) {
+    model_k(c, t, p, c.z, c.z, k);
+    const double beta = rachford_rice(c.z, k, c.n, x, y);
+    finish(c, t, p, beta, x, y, r);
+    r->iterations = 1;
+    r->converged = true;
+    return true;
+  }
+  Stability st;
+  stability(c, t, p, &st);
+  if (!st.stable) {
+    for (int64_t i = 0; i < c.n; ++i) k[i] = st.k[i];
+    double beta;
+    int its = 0;
+    if (successive_substitution(c, t, p, k, &beta, x, y, &its)) {
+      finish(c, t, p, beta, x, y, r);
+      r->iterations = its;
+      r->converged = true;
+      return true;
+    }
+  }
+  // One phase: the feed, with the incipient phase from the stability test.
+  const bool liquid = st.feed == Phase::liquid;
+  for (int64_t i = 0; i < c.n; ++i) {
+    const double w = st.stable ? st.incipient[i] : c.z[i];
+    x[i] = liquid ? c.z[i] : w;
+    y[i] = liquid ? w : c.z[i];
+  }
+  finish(c, t, p, liquid ? 0.0 : 1.0, x, y, r);
+  r->iterations = 1;
+  r->converged = st.stable;
+  return st.stable;
+}
+
+// The vapour-fraction function at fixed beta: sum z (K - 1)/(1 + beta (K - 1))
+// with K converged on the compositions that beta gives (warm start in k).
+double vf_function(const Ctx& c, double t, double p, double beta, double* k, double* x,
+                   double* y, bool wilson) {
+  for (int pass = 0; pass < (c.composition_dependent && !wilson ? 100 : 1); ++pass) {
+    if (wilson) {
+      wilson_k(c, t, p, k);
+    } else if (pass == 0 && !c.composition_dependent) {
+      model_k(c, t, p, c.z, c.z, k);
+    }
+    for (int64_t i = 0; i < c.n; ++i) {
+      x[i] = c.z[i] / (1.0 + beta * (k[i] - 1.0));
+      y[i] = k[i] * x[i];
+    }
+    if (!c.composition_dependent || wilson) break;
+    normalise(x, c.n);
+    normalise(y, c.n);
+    double kn[kMaxComponents], change = 0.0;
+    model_k(c, t, p, x, y, kn);
+    for (int64_t i = 0; i < c.n; ++i) {
+      const double dl = std::log(kn[i] / k[i]);
+      change += dl * dl;
+      k[i] = kn[i];
+    }
+    if (change < 1e-24) break;
+  }
+  double g = 0.0;
+  for (int64_t i = 0; i < c.n; ++i) g += c.z[i] * (k[i] - 1.0) / (1.0 + beta * (k[i] - 1.0));
+  return g;
+}
+
+// Root of a monotone function of u = ln(T) or ln(P): bracket by expansion
+// from u0, then the Illinois variant of regula falsi with bisection.
+template <class F>
+bool monotone_root(F f, double u0, double umin, double umax, double tol, double* root) {
+  double a = std::clamp(u0, umin, umax);
+  double fa = f(a);
+  if (fa == 0.0) {
+    *root = a;
+    return true;
+  }
+  double step = 0.05, b = a, fb = fa;
+  bool bracketed = false;
+  for (int it = 0; it < 60; ++it) {
+    // increasing functions: positive means the root lies below
+    const double next = std::clamp(a + (fa > 0.0 ? -step : step), umin, umax);
+    if (next == b) break;
+    b = next;
+    fb = f(b);
+    if (!std::isfinite(fb)) break;
+    if ((fa > 0.0) != (fb > 0.0)) {
+      bracketed = true;
+      break;
+    }
+    a = b;
+    fa = fb;
+    step *= 1.6;
+  }
+  if (!bracketed) {
+    *root = std::fabs(fa) <= std::fabs(fb) ? a : b;
+    return false;
+  }
+  int side = 0;
+  for (int it = 0; it < 200; ++it) {
+    double m = (a * fb - b * fa) / (fb - fa);
+    if (!(m > std::min(a, b) && m < std::max(a, b))) m = 0.5 * (a + b);
+    if (it % 8 == 7) m = 0.5 * (a + b);
+    const double fm = f(m);
+    if (fm == 0.0 || std::fabs(b - a) < tol) {
+      *root = m;
+      return true;
+    }
+    if ((fm > 0.0) == (fa > 0.0)) {
+      a = m;
+      fa = fm;
+      if (side == -1) fb *= 0.5;
+      side = -1;
+    } else {
+      b = m;
+      fb = fm;
+      if (side == 1) fa *= 0.5;
+      side = 1;
+    }
+    if (std::fabs(b - a) < tol) {
+      *root = std::fabs(fa) < std::fabs(fb) ? a : b;
+      return true;
+    }
+  }
+  *root = 0.5 * (a + b);
+  return false;
+}
+
+constexpr double kTmin = 5.0, kTmax = 5000.0, kPmin = 1.0, kPmax = 1e10;
+
+// Vapour-fraction specification: T at given P (solve_t) or P at given T.
+bool vf_flash(const Ctx& c, bool solve_t, double t, double p, double beta, FlashResult* r) {
+  double k[kMaxComponents], x[kMaxComponents], y[kMaxComponents];
+  if (c.model == Model::constant_k) {
+    // K-values without T or P: the split is fixed by the feed.
+    tp(c, t, p, r);
+    r->converged = false;
+    return false;
+  }
+  const double sign = solve_t ? 1.0 : -1.0;  // g rises with T, falls with P
+  auto run = [&](bool wilson, double u0, double* u) {
+    auto g = [&](double uu) {
+      const double tt = solve_t ? std::exp(uu) : t, pp = solve_t ? p : std::exp(uu);
+      return sign * vf_function(c, tt, pp, beta, k, x, y, wilson);
+    };
+    return solve_t ? monotone_root(g, u0, std::log(kTmin), std::log(kTmax), 1e-13, u)
+                   : monotone_root(g, u0, std::log(kPmin), std::log(kPmax), 1e-13, u);
+  };
+  const double given_guess = solve_t ? t : p;
+  double u0 = std::log(given_guess > 0.0 ? given_guess : (solve_t ? 300.0 : 1e5));
+  double u;
+  bool ok = run(true, u0, &u);
+  if (c.model != Model::wilson) {
+    if (!ok) u = u0;
+    if (c.composition_dependent) {
+      // warm start from the Wilson solution's K-values
+      const double tt = solve_t ? std::exp(u) : t, pp = solve_t ? p : std::exp(u);
+      wilson_k(c, tt, pp, k);
+    }
+    ok = run(false, u, &u);
+  }
+  const double ts = solve_t ? std::exp(u) : t, ps = solve_t ? p : std::exp(u);
+  vf_function(c, ts, ps, beta, k, x, y, c.model == Model::wilson);
+  bool trivial = false;
+  if (c.composition_dependent) {
+    double dist = 0.0;
+    for (int64_t i = 0; i < c.n; ++i) dist += std::log(k[i]) * std::log(k[i]);
+    trivial = dist < 1e-8;
+  }
+  finish(c, ts, ps, beta, x, y, r);
+  r->converged = ok && !trivial;
+  return r->converged;
+}
+
+// Duty specification: product molar enthalpy h at given P (solve_t) or T.
+bool duty_flash(const Ctx& c, bool solve_t, double t, double p, double h, FlashResult* r) {
+  const double sign = solve_t ? 1.0 : -1.0;
+  auto f = [&](double u) {
+    const double tt = solve_t ? std::exp(u) : t, pp = solve_t ? p : std::exp(u);
+    tp(c, tt, pp, r);
+    return sign * (r->h - h) / (1.0 + std::fabs(h));
+  };
+  const double given_guess = solve_t ? t : p;
+  const double u0 = std::log(given_guess > 0.0 ? given_guess : (solve_t ? 300.0 : 1e5));
+  double u;
+  const bool ok = solve_t ? monotone_root(f, u0, std::log(kTmin), std::log(kTmax), 1e-13, &u)
+                          : monotone_root(f, u0, std::log(kPmin), std::log(kPmax), 1e-13, &u);
+  const bool flashed = tp(c, solve_t ? std::exp(u) : t, solve_t ? p : std::exp(u), r);
+  r->converged = ok && flashed && std::fabs(r->h - h) <= 1e-6 * (1.0 + std::fabs(h));
+  return r->converged;
+}
+
+}  // namespace
+
+bool is_stable(double t, double p, const double* z, int64_t n, const int64_t* comps,
+               int64_t selector, double* k_guess) {
+  Ctx c;
+  c.comps = comps;
+  c.n = std::clamp<int64_t>(n, 0, kMaxComponents);
+  c.selector = selector;
+  model_from_selector(selector, &c.model);
+  c.composition_dependent = c.model == Model::peng_robinson;
+  for (int64_t i = 0; i < c.n; ++i) c.z[i] = std::max(z[i], 0.0);
+  normalise(c.z, c.n);
+  if (!usable_state(t, p, c.z, c.n, comps)) return true;
+  if (!c.composition_dependent) {
+    double k[kMaxComponents];
+    model_k(c, t, p, c.z, c.z, k);
+    const double beta = rachford_rice(c.z, k, c.n, nullptr, nullptr);
+    if (k_guess)
+      for (int64_t i = 0; i < c.n; ++i) k_guess[i] = k[i];
+    return beta <= 0.0 || beta >= 1.0;
+  }
+  Stability st;
+  stability(c, t, p, &st);
+  if (!st.stable && k_guess)
+    for (int64_t i = 0; i < c.n; ++i) k_guess[i] = st.k[i];
+  return st.stable;
+}
+
+bool flash(const int64_t* comps, const double* z, int64_t n, int64_t selector,
+           const FlashRequest& req, FlashResult* out) {
+  Ctx c;
+  c.comps = comps;
+  c.n = std::clamp<int64_t>(n, 0, kMaxComponents);
+  c.selector = selector;
+  const bool known_model = model_from_selector(selector, &c.model);
+  c.composition_dependent = c.model == Model::peng_robinson;
+  for (int64_t i = 0; i < c.n; ++i) c.z[i] = std::isfinite(z[i]) ? std::max(z[i], 0.0) : 0.0;
+  double sum = 0.0;
+  for (int64_t i = 0; i < c.n; ++i) sum += c.z[i];
+  if (sum > 1e-300) {
+    for (int64_t i = 0; i < c.n; ++i) c.z[i] /= sum;
+  } else {
+    for (int64_t i = 0; i < c.n; ++i) c.z[i] = 1.0 / static_cast<double>(c.n);
+  }
+  out->converged = false;
+  out->iterations = 0;
+  const bool need_t = req.spec == FlashSpec::t_p || req.spec == FlashSpec::t_duty ||
+                      req.spec == FlashSpec::t_vf;
+  const bool need_p = req.spec == FlashSpec::t_p || req.spec == FlashSpec::p_duty ||
+                      req.spec == FlashSpec::p_vf;
+  const bool t_ok = std::isfinite(req.t) && req.t > 0.0, p_ok = std::isfinite(req.p) && req.p > 0.0;
+  if (c.n == 0 || (need_t && !t_ok) || (need_p && !p_ok) ||
+      !usable_state(t_ok ? req.t : kReferenceT, p_ok ? req.p : kReferenceP, c.z, c.n, comps)) {
+    out->t = req.t;
+    out->p = req.p;
+    out->vf = 0.0;
+    out->phases = 0;
+    out->h = out->hl = out->hv = out->duty = 0.0;
+    for (int64_t i = 0; i < c.n; ++i) {
+      out->x[i] = out->y[i] = c.z[i];
+      out->k[i] = 1.0;
+    }
+    return false;
+  }
+  const double flow = std::isfinite(req.flow) && req.flow > 0.0 ? req.flow : 1.0;
+  const double h_target = req.feed_h + req.duty / flow;
+  const double vf = std::clamp(std::isfinite(req.vf) ? req.vf : 0.0, 0.0, 1.0);
+  switch (req.spec) {
+    case FlashSpec::t_p: tp(c, req.t, req.p, out); break;
+    case FlashSpec::p_vf: vf_flash(c, true, t_ok ? req.t : 0.0, req.p, vf, out); break;
+    case FlashSpec::t_vf: vf_flash(c, false, req.t, p_ok ? req.p : 0.0, vf, out); break;
+    case FlashSpec::p_duty: duty_flash(c, true, t_ok ? req.t : 0.0, req.p, h_target, out); break;
+    case FlashSpec::t_duty: duty_flash(c, false, req.t, p_ok ? req.p : 0.0, h_target, out); break;
+  }
+  out->duty = flow * (out->h - req.feed_h);
+  if (!known_model) out->converged = false;
+  return out->converged;
+}
+
+// ---- the host's flash services -------------------------------------------
+
+void ThermoBackend::flash(double* stream, int64_t method, int64_t code, double,
+                          double* spec1, double* spec2, double* spec3, double*) {
+  const StreamView v = stream_view(stream);
+  const int64_t n = std::clamp<int64_t>(v.nc, 0, kMaxComponents);
+  FlashRequest req;
+  req.spec = flash_spec_from_code(code);
+  req.feed_h = *v.h;
+  req.flow = *v.total;
+  switch (req.spec) {
+    case FlashSpec::p_duty: req.p = *spec1; req.duty = *spec2; req.t = *spec3; break;
+    case FlashSpec::p_vf: req.p = *spec1; req.vf = *spec2; req.t = *spec3; break;
+    case FlashSpec::t_duty: req.t = *spec1; req.duty = *spec2; req.p = *spec3; break;
+    case FlashSpec::t_vf: req.t = *spec1; req.vf = *spec2; req.p = *spec3; break;
+    case FlashSpec::t_p: req.t = *spec1; req.p = *spec2; break;
+  }
+  FlashResult r;
+  thermo::flash(v.comps, v.flows, n, method, req, &r);
+  publish_flash_result(r.t, r.p, r.vf, r.duty, n, v.comps, r.k);
+}
+
+void ThermoBackend::flash_ext(int64_t n, const int64_t* comps, const double* z, double* x,
+                              double* y, double* t, double* p, double* vf, double* hp,
+                              double* hlf, double* hvf, const int64_t* option_record,
+                              int64_t code, int64_t* water_option) {
+  const int64_t nn = std::clamp<int64_t>(n, 0, kMaxComponents);
+  FlashRequest req;
+  // codes: 1 P and hp, 2 T and P, 3 P and vf, 4 T and hp, 5 T and vf
+  switch (code) {
+    case 1: req.spec = FlashSpec::p_duty; break;
+    case 3: req.spec = FlashSpec::p_vf; break;
+    case 4: req.spec = FlashSpec::t_duty; break;
+    case 5: req.spec = FlashSpec::t_vf; break;
+    default: req.spec = FlashSpec::t_p; break;
+  }
+  req.t = *t;
+  req.p = *p;
+  req.vf = *vf;
+  req.feed_h = *hp;
+  req.duty = 0.0;
+  req.flow = 1.0;
+  FlashResult r;
+  thermo::flash(comps, z, nn, option_record[0], req, &r);
+  for (int64_t i = 0; i < nn; ++i) {
+    x[i] = r.x[i];
+    y[i] = r.y[i];
+  }
+  *t = r.t;
+  *p = r.p;
+  *vf = r.vf;
+  *hp = r.h;
+  *hlf = r.hl;
+  *hvf = r.hv;
+  *water_option = 0;
+}
+
+}  // namespace refhost::thermo
