@@ -272,9 +272,166 @@ void QEV_SMCJAC(const int64_t *nc, const int64_t *phase, const int64_t *method,
 /* Two-phase flash (2FL) and its derivative routines                        */
 /* ======================================================================== */
 
+/* The nine variable indices of a two-phase flash block (dispatcher arguments
+ * 17 to 25), in this order: t (TFLS), vf (VFRC), q (DUTY), v1 (first vapour
+ * component flow, group of NC), l1 (first liquid component flow, group),
+ * v (total vapour flow), l (total liquid flow), hv (vapour enthalpy flow),
+ * hl (liquid enthalpy flow). Positive: host variable; negative -g: local
+ * position g. Every variable's value is x(|index|). Internal locals follow
+ * the layout base t0 = lv + own-local count: PHI t0+1, K_i t0+1+i,
+ * R_i t0+1+NC+i, U t0+2NC+2, W t0+2NC+3. 4NC + 9 equations,
+ * NC(3NC + 21) + 23 non-zeros. */
+
+/* Dispatcher (42 arguments): mode 0 DIM, 1 XNAM then RNAM, 2 SPR, 3 XSCL,
+ * RSCL, INI, XBND (lv restored before INI and XBND), 4 RES, 5 JAC with the
+ * perturbation 0.001 * pert; any other mode does nothing. label: exactly 4
+ * characters, no length argument. */
+void QEV_2FLSET(const int64_t *nc, const int64_t *method, const int64_t *stream,
+                const int64_t *comps, const int64_t *nw, char *label,
+                const int64_t *ids, const int64_t *f1, const int64_t *hf,
+                const int64_t *p, const int64_t *diag, const double *pert,
+                const int64_t *flash_int, const int64_t *code,
+                const int64_t *mode, const void *unused16, int64_t *t,
+                int64_t *vf, int64_t *q, int64_t *v1, int64_t *l1, int64_t *v,
+                int64_t *l, int64_t *hv, int64_t *hl, double *x,
+                double *scales, int64_t *eq, int64_t *lv, int64_t *nz,
+                double *ywork, double *xwork, int64_t *var_names,
+                int64_t *eq_names, int64_t *rows, int64_t *cols, double *upper,
+                double *lower, double *step, double *eq_scales,
+                double *residuals, double *values);
+/* Dimensions: indices <= 0 become local, eq += 4NC+9, lv past the internal
+ * locals, nz += NC(3NC+21)+23. */
+void QEV_2FLDIM(const int64_t *nc, const void *unused, int64_t *t, int64_t *vf,
+                int64_t *q, int64_t *v1, int64_t *l1, int64_t *v, int64_t *l,
+                int64_t *hv, int64_t *hl, int64_t *eq, int64_t *lv,
+                int64_t *nz);
+/* Sparsity: rows eq+1 .. eq+4NC+9, columns in the block's fixed order. */
+void QEV_2FLSPR(const int64_t *nc, const int64_t *f1, const int64_t *hf,
+                const int64_t *p, const void *unused, const int64_t *t,
+                const int64_t *vf, const int64_t *q, const int64_t *v1,
+                const int64_t *l1, const int64_t *v, const int64_t *l,
+                const int64_t *hv, const int64_t *hl, int64_t *eq, int64_t *lv,
+                int64_t *nz, int64_t *rows, int64_t *cols);
+/* Residuals at rows eq+1 ..; ywork, xwork: vapour and liquid work vectors. */
+void QEV_2FLRES(const int64_t *nc, const int64_t *method, const int64_t *comps,
+                const int64_t *f1, const int64_t *hf, const int64_t *p,
+                const int64_t *diag, const void *unused, const int64_t *t,
+                const int64_t *vf, const int64_t *q, const int64_t *v1,
+                const int64_t *l1, const int64_t *v, const int64_t *l,
+                const int64_t *hv, const int64_t *hl, const double *x,
+                int64_t *lv, int64_t *eq, double *ywork, double *xwork,
+                double *residuals);
+/* Starting values from the host flash of the feed under specification code
+ * (1 P,Q; 3 P,VF; 4 T,Q; 5 T,VF; other T,P). */
+void QEV_2FLINI(const int64_t *nc, const int64_t *method, const int64_t *stream,
+                const int64_t *comps, const int64_t *f1, const int64_t *hf,
+                const int64_t *p, const int64_t *diag, const double *pert,
+                const int64_t *flash_int, const int64_t *code,
+                const void *unused, const int64_t *t, const int64_t *vf,
+                const int64_t *q, const int64_t *v1, const int64_t *l1,
+                const int64_t *v, const int64_t *l, const int64_t *hv,
+                const int64_t *hl, int64_t *lv, double *ywork, double *xwork,
+                double *x);
+/* Jacobian values in the order of SPR; a: the perturbation; scales: the
+ * variable scale vector. */
+void QEV_2FLJAC(const int64_t *nc, const int64_t *method, const int64_t *comps,
+                const int64_t *f1, const int64_t *hf, const int64_t *p,
+                const int64_t *diag, const double *a, const void *unused,
+                const int64_t *t, const int64_t *vf, const int64_t *q,
+                const int64_t *v1, const int64_t *l1, const int64_t *v,
+                const int64_t *l, const int64_t *hv, const int64_t *hl,
+                const double *x, const double *scales, int64_t *eq,
+                int64_t *lv, int64_t *nz, double *ywork, double *xwork,
+                double *values);
+/* One enthalpy-flow row (NC + 2 values: flows, P, T) for phase 2 liquid,
+ * other vapour; positions of the flow, P and T entries returned. */
+void QEV_DENFLDX(const int64_t *nc, const int64_t *phase, const int64_t *method,
+                 const int64_t *comps, const int64_t *diag, const double *a,
+                 const void *unused7, const int64_t *flow1, const int64_t *ppos,
+                 const int64_t *tpos, const double *x, const void *unused12,
+                 int64_t *eq, int64_t *nz, const double *fallback,
+                 double *scratch, double *values, int64_t *first_out,
+                 int64_t *p_out, int64_t *t_out);
+/* The NC K-value rows (3NC + 2 values each: F, R, K, P, T); scratch: 4NC
+ * reals; the positions of row 1's F, P, T, R, K entries and the row length
+ * returned. */
+void QEV_DKVLDX(const int64_t *nc, const int64_t *method, const int64_t *comps,
+                const int64_t *diag, const double *a, const void *unused,
+                const int64_t *f1, const int64_t *r1, const int64_t *k1,
+                const int64_t *ppos, const int64_t *tpos, const double *x,
+                const double *scales, int64_t *eq, int64_t *nz, double *ywork,
+                double *xwork, double *scratch, double *values,
+                int64_t *f_out, int64_t *p_out, int64_t *t_out, int64_t *r_out,
+                int64_t *k_out, int64_t *length_out);
+/* Names of the local variables into records at their positions. */
+void QEV_2FLXNAM(const int64_t *nc, const void *unused2, const int64_t *nw,
+                 char *label, const int64_t *ids, const void *unused6,
+                 const int64_t *t, const int64_t *vf, const int64_t *q,
+                 const int64_t *v1, const int64_t *l1, const int64_t *v,
+                 const int64_t *l, const int64_t *hv, const int64_t *hl,
+                 int64_t *lv, int64_t *var_names, int64_t label_len);
+/* Names of the 4NC + 9 equations into records eq+1 .. */
+void QEV_2FLRNAM(const int64_t *nc, const void *unused2, const int64_t *nw,
+                 char *label, const int64_t *ids, const void *unused6,
+                 int64_t *eq, int64_t *eq_names, int64_t label_len);
+/* XNAM then RNAM. */
+void QEV_2FLNAM(const int64_t *nc, const void *unused2, const int64_t *nw,
+                char *label, const int64_t *ids, const void *unused6,
+                const int64_t *t, const int64_t *vf, const int64_t *q,
+                const int64_t *v1, const int64_t *l1, const int64_t *v,
+                const int64_t *l, const int64_t *hv, const int64_t *hl,
+                int64_t *eq, int64_t *lv, int64_t *var_names,
+                int64_t *eq_names, int64_t label_len);
+/* Variable type of every local variable through HOST_SET_VAR_TYPE. */
+void QEV_2FLXPP(const int64_t *nc, const void *unused, const int64_t *t,
+                const int64_t *vf, const int64_t *q, const int64_t *v1,
+                const int64_t *l1, const int64_t *v, const int64_t *l,
+                const int64_t *hv, const int64_t *hl, int64_t *lv,
+                int64_t *types);
+
 /* ======================================================================== */
 /* Two-phase flash: scale factors, transforms and bounds                    */
 /* ======================================================================== */
+
+/* Variable scales of the block's locals (S1 flows, PHI, slacks; S2 T; S3*S1
+ * heat flows; S6 K; 1/S6 R; 1 VF). */
+void QEV_2FLXSCL(const int64_t *nc, const void *unused, const int64_t *t,
+                 const int64_t *vf, const int64_t *q, const int64_t *v1,
+                 const int64_t *l1, const int64_t *v, const int64_t *l,
+                 const int64_t *hv, const int64_t *hl, int64_t *lv,
+                 double *scales);
+/* Equation scales of rows eq+1 .. eq+4NC+9. */
+void QEV_2FLRSCL(const int64_t *nc, const void *unused, int64_t *eq,
+                 double *eq_scales);
+/* Local values divided by (SCLX) or multiplied by (UNSX) their scales. */
+void QEV_2FLSCLX(const int64_t *nc, const void *unused, const int64_t *t,
+                 const int64_t *vf, const int64_t *q, const int64_t *v1,
+                 const int64_t *l1, const int64_t *v, const int64_t *l,
+                 const int64_t *hv, const int64_t *hl, int64_t *lv, double *x);
+void QEV_2FLUNSX(const int64_t *nc, const void *unused, const int64_t *t,
+                 const int64_t *vf, const int64_t *q, const int64_t *v1,
+                 const int64_t *l1, const int64_t *v, const int64_t *l,
+                 const int64_t *hv, const int64_t *hl, int64_t *lv, double *x);
+/* Residuals divided by (SCLR) or multiplied by (UNSR) their row scales. */
+void QEV_2FLSCLR(const int64_t *nc, const void *unused, int64_t *eq,
+                 double *residuals);
+void QEV_2FLUNSR(const int64_t *nc, const void *unused, int64_t *eq,
+                 double *residuals);
+/* Jacobian values of the scaled system: each value times its column's
+ * entry of scales over its row factor. */
+void QEV_2FLSCLJ(const int64_t *nc, const int64_t *f1, const int64_t *hf,
+                 const int64_t *p, const void *unused, const int64_t *t,
+                 const int64_t *vf, const int64_t *q, const int64_t *v1,
+                 const int64_t *l1, const int64_t *v, const int64_t *l,
+                 const int64_t *hv, const int64_t *hl, const double *scales,
+                 int64_t *eq, int64_t *lv, int64_t *nz, double *values);
+/* Upper, lower and step bounds of the block's locals from the values. */
+void QEV_2FLXBND(const int64_t *nc, const void *unused2, const int64_t *f1,
+                 const int64_t *hf, const void *p_unread, const int64_t *t,
+                 const int64_t *vf, const int64_t *q, const int64_t *v1,
+                 const int64_t *l1, const int64_t *v, const int64_t *l,
+                 const int64_t *hv, const int64_t *hl, const double *x,
+                 int64_t *lv, double *upper, double *lower, double *step);
 
 /* ======================================================================== */
 /* General flash (GFL)                                                      */

@@ -1,0 +1,102 @@
+// One enthalpy-flow row of the two-phase flash Jacobian: derivatives of
+// S·h(T, P, flows / S) by the phase's component flows (forward differences,
+// or the pure components' enthalpies when the phase has no flow), by the
+// pressure (forward difference) and by the temperature (the host's own).
+#include <cmath>
+
+#include "host/diagnostics.h"
+#include "host/services.h"
+#include "protocol/array1.h"
+#include "qev/host_services.h"
+#include "two_phase_flash/two_phase_flash.h"
+
+namespace qev::two_phase {
+
+void denfldx(const int64_t* nc, const int64_t* phase, const int64_t* method,
+             const int64_t* comps, const int64_t* diag, const double* a,
+             const int64_t* flow1, const int64_t* ppos, const int64_t* tpos,
+             const double* xv, int64_t* eq, int64_t* nz,
+             const double* fallback, double* scratch, double* values,
+             int64_t* first_out, int64_t* p_out, int64_t* t_out) noexcept {
+  // Cells handed to the host.
+  static double tcell, pcell, h0, h1, dhdt;
+  static int64_t flag, ierr;
+  static const int64_t pure_request[5] = {0, 1, 0, 0, 0};
+  static double pure[10];
+
+  const int64_t n = *nc;
+  const host::Phase ph = host::phase_of(*phase);
+  const bool liquid = ph == host::Phase::liquid;
+  const Array1<const double> x(xv);
+  const Array1 out(values);
+  const int64_t z0 = *nz;
+  auto flow = [&](int64_t i) { return x(*flow1 + i - 1); };
+
+  auto report = [&] {
+    if (ierr == 0) return;
+    host::report_conditions(
+        host::RoutineId{"QEV_", "DENT"}, host::property_group(*diag),
+        liquid ? "ERROR IN LIQUID ENTHALPY EVALUATION.  CONDITIONS"
+               : "ERROR IN VAPOR ENTHALPY EVALUATION.  CONDITIONS",
+        tcell, pcell, ". ENTHALPY", "DERIVATIVES PASSED TO SOLVER WILL NOT BE ACCURATE.");
+  };
+  auto enthalpy = [&](double* h, double* second) {
+    host::enthalpy(ph, &tcell, &pcell, scratch, nc, comps, method, diag, &flag, h,
+                   second, &ierr);
+    report();
+  };
+  auto set_base = [&](double s) {
+    if (s > 1e-30) {
+      for (int64_t i = 1; i <= n; ++i) scratch[i - 1] = flow(i) / s;
+    } else {
+      for (int64_t i = 0; i < n; ++i) scratch[i] = fallback[i];
+    }
+  };
+
+  tcell = x(*tpos);
+  pcell = x(*ppos);
+  flag = 1;
+  double s = 0.0;
+  for (int64_t i = 1; i <= n; ++i) s += flow(i);
+  set_base(s);
+  enthalpy(&h0, &dhdt);
+  *first_out = z0 + 1;
+
+  const double aa = std::fabs(*a);
+  for (int64_t i = 1; i <= n; ++i) {
+    if (s <= 0.0) {
+      host::pure_thermo(ph, &tcell, &pcell, &comps[i - 1], method, diag, pure_request,
+                        pure, &ierr);
+      report();
+      out(z0 + i) = pure[1];
+      continue;
+    }
+    const double h = std::fmax(std::fabs(flow(i)), std::fabs(HOST_SCALE_SETTINGS[0])) * aa;
+    const double sp = s + h;
+    if (sp > 1e-30) {
+      for (int64_t m = 1; m <= n; ++m) scratch[m - 1] = flow(m) / sp;
+      scratch[i - 1] = (flow(i) + h) / sp;
+    }
+    enthalpy(&h1, &dhdt);
+    out(z0 + i) = h0 + sp * (h1 - h0) / h;
+  }
+  set_base(s);
+
+  const double p0 = pcell;
+  const double hp = std::fmax(std::fabs(p0), std::fabs(HOST_SCALE_SETTINGS[4])) * aa;
+  pcell = p0 + hp;
+  enthalpy(&h1, &dhdt);
+  pcell = p0;
+  out(z0 + n + 1) = s * (h1 - h0) / hp;
+  *p_out = z0 + n + 1;
+
+  flag = 2;
+  enthalpy(&h1, &dhdt);
+  out(z0 + n + 2) = s * dhdt;
+  *t_out = z0 + n + 2;
+
+  *eq += 1;
+  *nz = z0 + n + 2;
+}
+
+}  // namespace qev::two_phase
