@@ -3,6 +3,7 @@
 
 #include "refhost/backend.h"
 #include "refhost/control.h"
+#include "refhost/plib.h"
 #include "refhost/scripted.h"
 #include "refhost_internal.h"
 
@@ -34,6 +35,8 @@ void reset() {
   detail::reset_shared_data();
   detail::reset_arenas();
   detail::reset_diagnostics();
+  set_plib(nullptr);  // the model library, its context closed
+  reset_plib_context();
   ScriptedBackend& s = scripted();
   s.reply = nullptr;
   s.constant = Reply{};

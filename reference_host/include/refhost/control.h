@@ -9,7 +9,8 @@
 namespace refhost {
 
 // Puts every shared-data item back to its start-up value, empties the
-// diagnostic records and checks that the arenas are empty (then resets them).
+// diagnostic records and checks that the arenas are empty (then resets them);
+// puts the model property-model library back in force, its context closed.
 void reset();
 
 // ---- diagnostics --------------------------------------------------------
