@@ -11,6 +11,7 @@
 #include "refhost/control.h"
 #include "refhost/stream.h"
 #include "refhost/thermo.h"
+#include "support/allocation_counter.h"
 #include "support/refhost_fixture.h"
 
 namespace {
@@ -47,26 +48,279 @@ TEST(RachfordRice, ReproducesPublishedPoint) {
   }
 }
 
-TEST_F(Flash, Probe) {
+// A two-phase result: the material balance, K = y/x equal to the K-value
+// service at the result's compositions, and the product enthalpy equal to the
+// enthalpy services' phase values mixed by the vapour fraction.
+TEST_F(Flash, TwoPhaseResultIsConsistentWithTheServices) {
   for (int64_t sel : {1, 2, 3}) {
     th::FlashRequest rq;
-    rq.t = 280;
+    rq.t = 280.0;
     rq.p = 2e6;
     th::FlashResult r;
-    bool ok = th::flash(comps.data(), z.data(), 5, sel, rq, &r);
-    printf("sel %ld ok %d vf %.6f h %g it %d\n", sel, ok, r.vf, r.h, r.iterations);
-    for (auto spec : {th::FlashSpec::p_vf, th::FlashSpec::t_vf, th::FlashSpec::p_duty, th::FlashSpec::t_duty}) {
-      th::FlashRequest q;
-      q.spec = spec;
-      q.t = spec == th::FlashSpec::p_vf || spec == th::FlashSpec::p_duty ? 0 : 280;
-      q.p = spec == th::FlashSpec::t_vf || spec == th::FlashSpec::t_duty ? 0 : 2e6;
-      q.vf = r.vf;
-      q.feed_h = 0;
-      q.duty = r.h;
-      th::FlashResult s;
-      bool ok2 = th::flash(comps.data(), z.data(), 5, sel, q, &s);
-      printf("  spec %ld ok %d T %.10g P %.10g vf %.8f\n", (long)spec, ok2, s.t, s.p, s.vf);
+    ASSERT_TRUE(th::flash(comps.data(), z.data(), 5, sel, rq, &r)) << sel;
+    ASSERT_EQ(r.phases, 2);
+    ASSERT_GT(r.vf, 0.05);
+    ASSERT_LT(r.vf, 0.95);
+    double k[5];
+    ASSERT_TRUE(th::kvalues(r.t, r.p, r.x, r.y, 5, comps.data(), sel, k, nullptr));
+    for (int i = 0; i < 5; ++i) {
+      EXPECT_NEAR(r.vf * r.y[i] + (1 - r.vf) * r.x[i], z[i], 1e-12) << sel;
+      EXPECT_NEAR(r.k[i] / k[i], 1.0, 1e-9) << sel << " component " << i;
     }
+    const int64_t n = 5, lvl = 0, one = 1;
+    double hl, hv, dummy;
+    int64_t e1 = 0, e2 = 0;
+    HOST_LIQ_ENTHALPY(&r.t, &r.p, r.x, &n, comps.data(), &sel, &lvl, HOST_PROP_FLAGS, &one, &hl, &dummy, &e1);
+    HOST_VAP_ENTHALPY(&r.t, &r.p, r.y, &n, comps.data(), &sel, &lvl, HOST_PROP_FLAGS, &one, &hv, &dummy, &e2);
+    EXPECT_EQ(e1 + e2, 0);
+    EXPECT_NEAR(r.h, r.vf * hv + (1 - r.vf) * hl, 1e-9 * std::fabs(r.h));
+    EXPECT_DOUBLE_EQ(r.hl, hl);
+    EXPECT_DOUBLE_EQ(r.hv, hv);
+  }
+}
+
+// Every specification code reproduces the state of a TP flash when given the
+// TP flash's other quantities: its duty (against a chosen feed enthalpy) and
+// vapour fraction, at fixed P (solving T) and at fixed T (solving P).
+TEST_F(Flash, EverySpecificationRoundTripsThroughTheTemperaturePressureFlash) {
+  struct Point { double t, p; };
+  for (int64_t sel : {1, 2, 3}) {
+    for (const Point pt : {Point{280.0, 2e6}, Point{330.0, 1.5e6}}) {
+      th::FlashRequest rq;
+      rq.t = pt.t;
+      rq.p = pt.p;
+      rq.feed_h = -1.1e7;
+      rq.flow = 3.0;
+      th::FlashResult tp;
+      ASSERT_TRUE(th::flash(comps.data(), z.data(), 5, sel, rq, &tp));
+      ASSERT_EQ(tp.phases, 2) << sel << " " << pt.t;
+      EXPECT_NEAR(tp.duty, 3.0 * (tp.h + 1.1e7), 1e-6 * std::fabs(tp.duty));
+      for (th::FlashSpec spec : {th::FlashSpec::p_duty, th::FlashSpec::t_duty,
+                                 th::FlashSpec::p_vf, th::FlashSpec::t_vf}) {
+        const bool fixed_p = spec == th::FlashSpec::p_duty || spec == th::FlashSpec::p_vf;
+        th::FlashRequest q;
+        q.spec = spec;
+        q.t = fixed_p ? 0.0 : pt.t;  // no starting guess for the unknown
+        q.p = fixed_p ? pt.p : 0.0;
+        q.vf = tp.vf;
+        q.duty = tp.duty;
+        q.feed_h = -1.1e7;
+        q.flow = 3.0;
+        th::FlashResult r;
+        const std::string where = "selector " + std::to_string(sel) + " spec " +
+                                  std::to_string(static_cast<int>(spec)) + " T " + std::to_string(pt.t);
+        ASSERT_TRUE(th::flash(comps.data(), z.data(), 5, sel, q, &r)) << where;
+        EXPECT_NEAR(r.t, pt.t, 1e-6) << where;
+        EXPECT_NEAR(r.p / pt.p, 1.0, 1e-8) << where;
+        EXPECT_NEAR(r.vf, tp.vf, 1e-8) << where;
+        EXPECT_NEAR(r.duty, tp.duty, 1e-6 * std::fabs(tp.duty) + 1e-3) << where;
+      }
+    }
+  }
+}
+
+// Bubble and dew points (vapour fraction 0 and 1 at fixed P): the TP flash
+// finds one phase exactly just outside and two phases just inside.
+TEST_F(Flash, BubbleAndDewPointsBoundTheTwoPhaseRegion) {
+  for (int64_t sel : {1, 2, 3}) {
+    th::FlashResult b, d;
+    th::FlashRequest q;
+    q.spec = th::FlashSpec::p_vf;
+    q.p = 2e6;
+    q.vf = 0.0;
+    ASSERT_TRUE(th::flash(comps.data(), z.data(), 5, sel, q, &b)) << sel;
+    q.vf = 1.0;
+    ASSERT_TRUE(th::flash(comps.data(), z.data(), 5, sel, q, &d)) << sel;
+    ASSERT_LT(b.t + 5.0, d.t);
+    EXPECT_EQ(b.vf, 0.0);
+    EXPECT_EQ(d.vf, 1.0);
+    for (int i = 0; i < 5; ++i) {
+      EXPECT_DOUBLE_EQ(b.x[i], z[i]);
+      EXPECT_DOUBLE_EQ(d.y[i], z[i]);
+    }
+    struct Probe { double t; double lo, hi; };
+    const Probe probes[] = {{b.t - 0.05, 0.0, 0.0}, {b.t + 0.05, 1e-6, 0.05},
+                            {d.t - 0.05, 0.95, 1.0 - 1e-6}, {d.t + 0.05, 1.0, 1.0}};
+    for (const Probe& pr : probes) {
+      th::FlashRequest rq;
+      rq.t = pr.t;
+      rq.p = 2e6;
+      th::FlashResult r;
+      th::flash(comps.data(), z.data(), 5, sel, rq, &r);
+      EXPECT_GE(r.vf, pr.lo) << "selector " << sel << " T " << pr.t;
+      EXPECT_LE(r.vf, pr.hi) << "selector " << sel << " T " << pr.t;
+    }
+  }
+}
+
+// Peng-Robinson single-phase feeds: the stability test keeps them single, the
+// vapour fraction is exactly 0 or 1 and the present phase has the feed's
+// composition; the K-values are those at the incipient phase.
+TEST_F(Flash, SinglePhaseFeedsAreReportedAsOnePhase) {
+  struct Case { double t, p; double vf; const char* what; };
+  const Case cases[] = {
+      {400.0, 1e6, 1.0, "superheated vapour"},
+      {230.0, 8e6, 0.0, "compressed liquid"},
+      {250.0, 1e4, 1.0, "low-pressure vapour below most critical temperatures"},
+  };
+  for (const Case& c : cases) {
+    for (int64_t sel : {1, 3}) {
+      th::FlashRequest rq;
+      rq.t = c.t;
+      rq.p = c.p;
+      th::FlashResult r;
+      ASSERT_TRUE(th::flash(comps.data(), z.data(), 5, sel, rq, &r)) << c.what;
+      EXPECT_EQ(r.phases, 1) << c.what;
+      EXPECT_EQ(r.vf, c.vf) << c.what << " selector " << sel;
+      const double* present = c.vf == 1.0 ? r.y : r.x;
+      for (int i = 0; i < 5; ++i) EXPECT_DOUBLE_EQ(present[i], z[i]) << c.what;
+      double k[5];
+      th::kvalues(r.t, r.p, r.x, r.y, 5, comps.data(), sel, k, nullptr);
+      for (int i = 0; i < 5; ++i) EXPECT_NEAR(r.k[i] / k[i], 1.0, 1e-12) << c.what;
+      EXPECT_TRUE(th::is_stable(c.t, c.p, z.data(), 5, comps.data(), sel, nullptr)) << c.what;
+    }
+  }
+  EXPECT_FALSE(th::is_stable(280.0, 2e6, z.data(), 5, comps.data(), 3, nullptr));
+}
+
+// HOST_FLASH through the C entry points, on the scratch stream exactly as the
+// two-phase flash initialisation fills it: results in reals 19-22 and
+// integer 3 of HOST_STREAM_WORK, component numbers and K-values in the store.
+TEST_F(Flash, HostFlashPublishesEveryCodesResult) {
+  const int64_t nc = 5, zero = 0, two = 2, one = 1, sel = 3;
+  const double flows[5] = {0.9, 0.6, 0.6, 0.45, 0.45};  // 3 kmol of z
+  const double p = 2e6, hf = -1.1e7, rzero = 0.0;
+  auto run = [&](int64_t code, double s1, double s2, double s3) {
+    int64_t s = 0, aux = 0, d1 = 0, d2 = 0;
+    HOST_STREAM_SCRATCH(&zero, &s, &aux);
+    HOST_STREAM_SET_MISSING(&zero, &s);
+    const int64_t c = HOST_STREAM_PHASE_COUNT(&zero);
+    HOST_STREAM_VECTOR_SIZES(&zero, &c, &d1, &d2);
+    const int64_t g = HOST_STREAM_CLASS_SETTING(&zero);
+    double f = 0.0;
+    HOST_STREAM_FILL(&s, &c, &zero, &nc, &nc, &zero, &zero, &d1, &d2, &g, comps.data(), flows,
+                     &f, &rzero, &p, &hf);
+    EXPECT_DOUBLE_EQ(f, 3.0);
+    const int64_t a1 = HOST_STREAM_WORK[0].i, a2 = HOST_STREAM_WORK[1].i;
+    const double pert = 1.0;
+    double result2[2] = {0, 0};
+    qevtest::AllocationScope scope;
+    HOST_FLASH(&HOST_PARAM_STORE[s - 1], &c, &d1, &d2, &sel, &code, &two, &one, &one, &pert, &s1,
+               &s2, &s3, &zero, &zero, &zero, &one, &HOST_PARAM_STORE[a1 + HOST_STREAM_OFFSETS[24] - 1],
+               &HOST_PARAM_STORE[a2 + HOST_STREAM_OFFSETS[29] - 1], result2);
+    EXPECT_EQ(scope.count(), 0) << "HOST_FLASH allocated";
+    th::FlashResult r;
+    r.t = HOST_STREAM_WORK[18].r;
+    r.p = HOST_STREAM_WORK[19].r;
+    r.vf = HOST_STREAM_WORK[20].r;
+    r.duty = HOST_STREAM_WORK[21].r;
+    EXPECT_EQ(HOST_STREAM_WORK[2].i, 5);
+    const int64_t o7 = HOST_STREAM_OFFSETS[6], o25 = HOST_STREAM_OFFSETS[24], o26 = HOST_STREAM_OFFSETS[25];
+    for (int64_t l = 1; l <= 5; ++l) {
+      int64_t cn;
+      std::memcpy(&cn, &HOST_PARAM_STORE[a2 + o26 + l - 1 - 1], sizeof cn);
+      EXPECT_EQ(cn, comps[l - 1]);
+      r.k[l - 1] = HOST_PARAM_STORE[a1 + o25 + o7 + l - 2 - 1];
+    }
+    return r;
+  };
+  th::FlashRequest rq;
+  rq.t = 280.0;
+  rq.p = p;
+  rq.feed_h = hf;
+  rq.flow = 3.0;
+  th::FlashResult want;
+  ASSERT_TRUE(th::flash(comps.data(), z.data(), 5, sel, rq, &want));
+  const th::FlashResult tp = run(2, 280.0, p, 0.0);
+  EXPECT_DOUBLE_EQ(tp.t, 280.0);
+  EXPECT_DOUBLE_EQ(tp.p, p);
+  EXPECT_NEAR(tp.vf, want.vf, 1e-12);
+  EXPECT_NEAR(tp.duty, want.duty, 1e-6 * std::fabs(want.duty));
+  for (int i = 0; i < 5; ++i) EXPECT_NEAR(tp.k[i], want.k[i], 1e-9 * want.k[i]);
+  // code: cells 1, 2, 3 = (P, Q, T guess), (P, VF, T guess), (T, Q, P guess), (T, VF, P guess)
+  struct Code { int64_t code; double s1, s2, s3; };
+  const Code codes[] = {{1, p, tp.duty, 250.0}, {3, p, tp.vf, 250.0},
+                        {4, 280.0, tp.duty, 1e6}, {5, 280.0, tp.vf, 1e6}, {7, 280.0, p, 0.0}};
+  for (const Code& c : codes) {
+    const th::FlashResult r = run(c.code, c.s1, c.s2, c.s3);
+    EXPECT_NEAR(r.t, 280.0, 1e-6) << "code " << c.code;
+    EXPECT_NEAR(r.p / p, 1.0, 1e-8) << "code " << c.code;
+    EXPECT_NEAR(r.vf, tp.vf, 1e-8) << "code " << c.code;
+    EXPECT_NEAR(r.duty, tp.duty, 1e-6 * std::fabs(tp.duty)) << "code " << c.code;
+  }
+}
+
+// HOST_FLASH_EXT: the selector from word 1 of the option record, every code,
+// the phase enthalpies, single-phase results with vf exactly 0 or 1 and the
+// present phase equal to z, and the water option left at 0.
+TEST_F(Flash, ExtendedFlashCodes) {
+  const int64_t n = 5, lvl = 0;
+  const int64_t option_record[4] = {3, 0, 0, 0};
+  auto run = [&](int64_t code, double t, double p, double vf, double hp, double* x, double* y,
+                 double* out) {
+    int64_t water_option = 7, wi = 0, i0 = 0;
+    double hl = 0, hv = 0, r0 = 0;
+    HOST_FLASH_EXT(&n, comps.data(), z.data(), x, y, nullptr, nullptr, nullptr, nullptr, nullptr,
+                   nullptr, nullptr, nullptr, nullptr, &t, &p, &vf, &hp, &hl, &hv, nullptr, nullptr,
+                   &lvl, &lvl, option_record, nullptr, &code, nullptr, nullptr, &i0, nullptr,
+                   nullptr, nullptr, nullptr, nullptr, nullptr, &i0, nullptr, &i0, nullptr, nullptr,
+                   nullptr, &wi, &water_option, nullptr, nullptr, nullptr, &i0, &i0, &r0, &i0, &r0);
+    EXPECT_EQ(water_option, 0);
+    out[0] = t; out[1] = p; out[2] = vf; out[3] = hp; out[4] = hl; out[5] = hv;
+  };
+  double x[5], y[5], tp[6];
+  run(2, 280.0, 2e6, 0.0, 0.0, x, y, tp);
+  EXPECT_GT(tp[2], 0.0);
+  EXPECT_LT(tp[2], 1.0);
+  EXPECT_NEAR(tp[3], tp[2] * tp[5] + (1 - tp[2]) * tp[4], 1e-9 * std::fabs(tp[3]));
+  struct Code { int64_t code; double t, p, vf, hp; };
+  const Code codes[] = {{1, 250.0, 2e6, 0.0, tp[3]}, {3, 250.0, 2e6, tp[2], 0.0},
+                        {4, 280.0, 1e6, 0.0, tp[3]}, {5, 280.0, 1e6, tp[2], 0.0}};
+  for (const Code& c : codes) {
+    double xr[5], yr[5], r[6];
+    run(c.code, c.t, c.p, c.vf, c.hp, xr, yr, r);
+    EXPECT_NEAR(r[0], 280.0, 1e-6) << "code " << c.code;
+    EXPECT_NEAR(r[1] / 2e6, 1.0, 1e-8) << "code " << c.code;
+    EXPECT_NEAR(r[2], tp[2], 1e-8) << "code " << c.code;
+    EXPECT_NEAR(r[3], tp[3], 1e-6 * std::fabs(tp[3])) << "code " << c.code;
+    for (int i = 0; i < 5; ++i) EXPECT_NEAR(xr[i], x[i], 1e-7) << "code " << c.code;
+  }
+  double xs[5], ys[5], r[6];
+  run(2, 400.0, 1e6, 0.5, 0.0, xs, ys, r);
+  EXPECT_EQ(r[2], 1.0);
+  for (int i = 0; i < 5; ++i) EXPECT_DOUBLE_EQ(ys[i], z[i]);
+  EXPECT_DOUBLE_EQ(r[3], r[5]);
+  run(3, 300.0, 2e6, 1.4, 0.0, xs, ys, r);  // vf above 1 is taken as 1: the dew point
+  EXPECT_EQ(r[2], 1.0);
+}
+
+TEST_F(Flash, WaterIndexIsThePositionInTheList) {
+  const int64_t water = th::find_component("WATER");
+  const int64_t with[3] = {comps[0], water, comps[1]};
+  int64_t n = 3;
+  EXPECT_EQ(HOST_WATER_INDEX(with, &n), 2);
+  EXPECT_EQ(HOST_WATER_INDEX(comps.data(), &n), 0);
+}
+
+// A feed that is not usable (non-positive T or P, no flow) gives a finite
+// result and no convergence rather than a crash.
+TEST_F(Flash, UnusableRequestsFailCleanly) {
+  struct Case { double t, p; double scale; };
+  const Case cases[] = {{-1.0, 1e5, 1.0}, {300.0, 0.0, 1.0}, {NAN, 1e5, 1.0}, {300.0, 1e5, 0.0}};
+  for (const Case& c : cases) {
+    std::vector<double> f(z);
+    for (double& v : f) v *= c.scale;
+    th::FlashRequest rq;
+    rq.t = c.t;
+    rq.p = c.p;
+    th::FlashResult r;
+    const bool ok = th::flash(comps.data(), f.data(), 5, 3, rq, &r);
+    if (c.scale == 0.0) {
+      EXPECT_TRUE(ok);  // no flow: the uniform composition is flashed
+    } else {
+      EXPECT_FALSE(ok);
+    }
+    EXPECT_TRUE(std::isfinite(r.vf));
   }
 }
 

@@ -7,6 +7,8 @@
 
 #include "refhost/control.h"
 #include "refhost/thermo.h"
+#include "qev/host_services.h"
+#include "support/allocation_counter.h"
 #include "support/refhost_fixture.h"
 
 namespace {
@@ -57,6 +59,329 @@ TEST_F(Thermo, PengRobinsonFugacityCoefficientsMatchPublishedPoint) {
     for (int i = 0; i < 2; ++i)
       EXPECT_NEAR(s.phi[i] / c.phi[i], 1.0, 1e-8) << (c.ph == Phase::liquid ? "liquid " : "vapour ") << i;
   }
+}
+
+// Independent measured points the models should come close to (NIST
+// Chemistry WebBook saturation data): the ideal model's Lee-Kesler vapour
+// pressure and the Peng-Robinson saturation pressure (equal fugacities of the
+// two roots) of pure components. Non-polar components only: corresponding
+// states miss water by several per cent.
+TEST_F(Thermo, SaturationPressuresAreCloseToMeasuredValues) {
+  struct Case { const char* id; double t, psat; };
+  const Case cases[] = {
+      {"PROPANE", 300.0, 0.9935e6},
+      {"NBUTANE", 272.66, 101325.0},  // normal boiling point
+      {"BENZENE", 353.2, 101325.0},   // normal boiling point
+  };
+  for (const Case& c : cases) {
+    const int64_t k = th::find_component(c.id);
+    ASSERT_GT(k, 0) << c.id;
+    EXPECT_NEAR(th::vapour_pressure(k, c.t, th::Model::ideal) / c.psat, 1.0, 0.03) << c.id;
+    // Peng-Robinson: bisect on ln P for phiL = phiV.
+    double lo = std::log(c.psat) - 1.0, hi = std::log(c.psat) + 1.0;
+    for (int it = 0; it < 80; ++it) {
+      const double mid = 0.5 * (lo + hi), one = 1.0;
+      th::StateProperties l, v;
+      th::state_properties(Phase::liquid, c.t, std::exp(mid), &one, 1, &k, kPR, &l);
+      th::state_properties(Phase::vapour, c.t, std::exp(mid), &one, 1, &k, kPR, &v);
+      (l.lnphi[0] > v.lnphi[0] ? lo : hi) = mid;
+    }
+    EXPECT_NEAR(std::exp(0.5 * (lo + hi)) / c.psat, 1.0, 0.04) << c.id;
+  }
+}
+
+// Reference states: the ideal gas at 298.15 K has h = 0, and at 298.15 K and
+// 101325 Pa s = 0 (pure); a mixture adds -R sum x ln x.
+TEST_F(Thermo, IdealGasReferenceStates) {
+  const int64_t comps[2] = {th::find_component("METHANE"), th::find_component("ETHANE")};
+  const double x[2] = {0.25, 0.75};
+  for (int64_t sel : {kIdeal, kWilson, kConstK}) {
+    th::StateProperties s;
+    ASSERT_TRUE(th::state_properties(Phase::vapour, 298.15, 101325.0, x, 2, comps, sel, &s));
+    EXPECT_NEAR(s.h, 0.0, 1e-6);
+    const double mix = -th::kGasConstant * (0.25 * std::log(0.25) + 0.75 * std::log(0.75));
+    EXPECT_NEAR(s.s, mix, 1e-9);
+    EXPECT_NEAR(s.v, th::kGasConstant * 298.15 / 101325.0, 1e-12);
+  }
+  // Peng-Robinson tends to the ideal gas at low pressure.
+  th::StateProperties s;
+  ASSERT_TRUE(th::state_properties(Phase::vapour, 298.15, 1.0, x, 2, comps, kPR, &s));
+  EXPECT_NEAR(s.h, 0.0, 1.0);  // J/kmol
+  EXPECT_NEAR(s.z, 1.0, 1e-7);
+}
+
+// The wilson model: K = (Pc/P) exp(5.37 (1 + w)(1 - Tc/T)), and the ideal
+// model Raoult's law with the Lee-Kesler vapour pressure; constant-k returns
+// the host program's values.
+TEST_F(Thermo, KValuesOfTheCompositionFreeModels) {
+  const int64_t comps[2] = {th::find_component("PROPANE"), th::find_component("NHEXANE")};
+  th::set_constant_k(comps[0], 3.5);
+  th::set_constant_k(comps[1], 0.25);
+  const double x[2] = {0.4, 0.6}, y[2] = {0.9, 0.1};
+  const double t = 340.0, p = 5e5;
+  double k[2];
+  ASSERT_TRUE(th::kvalues(t, p, x, y, 2, comps, kWilson, k, nullptr));
+  for (int i = 0; i < 2; ++i) {
+    const th::Component& c = *th::component(comps[i]);
+    EXPECT_NEAR(k[i], c.pc / p * std::exp(5.37 * (1 + c.omega) * (1 - c.tc / t)), 1e-12 * k[i]);
+  }
+  ASSERT_TRUE(th::kvalues(t, p, x, y, 2, comps, kIdeal, k, nullptr));
+  for (int i = 0; i < 2; ++i)
+    EXPECT_NEAR(k[i], th::vapour_pressure(comps[i], t, th::Model::ideal) / p, 1e-12 * k[i]);
+  ASSERT_TRUE(th::kvalues(900.0, 1e7, x, y, 2, comps, kConstK, k, nullptr));
+  EXPECT_DOUBLE_EQ(k[0], 3.5);
+  EXPECT_DOUBLE_EQ(k[1], 0.25);
+}
+
+// Analytic temperature derivatives of every service quantity against central
+// differences, for each model and both phases, at a two-phase-ish state and
+// above the critical temperature of one component.
+TEST_F(Thermo, TemperatureDerivativesMatchCentralDifferences) {
+  const int64_t comps[3] = {th::find_component("METHANE"), th::find_component("PROPANE"),
+                            th::find_component("NHEPTANE")};
+  th::set_kij(comps[0], comps[2], 0.04);
+  const double x[3] = {0.1, 0.3, 0.6}, y[3] = {0.7, 0.25, 0.05};
+  struct State { double t, p; };
+  for (const State st : {State{300.0, 2e6}, State{420.0, 5e5}}) {
+    for (int64_t sel : {kIdeal, kWilson, kPR, kConstK}) {
+      for (Phase ph : {Phase::liquid, Phase::vapour}) {
+        const double* c = ph == Phase::liquid ? x : y;
+        const double dt = 1e-3;
+        th::StateProperties s, up, dn;
+        ASSERT_TRUE(th::state_properties(ph, st.t, st.p, c, 3, comps, sel, &s));
+        th::state_properties(ph, st.t + dt, st.p, c, 3, comps, sel, &up);
+        th::state_properties(ph, st.t - dt, st.p, c, 3, comps, sel, &dn);
+        const std::string where = "selector " + std::to_string(sel) +
+                                  (ph == Phase::liquid ? " liquid" : " vapour") + " T " + std::to_string(st.t);
+        EXPECT_NEAR(s.dh_dt, (up.h - dn.h) / (2 * dt), 1e-6 * std::fabs(s.dh_dt)) << where;
+        EXPECT_NEAR(s.ds_dt, (up.s - dn.s) / (2 * dt), 1e-6 * std::fabs(s.ds_dt)) << where;
+        EXPECT_NEAR(s.dv_dt, (up.v - dn.v) / (2 * dt), 1e-6 * std::fabs(s.dv_dt) + 1e-14) << where;
+      }
+      double k[3], dk[3], ku[3], kd[3];
+      ASSERT_TRUE(th::kvalues(st.t, st.p, x, y, 3, comps, sel, k, dk));
+      th::kvalues(st.t + 1e-3, st.p, x, y, 3, comps, sel, ku, nullptr);
+      th::kvalues(st.t - 1e-3, st.p, x, y, 3, comps, sel, kd, nullptr);
+      for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(dk[i], (ku[i] - kd[i]) / 2e-3, 1e-6 * std::fabs(dk[i]) + 1e-14)
+            << "selector " << sel << " component " << i;
+    }
+  }
+}
+
+// The per-phase evaluation: every analytic derivative (by T, P and each
+// entry of the unnormalised composition vector) against central differences.
+TEST_F(Thermo, PhaseEvaluationDerivativesMatchCentralDifferences) {
+  const int64_t comps[3] = {th::find_component("NITROGEN"), th::find_component("ETHANE"),
+                            th::find_component("NPENTANE")};
+  th::set_kij(comps[0], comps[1], 0.05);
+  const double c0[3] = {0.2, 0.5, 0.35};  // deliberately not summing to 1
+  auto check = [&](Phase ph, int64_t sel, double t, double p) {
+    th::PhaseEvaluation e, u, d;
+    ASSERT_TRUE(th::evaluate_phase(ph, t, p, c0, 3, comps, sel, &e));
+    const std::string where = "selector " + std::to_string(sel) + (ph == Phase::liquid ? " liquid" : " vapour");
+    auto close = [&](double analytic, double numeric, const char* what) {
+      EXPECT_NEAR(analytic, numeric, 1e-6 * std::fabs(numeric) + 1e-12 * (1 + std::fabs(e.h)))
+          << where << " " << what;
+    };
+    auto close_all = [&](double step, const double* da_phi, double da_h, double da_v, const char* what) {
+      for (int i = 0; i < 3; ++i) close(da_phi[i], (u.phi[i] - d.phi[i]) / (2 * step), what);
+      close(da_h, (u.h - d.h) / (2 * step), what);
+      close(da_v, (u.v - d.v) / (2 * step), what);
+    };
+    const double ht = 1e-3;
+    th::evaluate_phase(ph, t + ht, p, c0, 3, comps, sel, &u);
+    th::evaluate_phase(ph, t - ht, p, c0, 3, comps, sel, &d);
+    close_all(ht, e.dphi_dt, e.dh_dt, e.dv_dt, "d/dT");
+    const double hp = 1e-5 * p;
+    th::evaluate_phase(ph, t, p + hp, c0, 3, comps, sel, &u);
+    th::evaluate_phase(ph, t, p - hp, c0, 3, comps, sel, &d);
+    close_all(hp, e.dphi_dp, e.dh_dp, e.dv_dp, "d/dP");
+    for (int j = 0; j < 3; ++j) {
+      double cu[3] = {c0[0], c0[1], c0[2]}, cd[3] = {c0[0], c0[1], c0[2]};
+      const double hc = 1e-6;
+      cu[j] += hc;
+      cd[j] -= hc;
+      th::evaluate_phase(ph, t, p, cu, 3, comps, sel, &u);
+      th::evaluate_phase(ph, t, p, cd, 3, comps, sel, &d);
+      double dphi[3] = {e.dphi_dc[0][j], e.dphi_dc[1][j], e.dphi_dc[2][j]};
+      close_all(hc, dphi, e.dh_dc[j], e.dv_dc[j], "d/dc");
+    }
+  };
+  for (int64_t sel : {kIdeal, kWilson, kPR, kConstK})
+    for (Phase ph : {Phase::liquid, Phase::vapour}) check(ph, sel, 280.0, 3e6);
+  // the Peng-Robinson vapour and liquid roots far from each other
+  check(Phase::vapour, kPR, 400.0, 2e5);
+  check(Phase::liquid, kPR, 200.0, 5e6);
+}
+
+// The services answer through the C entry points and raise their error flag,
+// with finite values, on states they cannot evaluate.
+TEST_F(Thermo, ServicesFlagUnusableStatesAndStayFinite) {
+  const int64_t comps[2] = {th::find_component("ETHANE"), th::find_component("NBUTANE")};
+  const int64_t n = 2, lvl = 0, req2 = 2;
+  const double x[2] = {0.4, 0.6}, bad_x[2] = {NAN, 0.6};
+  struct Case { double t, p; const double* x; int64_t sel; bool fails; };
+  const double inf = INFINITY;
+  const Case cases[] = {
+      {300.0, 1e5, x, kPR, false}, {0.0, 1e5, x, kPR, true},    {-5.0, 1e5, x, kIdeal, true},
+      {300.0, 0.0, x, kWilson, true}, {inf, 1e5, x, kPR, true}, {300.0, NAN, x, kIdeal, true},
+      {300.0, 1e5, bad_x, kPR, true}, {300.0, 1e5, x, 9, true},
+  };
+  for (const Case& c : cases) {
+    double h = -1, dh = -1, v = -1, dv = -1, k[2] = {-1, -1}, dk[2] = {-1, -1}, cell = 0;
+    int64_t e1 = 0, e2 = 0, e3 = 0, e4 = 0;
+    HOST_LIQ_ENTHALPY(&c.t, &c.p, c.x, &n, comps, &c.sel, &lvl, HOST_PROP_FLAGS, &req2, &h, &dh, &e1);
+    HOST_VAP_VOLUME(&c.t, &c.p, c.x, &n, comps, &c.sel, &lvl, &req2, &v, &dv, &e2);
+    const int64_t one = 1;
+    HOST_KVALUES(&c.t, &c.p, c.x, c.x, &n, comps, &c.sel, &lvl, &one, k, &cell, &e3);
+    HOST_KVALUES(&c.t, &c.p, c.x, c.x, &n, comps, &c.sel, &lvl, &req2, &cell, dk, &e4);
+    const std::string where = "T " + std::to_string(c.t) + " P " + std::to_string(c.p) +
+                              " selector " + std::to_string(c.sel);
+    for (int64_t e : {e1, e2, e3, e4}) EXPECT_EQ(e != 0, c.fails) << where;
+    for (double r : {h, dh, v, dv, k[0], k[1], dk[0], dk[1]}) EXPECT_TRUE(std::isfinite(r)) << where;
+  }
+}
+
+// Mixture kinds: 1 g, 2 h, 3 s, 4 v, 5 cp, values in cells 1-5 and their T
+// derivatives in 6-10; the pure-component services give the molar enthalpy
+// in cell 2; a zero flag leaves its cells alone.
+TEST_F(Thermo, MixtureAndPureThermoCells) {
+  const int64_t comps[2] = {th::find_component("BENZENE"), th::find_component("TOLUENE")};
+  const int64_t n = 2, lvl = 0, sel = kPR;
+  const double t = 350.0, p = 1e5, x[2] = {0.3, 0.7};
+  th::StateProperties s;
+  ASSERT_TRUE(th::state_properties(Phase::liquid, t, p, x, 2, comps, sel, &s));
+  const int64_t two = 2, zero = 0;
+  double r[10];
+  for (double& v : r) v = -7.0;
+  int64_t ierr = 5;
+  HOST_LIQ_MIX_THERMO(&t, &p, x, x, &n, comps, &sel, &lvl, HOST_PROP_FLAGS, &two, &two, &two,
+                      &two, &zero, &r[0], &r[1], &r[2], &r[3], &r[4], &r[5], &r[6], &r[7],
+                      &r[8], &r[9], &ierr);
+  EXPECT_EQ(ierr, 0);
+  const double want[10] = {s.g, s.h, s.s, s.v, -7.0, -s.s, s.cp, s.cp / t, s.dv_dt, -7.0};
+  for (int i = 0; i < 10; ++i) EXPECT_DOUBLE_EQ(r[i], want[i]) << "cell " << i + 1;
+
+  const int64_t one = 1;
+  double q[10] = {};
+  HOST_VAP_THERMO(&t, &p, &one, &comps[1], &sel, &lvl, HOST_PROP_FLAGS, &zero, &one, &zero,
+                  &zero, &zero, &q[0], &q[1], &q[2], &q[3], &q[4], &q[5], &q[6], &q[7], &q[8],
+                  &q[9], &ierr);
+  const double pure = 1.0;
+  th::StateProperties sp;
+  th::state_properties(Phase::vapour, t, p, &pure, 1, &comps[1], sel, &sp);
+  EXPECT_DOUBLE_EQ(q[1], sp.h);
+}
+
+// The ideal liquid: h = h_ig - dHvap with dHvap = R T^2 dlnPs/dT, so the
+// Clausius-Clapeyron relation ties the enthalpy and K-value services.
+TEST_F(Thermo, IdealLiquidEnthalpyIsConsistentWithItsVapourPressure) {
+  const int64_t c = th::find_component("NHEXANE");
+  const double one = 1.0;
+  for (int64_t sel : {kIdeal, kWilson}) {
+    for (double t : {250.0, 341.9, 480.0, 600.0}) {
+      th::StateProperties l, v;
+      th::state_properties(Phase::liquid, t, 1e5, &one, 1, &c, sel, &l);
+      th::state_properties(Phase::vapour, t, 1e5, &one, 1, &c, sel, &v);
+      const th::Model m = sel == kIdeal ? th::Model::ideal : th::Model::wilson;
+      const double h = 1e-3;
+      const double dlnps = (std::log(th::vapour_pressure(c, t + h, m)) -
+                            std::log(th::vapour_pressure(c, t - h, m))) / (2 * h);
+      EXPECT_NEAR(v.h - l.h, th::kGasConstant * t * t * dlnps, 1e-6 * (v.h - l.h)) << t;
+      EXPECT_GT(v.h - l.h, 0.0);
+    }
+  }
+}
+
+TEST_F(Thermo, ComponentTableAndDefinitions) {
+  EXPECT_EQ(th::component_count(), 22);
+  EXPECT_TRUE(th::table_error().empty()) << th::table_error();
+  EXPECT_EQ(th::find_component("METHANE"), 1);
+  EXPECT_EQ(th::find_component("ammonia"), 22);
+  EXPECT_EQ(th::find_component("NOPE"), 0);
+  const th::Component* w = th::component(th::find_component("WATER"));
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->cas, "7732-18-5");
+  EXPECT_DOUBLE_EQ(w->tc, 647.3);
+  EXPECT_DOUBLE_EQ(refhost::molecular_weight(w->number), 18.01528);
+
+  th::ComponentData d;
+  d.id = "mycomp";
+  d.mw = 50.0;
+  d.tc = 400.0;
+  d.pc = 4e6;
+  d.omega = 0.2;
+  const int64_t n = th::define_component(d);
+  EXPECT_EQ(n, 23);
+  EXPECT_EQ(th::find_component("MYCOMP"), 23);
+  EXPECT_EQ(th::component(n)->name, "mycomp");
+  EXPECT_DOUBLE_EQ(refhost::molecular_weight(n), 50.0);
+  // without heat-capacity coefficients: Cp/R = 4 everywhere
+  EXPECT_NEAR(th::ideal_gas_cp(n, 150.0), 4.0 * th::kGasConstant, 1e-9);
+  EXPECT_NEAR(th::ideal_gas_enthalpy(n, 398.15), 400.0 * th::kGasConstant, 1e-6);
+
+  std::string why;
+  struct Bad { const char* id; double mw, tc, pc, omega; };
+  const Bad bad[] = {{"", 1, 1, 1, 0}, {"MYCOMP", 1, 1, 1, 0}, {"WATER", 1, 1, 1, 0},
+                     {"B1", 0, 1, 1, 0}, {"B2", 1, -1, 1, 0}, {"B3", 1, 1, NAN, 0},
+                     {"B4", 1, 1, 1, INFINITY}};
+  for (const Bad& b : bad) {
+    th::ComponentData e;
+    e.id = b.id;
+    e.mw = b.mw;
+    e.tc = b.tc;
+    e.pc = b.pc;
+    e.omega = b.omega;
+    EXPECT_EQ(th::define_component(e, &why), 0) << b.id;
+    EXPECT_FALSE(why.empty());
+  }
+  th::set_kij(1, 23, 0.12);
+  EXPECT_DOUBLE_EQ(th::kij(23, 1), 0.12);
+  EXPECT_DOUBLE_EQ(th::kij(1, 1), 0.0);
+  // install() after a reset republishes every weight, the host's own too
+  refhost::reset();
+  EXPECT_DOUBLE_EQ(refhost::molecular_weight(n), 0.0);
+  th::install();
+  EXPECT_DOUBLE_EQ(refhost::molecular_weight(n), 50.0);
+  EXPECT_DOUBLE_EQ(refhost::molecular_weight(1), 16.04246);
+  th::reset_definitions();
+  EXPECT_EQ(th::component_count(), 22);
+  EXPECT_DOUBLE_EQ(th::kij(1, 2), 0.0);
+}
+
+// kij enters the Peng-Robinson mixture: a positive kij raises both phases'
+// fugacity coefficients of a dilute component.
+TEST_F(Thermo, InteractionParameterChangesPengRobinsonMixture) {
+  const int64_t comps[2] = {th::find_component("CO2"), th::find_component("NOCTANE")};
+  const double x[2] = {0.05, 0.95};
+  th::StateProperties a, b;
+  ASSERT_TRUE(th::state_properties(Phase::liquid, 350.0, 2e6, x, 2, comps, kPR, &a));
+  th::set_kij(comps[0], comps[1], 0.1);
+  ASSERT_TRUE(th::state_properties(Phase::liquid, 350.0, 2e6, x, 2, comps, kPR, &b));
+  EXPECT_GT(b.phi[0], a.phi[0] * 1.2);
+}
+
+// No service allocates on the heap.
+TEST_F(Thermo, ServicesDoNotAllocate) {
+  std::vector<int64_t> comps;
+  std::vector<double> x;
+  for (int64_t c = 1; c <= 22; ++c) {
+    comps.push_back(c);
+    x.push_back(1.0 / 22);
+  }
+  th::set_kij(1, 5, 0.02);
+  const int64_t n = 22, lvl = 0, two = 2, one = 1;
+  const double t = 320.0, p = 1e6;
+  double h, dh, k[22], cell;
+  int64_t ierr;
+  qevtest::AllocationScope scope;
+  for (int64_t sel : {kIdeal, kWilson, kPR, kConstK}) {
+    HOST_VAP_ENTHALPY(&t, &p, x.data(), &n, comps.data(), &sel, &lvl, HOST_PROP_FLAGS, &two, &h, &dh, &ierr);
+    HOST_LIQ_VOLUME(&t, &p, x.data(), &n, comps.data(), &sel, &lvl, &two, &h, &dh, &ierr);
+    HOST_KVALUES(&t, &p, x.data(), x.data(), &n, comps.data(), &sel, &lvl, &one, k, &cell, &ierr);
+    HOST_KVALUES(&t, &p, x.data(), x.data(), &n, comps.data(), &sel, &lvl, &two, &cell, k, &ierr);
+  }
+  EXPECT_EQ(scope.count(), 0);
 }
 
 }  // namespace
