@@ -15,20 +15,28 @@ ThermoBackend& backend() {
 void ThermoBackend::enthalpy(Phase ph, double t, double p, const double* x, int64_t nc,
                              const int64_t* comps, int64_t method, int64_t request,
                              double* h, double* dhdt, int64_t* ierr) {
-  StateProperties s;
-  const bool ok = state_properties(ph, t, p, x, nc, comps, method, &s);
-  *h = s.h;
-  if (request == 2) *dhdt = s.dh_dt;
+  detail::Eval e;
+  int64_t n;
+  double tt;
+  const bool ok = detail::evaluate_service(ph, method, t, p, x, nc, comps,
+                                           request == 2 ? detail::kH | detail::kHT : detail::kH,
+                                           &e, &n, &tt);
+  *h = e.h;
+  if (request == 2) *dhdt = e.dh_dt;
   if (!ok) *ierr = 1;
 }
 
 void ThermoBackend::volume(Phase ph, double t, double p, const double* x, int64_t nc,
                            const int64_t* comps, int64_t method, int64_t request,
                            double* v, double* dvdt, int64_t* ierr) {
-  StateProperties s;
-  const bool ok = state_properties(ph, t, p, x, nc, comps, method, &s);
-  *v = s.v;
-  if (request == 2) *dvdt = s.dv_dt;
+  detail::Eval e;
+  int64_t n;
+  double tt;
+  const bool ok = detail::evaluate_service(ph, method, t, p, x, nc, comps,
+                                           request == 2 ? detail::kV | detail::kVT : detail::kV,
+                                           &e, &n, &tt);
+  *v = e.v;
+  if (request == 2) *dvdt = e.dv_dt;
   if (!ok) *ierr = 1;
 }
 

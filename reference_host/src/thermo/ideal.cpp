@@ -37,7 +37,7 @@ double cumulative_s(const Component& c, double t) {
 
 // Lee-Kesler: ln(Ps/Pc) = f0(Tr) + w f1(Tr), with derivatives by Tr.
 void lee_kesler(double tr, double w, double* f, double* f1, double* f2) {
-  const double tr5 = std::pow(tr, 5), tr6 = tr5 * tr;
+  const double tr2 = tr * tr, tr5 = tr2 * tr2 * tr, tr6 = tr5 * tr;
   *f = 5.92714 - 6.09648 / tr - 1.28862 * std::log(tr) + 0.169347 * tr6 +
        w * (15.2518 - 15.6875 / tr - 13.4721 * std::log(tr) + 0.43577 * tr6);
   *f1 = 6.09648 / (tr * tr) - 1.28862 / tr + 6 * 0.169347 * tr5 +

@@ -49,7 +49,9 @@ bool evaluate_activity_free(Phase ph, Model m, double t, double p, const double*
   double h = 0.0, cp = 0.0, s = 0.0, v = 0.0, dv = 0.0;
   for (int64_t i = 0; i < n; ++i) {
     const Component& c = *component(comps[i]);
-    const double hig = h_ideal_gas(c, t), cpig = R * cp_over_r(c, t);
+    const bool want_h = (what & (kH | kHT | kS)) != 0;
+    const double hig = want_h ? h_ideal_gas(c, t) : 0.0;
+    const double cpig = want_h ? R * cp_over_r(c, t) : 0.0;
     if (ph == Phase::vapour) {
       out->lnphi[i] = 0.0;
       out->dlnphi_dt[i] = 0.0;
@@ -184,25 +186,37 @@ void make_safe(double t, double p, const double* x, int64_t n, const int64_t* co
   }
 }
 
+bool evaluate_service(Phase ph, int64_t selector, double t, double p, const double* x,
+                      int64_t n, const int64_t* comps, unsigned what, Eval* out,
+                      int64_t* n_used, double* t_used) {
+  Model m;
+  bool ok = model_from_selector(selector, &m);
+  SafeState st;
+  make_safe(t, p, x, n, comps, &st);
+  *n_used = st.n;
+  *t_used = st.t;
+  if (st.n == 0 || component_count() == 0) {
+    out->h = out->dh_dt = out->s = out->v = out->dv_dt = 0.0;
+    out->z = 1.0;
+    return false;
+  }
+  ok = evaluate(ph, m, st.t, st.p, st.x, st.n, st.comps, what, out) && ok && st.ok;
+  return ok;
+}
+
 }  // namespace detail
 
 using namespace detail;
 
 bool state_properties(Phase ph, double t, double p, const double* x, int64_t n,
                       const int64_t* comps, int64_t selector, StateProperties* out) {
-  Model m;
-  bool ok = model_from_selector(selector, &m);
-  SafeState st;
-  make_safe(t, p, x, n, comps, &st);
-  ok = ok && st.ok;
-  out->n = st.n;
-  if (st.n == 0 || component_count() == 0) {
-    out->h = out->dh_dt = out->s = out->ds_dt = out->v = out->dv_dt = out->cp = out->g = 0.0;
-    out->z = 1.0;
-    return false;
-  }
   Eval e;
-  ok = evaluate(ph, m, st.t, st.p, st.x, st.n, st.comps, kPhi | kH | kHT | kS | kV | kVT, &e) && ok;
+  int64_t nn;
+  double tt;
+  const bool ok = evaluate_service(ph, selector, t, p, x, n, comps,
+                                   kPhi | kH | kHT | kS | kV | kVT, &e, &nn, &tt);
+  out->n = nn;
+  struct { int64_t n; double t; } st{nn, tt};
   for (int64_t i = 0; i < st.n; ++i) {
     out->lnphi[i] = e.lnphi[i];
     out->phi[i] = std::exp(e.lnphi[i]);

@@ -29,7 +29,7 @@ void pr_mixture(double t, double p, const double* c, int64_t n, const int64_t* c
     m->d2s[i] = ci * kappa / (4.0 * t * sq);
     m->b_i[i] = kOmegaB * R * k.tc / k.pc;
     b += c[i] * m->b_i[i];
-    for (int64_t j = 0; j < i && !m->any_kij; ++j)
+    for (int64_t j = 0; j < i && !m->any_kij && any_kij(); ++j)
       if (kij(comps[i], comps[j]) != 0.0) m->any_kij = true;
   }
   double a = 0.0, da = 0.0, d2a = 0.0;

@@ -26,6 +26,7 @@ struct Table {
   std::vector<double> kij;         // dense, size() == cap * cap
   int64_t cap = 0;
   std::vector<double> constant_k;  // by number - 1
+  int64_t nonzero_kij = 0;         // pairs with kij != 0
 };
 
 Table& table_storage() {
@@ -194,7 +195,9 @@ void set_kij(int64_t i, int64_t j, double k) {
   Table& t = table();
   const int64_t n = static_cast<int64_t>(t.components.size());
   if (i < 1 || j < 1 || i > n || j > n || i == j) return;
-  t.kij[(i - 1) * t.cap + (j - 1)] = k;
+  double& old = t.kij[(i - 1) * t.cap + (j - 1)];
+  t.nonzero_kij += (k != 0.0) - (old != 0.0);
+  old = k;
   t.kij[(j - 1) * t.cap + (i - 1)] = k;
 }
 
@@ -204,6 +207,10 @@ double kij(int64_t i, int64_t j) {
   if (i < 1 || j < 1 || i > n || j > n) return 0.0;
   return t.kij[(i - 1) * t.cap + (j - 1)];
 }
+
+namespace detail {
+bool any_kij() { return table().nonzero_kij > 0; }
+}  // namespace detail
 
 void set_constant_k(int64_t c, double k) {
   Table& t = table();
@@ -221,6 +228,7 @@ void reset_definitions() {
   Table& t = table();
   t.components.resize(static_cast<size_t>(t.bundled));
   std::fill(t.kij.begin(), t.kij.end(), 0.0);
+  t.nonzero_kij = 0;
   t.constant_k.assign(static_cast<size_t>(t.bundled), 1.0);
 }
 

@@ -46,6 +46,17 @@ double h_ideal_gas(const Component& c, double t);   // J/kmol, 0 at 298.15 K
 double s_ideal_gas_t(const Component& c, double t); // int_298.15^T Cp/T dT
 void rackett(const Component& c, double t, double* v, double* dvdt);
 
+// Whether any kij of the table is nonzero.
+bool any_kij();
+
+// evaluate() on a state made safe first: unusable T, P or x entries are
+// replaced by harmless ones so that the outputs stay finite; false when the
+// state was unusable, the selector unknown or the model could not evaluate.
+// *n_used receives the number of components evaluated.
+bool evaluate_service(Phase ph, int64_t selector, double t, double p, const double* x,
+                      int64_t n, const int64_t* comps, unsigned what, Eval* out,
+                      int64_t* n_used, double* t_used);
+
 // True when every number is usable (T, P positive finite, x finite, all
 // component numbers known).
 bool usable_state(double t, double p, const double* x, int64_t n, const int64_t* comps);

@@ -1,0 +1,119 @@
+// Cost per call of the reference host's K-value and enthalpy services (the
+// host calls the blocks make), NC = 2, 10, 44, for the ideal (1) and
+// Peng-Robinson (3) models, and of the flash engine's TP flash. The 22
+// bundled components are used first; for NC = 44 the rest are host-defined
+// copies with shifted critical constants.
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "qev/host_services.h"
+#include "refhost/control.h"
+#include "refhost/thermo.h"
+
+namespace {
+
+namespace th = refhost::thermo;
+
+struct Mixture {
+  explicit Mixture(int64_t n) : nc(n) {
+    th::install();
+    for (int64_t i = 0; i < n; ++i) {
+      int64_t c = i + 1;
+      if (c > 22) {
+        const std::string id = "COPY" + std::to_string(c);
+        c = th::find_component(id);
+        if (c == 0) {
+          th::ComponentData d = *th::component(i - 21);
+          d.id = id;
+          d.tc *= 1.03;
+          d.pc *= 0.97;
+          c = th::define_component(d);
+        }
+      }
+      comps.push_back(c);
+      x.push_back(1.0 / static_cast<double>(n));
+      k.push_back(0.0);
+    }
+  }
+  int64_t nc;
+  std::vector<int64_t> comps;
+  std::vector<double> x, k;
+  double t = 330.0, p = 1.5e6;
+  int64_t level = 0;
+};
+
+void BM_KValues(benchmark::State& state) {
+  Mixture m(state.range(0));
+  const int64_t sel = state.range(1), request = 1;
+  double cell = 0;
+  int64_t ierr = 0;
+  for (auto _ : state) {
+    HOST_KVALUES(&m.t, &m.p, m.x.data(), m.x.data(), &m.nc, m.comps.data(), &sel, &m.level,
+                 &request, m.k.data(), &cell, &ierr);
+    benchmark::DoNotOptimize(m.k.data());
+  }
+}
+
+void BM_KValueTemperatureDerivatives(benchmark::State& state) {
+  Mixture m(state.range(0));
+  const int64_t sel = state.range(1), request = 2;
+  double cell = 0;
+  int64_t ierr = 0;
+  for (auto _ : state) {
+    HOST_KVALUES(&m.t, &m.p, m.x.data(), m.x.data(), &m.nc, m.comps.data(), &sel, &m.level,
+                 &request, &cell, m.k.data(), &ierr);
+    benchmark::DoNotOptimize(m.k.data());
+  }
+}
+
+template <bool Liquid>
+void BM_Enthalpy(benchmark::State& state) {
+  Mixture m(state.range(0));
+  const int64_t sel = state.range(1), request = state.range(2);
+  double h = 0, dh = 0;
+  int64_t ierr = 0;
+  for (auto _ : state) {
+    if (Liquid)
+      HOST_LIQ_ENTHALPY(&m.t, &m.p, m.x.data(), &m.nc, m.comps.data(), &sel, &m.level,
+                        HOST_PROP_FLAGS, &request, &h, &dh, &ierr);
+    else
+      HOST_VAP_ENTHALPY(&m.t, &m.p, m.x.data(), &m.nc, m.comps.data(), &sel, &m.level,
+                        HOST_PROP_FLAGS, &request, &h, &dh, &ierr);
+    benchmark::DoNotOptimize(h);
+    benchmark::DoNotOptimize(dh);
+  }
+}
+
+void BM_TemperaturePressureFlash(benchmark::State& state) {
+  Mixture m(state.range(0));
+  const int64_t sel = state.range(1);
+  th::FlashRequest rq;
+  rq.t = 300.0;
+  rq.p = 1.5e6;
+  th::FlashResult r;
+  for (auto _ : state) {
+    th::flash(m.comps.data(), m.x.data(), m.nc, sel, rq, &r);
+    benchmark::DoNotOptimize(r.vf);
+  }
+  state.counters["iterations"] = r.iterations;
+}
+
+void model_sizes(benchmark::internal::Benchmark* b) {
+  for (int64_t sel : {1, 3})
+    for (int64_t n : {2, 10, 44}) b->Args({n, sel});
+}
+void enthalpy_sizes(benchmark::internal::Benchmark* b) {
+  for (int64_t sel : {1, 3})
+    for (int64_t n : {2, 10, 44})
+      for (int64_t req : {1, 2}) b->Args({n, sel, req});
+}
+
+BENCHMARK(BM_KValues)->Apply(model_sizes)->ArgNames({"nc", "model"});
+BENCHMARK(BM_KValueTemperatureDerivatives)->Apply(model_sizes)->ArgNames({"nc", "model"});
+BENCHMARK(BM_Enthalpy<true>)->Name("BM_LiquidEnthalpy")->Apply(enthalpy_sizes)->ArgNames({"nc", "model", "request"});
+BENCHMARK(BM_Enthalpy<false>)->Name("BM_VapourEnthalpy")->Apply(enthalpy_sizes)->ArgNames({"nc", "model", "request"});
+BENCHMARK(BM_TemperaturePressureFlash)->Args({10, 1})->Args({10, 3})->Args({44, 3})->ArgNames({"nc", "model"});
+
+}  // namespace
