@@ -153,6 +153,50 @@ TEST_F(Flash, BubbleAndDewPointsBoundTheTwoPhaseRegion) {
   }
 }
 
+// The ideal model's bubble and dew points satisfy Raoult's law directly:
+// sum z Ps(T)/P = 1 and sum z P/Ps(T) = 1.
+TEST_F(Flash, IdealBubbleAndDewPointsObeyRaoultsLaw) {
+  for (double vf : {0.0, 1.0}) {
+    th::FlashRequest q;
+    q.spec = th::FlashSpec::p_vf;
+    q.p = 5e5;
+    q.vf = vf;
+    th::FlashResult r;
+    ASSERT_TRUE(th::flash(comps.data(), z.data(), 5, 1, q, &r));
+    double sum = 0.0;
+    for (int i = 0; i < 5; ++i) {
+      const double k = th::vapour_pressure(comps[i], r.t, th::Model::ideal) / q.p;
+      sum += vf == 0.0 ? z[i] * k : z[i] / k;
+    }
+    EXPECT_NEAR(sum, 1.0, 1e-10) << "vf " << vf;
+  }
+}
+
+// constant-k: the split is the host program's K-values' Rachford-Rice
+// solution at any T and P; a vapour-fraction specification cannot be met by
+// moving T or P and is reported as not converged.
+TEST_F(Flash, ConstantKValuesFixTheSplit) {
+  const double k[3] = {1.685, 0.742, 0.532}, z3[3] = {0.5, 0.3, 0.2};
+  for (int i = 0; i < 3; ++i) th::set_constant_k(comps[i], k[i]);
+  for (double t : {150.0, 600.0}) {
+    th::FlashRequest rq;
+    rq.t = t;
+    rq.p = 3e5;
+    th::FlashResult r;
+    ASSERT_TRUE(th::flash(comps.data(), z3, 3, 4, rq, &r));
+    EXPECT_NEAR(r.vf, 0.6907302627738544, 1e-12);
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(r.k[i], k[i], 1e-12);
+  }
+  th::FlashRequest q;
+  q.spec = th::FlashSpec::p_vf;
+  q.p = 3e5;
+  q.vf = 0.2;
+  th::FlashResult r;
+  EXPECT_FALSE(th::flash(comps.data(), z3, 3, 4, q, &r));
+  EXPECT_GT(r.t, 0.0);
+  EXPECT_NEAR(r.vf, 0.6907302627738544, 1e-12);
+}
+
 // Peng-Robinson single-phase feeds: the stability test keeps them single, the
 // vapour fraction is exactly 0 or 1 and the present phase has the feed's
 // composition; the K-values are those at the incipient phase.

@@ -433,8 +433,9 @@ constexpr double kTmin = 5.0, kTmax = 5000.0, kPmin = 1.0, kPmax = 1e10;
 bool vf_flash(const Ctx& c, bool solve_t, double t, double p, double beta, FlashResult* r) {
   double k[kMaxComponents], x[kMaxComponents], y[kMaxComponents];
   if (c.model == Model::constant_k) {
-    // K-values without T or P: the split is fixed by the feed.
-    tp(c, t, p, r);
+    // K-values without T or P: the split is fixed by the feed; the unknown
+    // stays at its guess (or the reference state).
+    tp(c, t > 0.0 ? t : kReferenceT, p > 0.0 ? p : kReferenceP, r);
     r->converged = false;
     return false;
   }
