@@ -90,6 +90,32 @@ TEST_F(Thermo, SaturationPressuresAreCloseToMeasuredValues) {
   }
 }
 
+// At a pure component's saturation pressure the two phases have equal molar
+// Gibbs energies, which ties the enthalpy and entropy departures to the
+// fugacity coefficients (a sign or factor slip in either shows here).
+TEST_F(Thermo, PureSaturatedPhasesHaveEqualGibbsEnergies) {
+  const int64_t k = th::find_component("PROPANE");
+  const double one = 1.0, t = 300.0;
+  // ideal: Ps from the correlation
+  const double ps = th::vapour_pressure(k, t, th::Model::ideal);
+  th::StateProperties l, v;
+  th::state_properties(Phase::liquid, t, ps, &one, 1, &k, kIdeal, &l);
+  th::state_properties(Phase::vapour, t, ps, &one, 1, &k, kIdeal, &v);
+  EXPECT_NEAR(l.g, v.g, 1e-9 * std::fabs(v.h - l.h));
+  EXPECT_GT(v.s, l.s);
+  // Peng-Robinson: Ps where ln phiL = ln phiV
+  double lo = std::log(ps) - 1.0, hi = std::log(ps) + 1.0;
+  for (int it = 0; it < 100; ++it) {
+    const double mid = 0.5 * (lo + hi);
+    th::state_properties(Phase::liquid, t, std::exp(mid), &one, 1, &k, kPR, &l);
+    th::state_properties(Phase::vapour, t, std::exp(mid), &one, 1, &k, kPR, &v);
+    (l.lnphi[0] > v.lnphi[0] ? lo : hi) = mid;
+  }
+  ASSERT_GT(v.z, 2.0 * l.z);  // two distinct roots
+  EXPECT_NEAR(l.g, v.g, 1e-7 * std::fabs(v.h - l.h));
+  EXPECT_GT(v.h - l.h, 1e7);  // a heat of vaporisation of the right size (J/kmol)
+}
+
 // Reference states: the ideal gas at 298.15 K has h = 0, and at 298.15 K and
 // 101325 Pa s = 0 (pure); a mixture adds -R sum x ln x.
 TEST_F(Thermo, IdealGasReferenceStates) {

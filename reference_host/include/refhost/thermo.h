@@ -21,8 +21,10 @@
 // bundled components first in the order of data/components.csv, components
 // defined by the host program after them.
 //
-// Every function here is for the host program's single thread; nothing
-// allocates on the heap except the table functions marked so.
+// Every function here is for the host program's single thread. Only the
+// table allocates: loading it (at first use; install() loads it, so no
+// service call ever does), define_component, set_kij's growth with the table,
+// and list_components.
 #pragma once
 
 #include <cstdint>
