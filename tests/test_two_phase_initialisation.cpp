@@ -1,0 +1,237 @@
+// Initialisation of the two-phase flash block from the host flash (mode 3),
+// with the scripted flash.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "support/two_phase_block.h"
+
+namespace {
+
+using qevtest::TwoPhaseBlock;
+
+class TwoPhaseInitialisation : public qevtest::RefHostTest {
+ protected:
+  // F = (1, 2, 3), every argument local, T = 350, P = 2e5, VF = 0.6, Q = 5.
+  TwoPhaseBlock feed_block() {
+    TwoPhaseBlock b(3);
+    b.pert = 0.1;
+    b.dim();
+    b.F(1) = 1, b.F(2) = 2, b.F(3) = 3, b.HF() = -50;
+    b.T() = 350, b.P() = 2e5, b.VF() = 0.6, b.Q() = 5;
+    for (int64_t i = 1; i <= 3; ++i) b.Vi(i) = 9, b.Li(i) = 9, b.K(i) = 7, b.R(i) = 7;
+    return b;
+  }
+  void flash_gives(double beta, std::vector<int64_t> comps = {1, 2, 3},
+                   std::vector<double> k = {2.5, 1.2, 0.4}) {
+    host().flash_result.t = 360, host().flash_result.p = 3e5;
+    host().flash_result.beta = beta, host().flash_result.duty = 123;
+    host().flash_result.comps = comps, host().flash_result.k = k;
+  }
+  // Host K-values at the block's conditions and both molar enthalpies.
+  void host_gives(std::vector<double> k, double h) {
+    host().constant.values = k;
+    host().constant.value = h;
+  }
+};
+
+TEST_F(TwoPhaseInitialisation, TemperaturePressureFlashSplitsTheFeed) {
+  TwoPhaseBlock b = feed_block();
+  flash_gives(0.3);
+  host_gives({2.0, 1.0, 0.5}, -10.0);
+  b.call(3);
+  ASSERT_EQ(host().flash_calls.size(), 1u);
+  EXPECT_EQ(host().flash_calls[0].code, 2);
+  EXPECT_EQ(host().flash_calls[0].spec[0], 350.0);
+  EXPECT_EQ(host().flash_calls[0].spec[1], 2e5);
+  const double V[] = {0.517241, 0.679245, 0.439024}, L[] = {0.482759, 1.320755, 2.560976};
+  for (int64_t i = 1; i <= 3; ++i) {
+    EXPECT_NEAR(b.Vi(i), V[i - 1], 1e-6);
+    EXPECT_NEAR(b.Li(i), L[i - 1], 1e-6);
+  }
+  EXPECT_NEAR(b.V(), 1.635511, 1e-6);
+  EXPECT_NEAR(b.L(), 4.364489, 1e-6);
+  EXPECT_EQ(b.VF(), 0.3);
+  EXPECT_EQ(b.Q(), 123.0);
+  EXPECT_EQ(b.T(), 350.0);
+  EXPECT_EQ(b.P(), 2e5);
+  // K-values are the host's at the block's conditions, R and PHI follow.
+  double s = 0;
+  const double K[] = {2.0, 1.0, 0.5};
+  for (int64_t i = 1; i <= 3; ++i) {
+    EXPECT_EQ(b.K(i), K[i - 1]);
+    EXPECT_DOUBLE_EQ(b.R(i), 1.0 / (0.3 * K[i - 1] + 0.7));
+    s += (K[i - 1] * b.R(i) - b.R(i)) * b.F(i);
+  }
+  EXPECT_DOUBLE_EQ(b.PHI(), s);
+  EXPECT_EQ(b.U(), 0.0);
+  EXPECT_EQ(b.W(), 0.0);
+  EXPECT_DOUBLE_EQ(b.HV(), -10.0 * b.V());
+  EXPECT_DOUBLE_EQ(b.HL(), -10.0 * b.L());
+  // The K-value call saw the flash compositions.
+  const refhost::ServiceCall& kcall = host().calls[0];
+  EXPECT_EQ(kcall.service, "HOST_KVALUES");
+  EXPECT_NEAR(kcall.y[0], 0.517241 / 1.635511, 1e-6);
+  EXPECT_NEAR(kcall.x[2], 2.560976 / 4.364489, 1e-6);
+  // Scale, bound and counter steps ran too.
+  EXPECT_EQ(b.eq, b.eq0 + b.equations());
+  EXPECT_EQ(b.lv, b.last_local());
+  EXPECT_EQ(b.upper[static_cast<size_t>(b.pos(qevtest::kT) - 1)], 1.5 * 350);
+  EXPECT_EQ(b.eq_scales[static_cast<size_t>(b.eq0)], 1.0);
+}
+
+TEST_F(TwoPhaseInitialisation, OnePhaseFlashesFallBackToTheKValueCompositions) {
+  struct Case {
+    double beta;
+    bool liquid;
+  } cases[] = {{0.0, true}, {1.0, false}};
+  for (const Case& c : cases) {
+    host().clear();
+    TwoPhaseBlock b = feed_block();
+    flash_gives(c.beta);
+    host_gives({0.5, 0.4, 0.3}, 1.0);
+    b.call(3);
+    const double kf[] = {2.5, 1.2, 0.4};
+    std::vector<double> vap(3), liq(3);
+    double sv = 0, sl = 0;
+    for (int i = 0; i < 3; ++i) {
+      const double r = 1.0 / (c.beta * kf[i] + 1 - c.beta);
+      vap[i] = kf[i] * r * b.F(i + 1), liq[i] = r * b.F(i + 1);
+      sv += vap[i], sl += liq[i];
+      EXPECT_DOUBLE_EQ(c.liquid ? b.Li(i + 1) : b.Vi(i + 1), c.liquid ? liq[i] : vap[i]);
+      EXPECT_EQ(c.liquid ? b.Vi(i + 1) : b.Li(i + 1), 0.0);
+    }
+    const refhost::ServiceCall& kcall = host().calls[0];
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_DOUBLE_EQ(kcall.y[i], vap[i] / sv) << "beta " << c.beta;
+      EXPECT_DOUBLE_EQ(kcall.x[i], liq[i] / sl) << "beta " << c.beta;
+    }
+    EXPECT_EQ(b.VF(), c.beta);
+    // All-liquid: W takes -PHI; all-vapour: U takes PHI.
+    EXPECT_EQ(c.liquid ? b.W() : b.U(), c.liquid ? -b.PHI() : b.PHI());
+    EXPECT_EQ(c.liquid ? b.U() : b.W(), 0.0);
+    EXPECT_EQ(c.liquid ? b.V() : b.L(), 0.0);
+  }
+}
+
+TEST_F(TwoPhaseInitialisation, PhiIsKeptAwayFromZero) {
+  struct Case {
+    std::vector<double> k;
+    double phi;
+  } cases[] = {{{1.0, 1.0, 1.0}, 0.01},                 // S = 0
+               {{1.001, 1.0, 1.0}, 0.01},               // 0 < S < p^2
+               {{0.999, 1.0, 1.0}, -0.01},              // -p^2 < S < 0
+               {{3.0, 1.0, 1.0}, 2.0 / (0.3 * 3 + 0.7)}};  // above the floor
+  for (const Case& c : cases) {
+    TwoPhaseBlock b = feed_block();
+    flash_gives(0.3);
+    host_gives(c.k, 0.0);
+    b.call(3);
+    EXPECT_DOUBLE_EQ(b.PHI(), c.phi) << c.k[0];
+  }
+}
+
+TEST_F(TwoPhaseInitialisation, AComponentMissingFromTheFlashResult) {
+  TwoPhaseBlock b = feed_block();
+  flash_gives(0.3, {3, 1}, {0.4, 2.5});
+  host_gives({2.0, 1.0, 0.5}, 0.0);
+  b.call(3);
+  EXPECT_EQ(b.Vi(2), 0.0);
+  EXPECT_EQ(b.Li(2), 0.0);
+  EXPECT_NEAR(b.Vi(1), 0.517241, 1e-6);
+  EXPECT_NEAR(b.Li(3), 2.560976, 1e-6);
+  EXPECT_NEAR(b.V(), 0.517241 + 0.439024, 1e-6);
+  EXPECT_NEAR(b.L(), 0.482759 + 2.560976, 1e-6);
+}
+
+TEST_F(TwoPhaseInitialisation, SpecificationCodes) {
+  struct Case {
+    int64_t code;
+    double spec[3];  // what the flash receives (the third cell only when written)
+    bool third;
+    double t, p, vf, q;  // the block's values afterwards (VF from the flash always)
+  } cases[] = {
+      {1, {2e5, 5, 350}, true, 360, 2e5, 0.3, 5},
+      {3, {2e5, 0.6, 350}, true, 360, 2e5, 0.3, 123},
+      {4, {350, 5, 2e5}, true, 350, 3e5, 0.3, 5},
+      {5, {350, 0.6, 2e5}, true, 350, 3e5, 0.3, 123},
+      {2, {350, 2e5, 0}, false, 350, 2e5, 0.3, 123},
+      {7, {350, 2e5, 0}, false, 350, 2e5, 0.3, 123},
+  };
+  for (const Case& c : cases) {
+    host().clear();
+    TwoPhaseBlock b = feed_block();
+    b.code = c.code;
+    flash_gives(0.3);
+    host_gives({2.0, 1.0, 0.5}, 0.0);
+    b.call(3);
+    ASSERT_EQ(host().flash_calls.size(), 1u);
+    const refhost::FlashCall& f = host().flash_calls[0];
+    EXPECT_EQ(f.code, c.code);
+    EXPECT_EQ(f.spec[0], c.spec[0]) << "code " << c.code;
+    EXPECT_EQ(f.spec[1], c.spec[1]) << "code " << c.code;
+    if (c.third) EXPECT_EQ(f.spec[2], c.spec[2]) << "code " << c.code;
+    EXPECT_EQ(b.T(), c.t) << "code " << c.code;
+    EXPECT_EQ(b.P(), c.p) << "code " << c.code;
+    EXPECT_EQ(b.VF(), c.vf) << "code " << c.code;
+    EXPECT_EQ(b.Q(), c.q) << "code " << c.code;
+  }
+}
+
+TEST_F(TwoPhaseInitialisation, WithoutFeedNoFlashRunsAndTheBlocksOwnVapourFractionIsUsed) {
+  // An earlier block's flash leaves a vapour fraction of 0.3 behind.
+  TwoPhaseBlock first = feed_block();
+  flash_gives(0.3);
+  host_gives({2.0, 1.0, 0.5}, 4.0);
+  first.call(3);
+  host().clear();
+
+  struct Case {
+    double vf, beta;
+  } cases[] = {{0.8, 0.8}, {0.0, 0.0}, {1.0, 1.0}, {-0.5, 0.0}, {1.5, 1.0}};
+  for (const Case& c : cases) {
+    TwoPhaseBlock b = feed_block();
+    b.F(1) = 0, b.F(2) = 0, b.F(3) = 0;
+    b.VF() = c.vf;
+    b.call(3);
+    EXPECT_TRUE(host().flash_calls.empty());
+    for (int64_t i = 1; i <= 3; ++i) {
+      EXPECT_EQ(b.Vi(i), 0.0);
+      EXPECT_EQ(b.Li(i), 0.0);
+      EXPECT_DOUBLE_EQ(b.R(i), 1.0 / (c.beta * b.K(i) + (1.0 - c.beta))) << "VF " << c.vf;
+    }
+    EXPECT_EQ(b.V(), 0.0);
+    EXPECT_EQ(b.HV(), 0.0);
+    EXPECT_EQ(b.HL(), 0.0);
+    EXPECT_EQ(b.T(), 350.0);
+    EXPECT_EQ(b.Q(), 5.0);
+    EXPECT_EQ(b.VF(), c.beta) << "VF " << c.vf;
+    // S = 0 without feed: PHI = +-p^2 on the block's side, the slacks not
+    // negative, PHI = U - W on both sides.
+    const double p2 = b.pert * b.pert;
+    const bool liquid = c.beta <= 0.0, vapour = c.beta >= 1.0;
+    EXPECT_EQ(b.PHI(), liquid ? -p2 : p2) << "VF " << c.vf;
+    EXPECT_EQ(b.W(), liquid ? p2 : 0.0) << "VF " << c.vf;
+    EXPECT_EQ(b.U(), vapour ? p2 : 0.0) << "VF " << c.vf;
+  }
+}
+
+TEST_F(TwoPhaseInitialisation, FailuresAreReportedAndTheValuesStillStored) {
+  TwoPhaseBlock b = feed_block();
+  flash_gives(0.3);
+  host().constant.values = {2.0, 1.0, 0.5};
+  host().constant.value = 3.0;
+  host().constant.error = 1;
+  b.call(3);
+  ASSERT_EQ(refhost::diag_messages().size(), 3u);
+  for (const auto& check : refhost::diag_checks()) EXPECT_EQ(check.id, "QEV_2FLI");
+  EXPECT_EQ(refhost::diag_messages()[0][0],
+            "      ERROR IN EQUILIBRIUM K-VALUE EVALUATION.  CONDITIONS");
+  EXPECT_EQ(refhost::diag_messages()[2][2],
+            "      ENTHALPY PASSED TO SOLVER WILL NOT BE ACCURATE.");
+  EXPECT_EQ(b.K(1), 2.0);
+  EXPECT_DOUBLE_EQ(b.HV(), 3.0 * b.V());
+}
+
+}  // namespace
