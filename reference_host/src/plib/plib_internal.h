@@ -3,7 +3,9 @@
 
 #include <cstdint>
 #include <string_view>
-#include <vector>
+
+#include "refhost/backend.h"
+#include "refhost/stream.h"
 
 namespace refhost::plib_detail {
 
@@ -15,23 +17,30 @@ inline std::string_view trimmed(const char* text, int64_t len) {
   return {text, static_cast<size_t>(m)};
 }
 
-// Scratch of the numeric routines, sized for the largest n seen. It grows
-// only when a larger n arrives (first the sizing call, at dimensioning), so
-// the residual and Jacobian paths allocate nothing once a flash is set up.
-class Workspace {
- public:
-  void reserve(int64_t n);
-  int64_t capacity() const { return n_; }
-  // Scratch of 2n + 4 blocks of n + 2 reals (the derivative layout), n reals
-  // of normalised composition, and general scratch of 8(n + 2) reals.
-  double* blocks() { return blocks_.data(); }
-  double* composition() { return comp_.data(); }
-  double* scratch() { return scratch_.data(); }
+// The largest flash the numeric routines evaluate (the thermodynamics' own
+// limit). Larger flashes get zeros and the error flag.
+constexpr int64_t kMaxN = kMaxComponents;
 
- private:
-  int64_t n_ = 0;
-  std::vector<double> blocks_, comp_, scratch_;
+// One phase's properties at (t, p, c) with their derivatives by t, p and
+// each raw entry of c, in the derivative-block layout: block 0 the molar
+// volume, block 1 the molar enthalpy, blocks 2 .. n + 1 the fugacity
+// coefficients, each of n + 2 reals [d/dt, d/dp, d/dc_1 .. d/dc_n].
+struct PhaseResult {
+  int64_t n = 0;
+  double h = 0, v = 0;
+  double phi[kMaxN];
+  double blocks[(kMaxN + 2) * (kMaxN + 2)];
+  const double* dv() const { return blocks; }
+  const double* dh() const { return blocks + (n + 2); }
+  const double* dphi(int64_t i) const { return blocks + (i + 2) * (n + 2); }
 };
-Workspace& workspace();
+
+// Evaluates a phase with the model the selector names, at the composition
+// normalised to sum 1 (used as given when its sum is not above 1e-30); the
+// derivatives are by the raw entries, the normalisation included. False when
+// the thermodynamics could not evaluate the state (values are still finite
+// best efforts) or n exceeds kMaxN (then nothing is evaluated).
+bool evaluate(Phase ph, double t, double p, const double* c, int64_t n,
+              const int64_t* comps, int64_t selector, PhaseResult* out);
 
 }  // namespace refhost::plib_detail

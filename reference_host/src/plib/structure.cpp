@@ -12,9 +12,6 @@ namespace refhost {
 
 using plib_detail::trimmed;
 
-void PropertyLibrary::begin(const int64_t*, const int64_t*) {}
-void PropertyLibrary::end() {}
-
 // The five unit texts (trailing blanks ignored, case ignored). On success the
 // index is written and the error flag left as it was, so a caller that clears
 // the flag once and looks it up several times sees any failure among them;
@@ -58,7 +55,6 @@ void PropertyLibrary::flash_sizes(const int64_t*, const int64_t*,
   *nvar = s.variables;
   *neq = s.equations;
   *nnz = s.nonzeros;
-  plib_detail::workspace().reserve(*n);
 }
 
 void PropertyLibrary::next_nonzero(const int64_t*, const int64_t*,
