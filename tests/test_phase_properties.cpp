@@ -205,6 +205,10 @@ TEST_F(PhaseProperties, ResidualIsTheFamilysResultMinusTheVariable) {
       EXPECT_DOUBLE_EQ(b.work[0], 0.4);
       EXPECT_DOUBLE_EQ(b.work[1], 0.6);
       EXPECT_DOUBLE_EQ(b.residual(), property(e.fam, 300.0, 1e5, c.x) - 5.0);
+      // Nothing outside the block's row and its NC work entries.
+      EXPECT_EQ(b.res[3], 99.0);
+      EXPECT_EQ(b.res[5], 99.0);
+      EXPECT_EQ(b.work[2], 0.25);
     }
   }
   EXPECT_EQ(refhost::diag_enter_count(), 16);
@@ -293,6 +297,8 @@ TEST_F(PhaseProperties, JacobianMakesItsOwnEvaluationsInColumnOrder) {
       // The work vector is left holding the normalised composition.
       EXPECT_DOUBLE_EQ(b.work[0], 0.5);
       EXPECT_DOUBLE_EQ(b.work[1], 0.5);
+      EXPECT_EQ(b.work[2], 0.25);
+      EXPECT_EQ(b.val[9], 99.0);
     }
   }
 }

@@ -9,6 +9,7 @@
 
 #include "refhost/control.h"
 #include "refhost/thermo.h"
+#include "support/allocation_counter.h"
 #include "support/central_difference.h"
 #include "support/property_blocks.h"
 #include "support/refhost_fixture.h"
@@ -101,6 +102,24 @@ TEST_F(PhasePropertiesThermo, ResidualAndJacobianDependOnTheNormalisedCompositio
           << qevtest::code_of(f) << ", " << s.what;
     }
   }
+}
+
+TEST_F(PhasePropertiesThermo, RealEvaluationsAllocateNothingInTheLibrary) {
+  PropertyBlock b = block_at(kStates[3]);
+  qevtest::AllocationScope scope;
+  for (Fam f : qevtest::kAllFamilies) {
+    for (int64_t mode = 0; mode <= 4; ++mode) {
+      b.eq = 0, b.nz = 0;
+      qevtest::dispatch(f, b, mode);
+    }
+  }
+  for (qevtest::Direct f : {qevtest::Direct::ENC, qevtest::Direct::SMC}) {
+    for (int64_t mode : {0, 2, 3, 4}) {
+      b.eq = 0, b.nz = 0;
+      qevtest::call_direct(f, b, mode);
+    }
+  }
+  EXPECT_EQ(scope.count(), 0);
 }
 
 TEST_F(PhasePropertiesThermo, AnUnknownMethodIsReportedAndTheReturnedValueUsed) {
