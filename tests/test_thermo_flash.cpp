@@ -227,6 +227,82 @@ TEST_F(Flash, SinglePhaseFeedsAreReportedAsOnePhase) {
   EXPECT_FALSE(th::is_stable(280.0, 2e6, z.data(), 5, comps.data(), 3, nullptr));
 }
 
+// Over a grid of states and four mixtures (light hydrocarbons, hydrogen with
+// aromatics, carbon dioxide with methane and hexane, an eight-component
+// paraffin series): every TP flash converges to an equilibrium state. Two
+// phases: fugacities equal (K = the service's K at x, y) and, for
+// Peng-Robinson, a Gibbs energy below the feed's as one phase; one phase:
+// the stability test agrees. Each state's enthalpy, fed back as a P-duty
+// specification, returns its temperature.
+TEST_F(Flash, TemperaturePressureGridGivesEquilibriumStates) {
+  struct Mix { std::vector<const char*> ids; std::vector<double> z; };
+  const Mix mixes[] = {
+      {{"METHANE", "ETHANE", "PROPANE", "NBUTANE", "NPENTANE"}, {0.3, 0.2, 0.2, 0.15, 0.15}},
+      {{"HYDROGEN", "METHANE", "BENZENE", "TOLUENE"}, {0.4, 0.1, 0.3, 0.2}},
+      {{"CO2", "METHANE", "NHEXANE"}, {0.2, 0.6, 0.2}},
+      {{"METHANE", "ETHANE", "PROPANE", "NBUTANE", "NPENTANE", "NHEXANE", "NHEPTANE", "NOCTANE"},
+       {0.5, 0.1, 0.08, 0.07, 0.06, 0.06, 0.06, 0.07}},
+  };
+  int two_phase = 0, one_phase = 0;
+  for (const Mix& m : mixes) {
+    std::vector<int64_t> c;
+    for (const char* id : m.ids) c.push_back(th::find_component(id));
+    const int64_t n = static_cast<int64_t>(c.size());
+    auto gibbs = [&](Phase ph, double t, double p, const double* w) {  // G/RT above the ideal gas
+      th::StateProperties s;
+      th::state_properties(ph, t, p, w, n, c.data(), 3, &s);
+      double g = 0.0;
+      for (int64_t i = 0; i < n; ++i)
+        if (w[i] > 0.0) g += w[i] * (std::log(w[i]) + s.lnphi[i]);
+      return g;
+    };
+    for (int64_t sel : {1, 2, 3}) {
+      for (double t = 150.0; t <= 500.0; t += 50.0) {
+        for (double p : {1e5, 5e5, 2e6, 5e6, 1e7}) {
+          const std::string where = std::string(m.ids[0]) + " mixture, selector " +
+                                    std::to_string(sel) + ", T " + std::to_string(t) +
+                                    ", P " + std::to_string(p);
+          th::FlashRequest rq;
+          rq.t = t;
+          rq.p = p;
+          th::FlashResult r;
+          ASSERT_TRUE(th::flash(c.data(), m.z.data(), n, sel, rq, &r)) << where;
+          if (r.phases == 2) {
+            ++two_phase;
+            double k[8];
+            th::kvalues(t, p, r.x, r.y, n, c.data(), sel, k, nullptr);
+            for (int64_t i = 0; i < n; ++i) {
+              EXPECT_NEAR(r.vf * r.y[i] + (1 - r.vf) * r.x[i], m.z[i], 1e-10) << where;
+              EXPECT_NEAR(r.y[i] / r.x[i] / k[i], 1.0, 1e-7) << where;
+            }
+            if (sel == 3) {
+              const double split = r.vf * gibbs(Phase::vapour, t, p, r.y) +
+                                   (1 - r.vf) * gibbs(Phase::liquid, t, p, r.x);
+              const double feed = std::min(gibbs(Phase::liquid, t, p, m.z.data()),
+                                           gibbs(Phase::vapour, t, p, m.z.data()));
+              EXPECT_LT(split, feed + 1e-10) << where;
+            }
+          } else {
+            ++one_phase;
+            EXPECT_TRUE(r.vf == 0.0 || r.vf == 1.0) << where;
+            EXPECT_TRUE(th::is_stable(t, p, m.z.data(), n, c.data(), sel, nullptr)) << where;
+          }
+          th::FlashRequest q;
+          q.spec = th::FlashSpec::p_duty;
+          q.p = p;
+          q.duty = r.h;  // feed enthalpy 0, flow 1: duty = product enthalpy
+          th::FlashResult back;
+          ASSERT_TRUE(th::flash(c.data(), m.z.data(), n, sel, q, &back)) << where;
+          EXPECT_NEAR(back.t, t, 1e-5) << where;
+        }
+      }
+    }
+  }
+  // the grid crosses both regions
+  EXPECT_GT(two_phase, 50);
+  EXPECT_GT(one_phase, 50);
+}
+
 // HOST_FLASH through the C entry points, on the scratch stream exactly as the
 // two-phase flash initialisation fills it: results in reals 19-22 and
 // integer 3 of HOST_STREAM_WORK, component numbers and K-values in the store.

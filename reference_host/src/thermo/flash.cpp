@@ -366,36 +366,51 @@ double vf_function(const Ctx& c, double t, double p, double beta, double* k, dou
   return g;
 }
 
-// Root of a monotone function of u = ln(T) or ln(P): bracket by expansion
-// from u0, then the Illinois variant of regula falsi with bisection.
+// Brackets a sign change of f by steps growing from u0 within [umin, umax]:
+// first the way a rising function's sign points, then, for functions that
+// are not monotone after all, the other way from u0.
 template <class F>
-bool monotone_root(F f, double u0, double umin, double umax, double tol, double* root) {
-  double a = std::clamp(u0, umin, umax);
-  double fa = f(a);
-  if (fa == 0.0) {
-    *root = a;
-    return true;
-  }
-  double step = 0.05, b = a, fb = fa;
-  bool bracketed = false;
-  for (int it = 0; it < 60; ++it) {
-    // increasing functions: positive means the root lies below
-    const double next = std::clamp(a + (fa > 0.0 ? -step : step), umin, umax);
-    if (next == b) break;
-    b = next;
-    fb = f(b);
-    if (!std::isfinite(fb)) break;
-    if ((fa > 0.0) != (fb > 0.0)) {
-      bracketed = true;
-      break;
+bool bracket(F& f, double u0, double umin, double umax, double* a, double* fa, double* b,
+             double* fb, bool reverse_first = false) {
+  const double f0 = f(std::clamp(u0, umin, umax));
+  for (int pass = 0; pass < 2; ++pass) {
+    double ua = std::clamp(u0, umin, umax), va = f0, step = 0.05;
+    const double dir = (f0 > 0.0 ? -1.0 : 1.0) * ((pass == 0) != reverse_first ? 1.0 : -1.0);
+    for (int it = 0; it < 60; ++it) {
+      const double ub = std::clamp(ua + dir * step, umin, umax);
+      if (ub == ua) break;
+      const double vb = f(ub);
+      if (!std::isfinite(vb)) break;
+      if ((va > 0.0) != (vb > 0.0)) {
+        *a = ua;
+        *fa = va;
+        *b = ub;
+        *fb = vb;
+        return true;
+      }
+      ua = ub;
+      va = vb;
+      step *= 1.6;
     }
-    a = b;
-    fa = fb;
-    step *= 1.6;
   }
-  if (!bracketed) {
-    *root = std::fabs(fa) <= std::fabs(fb) ? a : b;
+  *a = *b = std::clamp(u0, umin, umax);
+  *fa = *fb = f0;
+  return false;
+}
+
+// Root of a function of u = ln(T) or ln(P): bracketed as above, then the
+// Illinois variant of regula falsi with bisection.
+template <class F>
+bool monotone_root(F f, double u0, double umin, double umax, double tol, double* root,
+                   bool reverse_first = false) {
+  double a, fa, b, fb;
+  if (!bracket(f, u0, umin, umax, &a, &fa, &b, &fb, reverse_first)) {
+    *root = b;
     return false;
+  }
+  if (fa == 0.0 || fb == 0.0) {
+    *root = fa == 0.0 ? a : b;
+    return true;
   }
   int side = 0;
   for (int it = 0; it < 200; ++it) {
@@ -429,6 +444,81 @@ bool monotone_root(F f, double u0, double umin, double umax, double tol, double*
 
 constexpr double kTmin = 5.0, kTmax = 5000.0, kPmin = 1.0, kPmax = 1e10;
 
+// Vapour-fraction specification for composition-dependent K-values, from
+// the start u0 (ln T or ln P). Inside the two-phase region the TP flash's
+// vapour fraction itself is matched, so the result is a TP flash. At the
+// boundary (bubble, dew) the change of phase count is bracketed by TP
+// flashes and the point polished on the vapour-fraction function inside
+// that bracket, from the two-phase side's K-values.
+bool vf_flash_eos(const Ctx& c, bool solve_t, double t, double p, double beta, double u0,
+                  FlashResult* r) {
+  const double sign = solve_t ? 1.0 : -1.0;
+  const double umin = std::log(solve_t ? kTmin : kPmin), umax = std::log(solve_t ? kTmax : kPmax);
+  auto tt = [&](double u) { return solve_t ? std::exp(u) : t; };
+  auto pp = [&](double u) { return solve_t ? p : std::exp(u); };
+  double u;
+  if (beta > 0.0 && beta < 1.0) {
+    double u_two = u0;  // the last two-phase point seen
+    auto f = [&](double uu) {
+      tp(c, tt(uu), pp(uu), r);
+      if (r->phases == 2) u_two = uu;
+      return sign * (r->vf - beta);
+    };
+    // A vapour fraction that falls with T (retrograde) or jumps at a mixture
+    // critical point can send the first search to a discontinuity; the
+    // further searches start from a two-phase point it saw, both ways.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      const double start = attempt == 0 ? u0 : u_two;
+      const bool ok = monotone_root(f, start, umin, umax, 1e-14, &u, attempt == 1);
+      const bool flashed = tp(c, tt(u), pp(u), r);
+      r->converged = ok && flashed && r->phases == 2 && std::fabs(r->vf - beta) < 1e-8;
+      if (r->converged) break;
+    }
+    return r->converged;
+  }
+  const bool bubble = beta <= 0.0;
+  auto side = [&](double uu) {
+    tp(c, tt(uu), pp(uu), r);
+    const bool beyond = bubble ? r->vf > 0.0 : r->vf >= 1.0;
+    return sign * (beyond ? 1.0 : -1.0);
+  };
+  // Bisect the phase-count change to a narrow bracket [a, b].
+  double a, fa, b, fb;
+  if (!bracket(side, u0, umin, umax, &a, &fa, &b, &fb)) {
+    tp(c, tt(u0), pp(u0), r);
+    r->converged = false;
+    return false;
+  }
+  for (int it = 0; it < 200 && std::fabs(b - a) > 1e-7; ++it) {
+    const double m = 0.5 * (a + b), fm = side(m);
+    if ((fm > 0.0) == (fa > 0.0)) a = m; else b = m;
+  }
+  // The two-phase side of the bracket gives the starting K-values.
+  const double fa_final = side(a);
+  const double u_two = ((fa_final > 0.0) == bubble) == (sign > 0.0) ? a : b;
+  const double u_one = u_two == a ? b : a;
+  tp(c, tt(u_two), pp(u_two), r);
+  double k[kMaxComponents], x[kMaxComponents], y[kMaxComponents];
+  for (int64_t i = 0; i < c.n; ++i) k[i] = r->k[i];
+  auto g = [&](double uu) { return sign * vf_function(c, tt(uu), pp(uu), beta, k, x, y, false); };
+  const double lo = std::min(u_one, u_two), hi = std::max(u_one, u_two);
+  const double margin = 1e-5;  // room for the fugacity-exact point just outside
+  bool ok = monotone_root(g, u_two, lo - margin, hi + margin, 1e-14, &u);
+  vf_function(c, tt(u), pp(u), beta, k, x, y, false);
+  double dist = 0.0;
+  for (int64_t i = 0; i < c.n; ++i) dist += std::log(k[i]) * std::log(k[i]);
+  ok = ok && dist >= 1e-8;
+  if (!ok) {
+    // Stay with the single-phase side of the bracket.
+    tp(c, tt(u_one), pp(u_one), r);
+    r->converged = std::fabs(hi - lo) < 1e-6;
+    return r->converged;
+  }
+  finish(c, tt(u), pp(u), beta, x, y, r);
+  r->converged = true;
+  return true;
+}
+
 // Vapour-fraction specification: T at given P (solve_t) or P at given T.
 bool vf_flash(const Ctx& c, bool solve_t, double t, double p, double beta, FlashResult* r) {
   double k[kMaxComponents], x[kMaxComponents], y[kMaxComponents];
@@ -452,6 +542,7 @@ bool vf_flash(const Ctx& c, bool solve_t, double t, double p, double beta, Flash
   double u0 = std::log(given_guess > 0.0 ? given_guess : (solve_t ? 300.0 : 1e5));
   double u;
   bool ok = run(true, u0, &u);
+  if (c.composition_dependent) return vf_flash_eos(c, solve_t, t, p, beta, ok ? u : u0, r);
   if (c.model != Model::wilson) {
     if (!ok) u = u0;
     if (c.composition_dependent) {
