@@ -172,6 +172,57 @@ TEST_F(Flash, IdealBubbleAndDewPointsObeyRaoultsLaw) {
   }
 }
 
+// A pure component boils at one temperature for a given pressure: the
+// vapour-fraction and duty specifications land on that saturation point with
+// the split the specification asks for, and TP flashes just off it are one
+// phase.
+TEST_F(Flash, PureComponentSplitsAtItsSaturationPoint) {
+  const int64_t water = th::find_component("WATER");
+  const double one = 1.0, p = 101325.0;
+  for (int64_t sel : {1, 2, 3}) {
+    const std::string where = "selector " + std::to_string(sel);
+    th::FlashRequest q;
+    q.spec = th::FlashSpec::p_vf;
+    q.p = p;
+    q.vf = 0.25;
+    th::FlashResult sat;
+    ASSERT_TRUE(th::flash(&water, &one, 1, sel, q, &sat)) << where;
+    EXPECT_EQ(sat.vf, 0.25);
+    EXPECT_GT(sat.t, 360.0) << where;
+    EXPECT_LT(sat.t, 390.0) << where;
+    double k;
+    th::kvalues(sat.t, p, &one, &one, 1, &water, sel, &k, nullptr);
+    EXPECT_NEAR(k, 1.0, 1e-10) << where;
+    // the same point at fixed T solves P
+    q.spec = th::FlashSpec::t_vf;
+    q.t = sat.t;
+    q.p = 0.0;
+    th::FlashResult at_t;
+    ASSERT_TRUE(th::flash(&water, &one, 1, sel, q, &at_t)) << where;
+    EXPECT_NEAR(at_t.p / p, 1.0, 1e-9) << where;
+    // duty between the saturated liquid's and vapour's enthalpies
+    for (th::FlashSpec spec : {th::FlashSpec::p_duty, th::FlashSpec::t_duty}) {
+      th::FlashRequest d;
+      d.spec = spec;
+      d.p = spec == th::FlashSpec::p_duty ? p : 0.0;
+      d.t = spec == th::FlashSpec::t_duty ? sat.t : 0.0;
+      d.duty = sat.h;
+      th::FlashResult r;
+      ASSERT_TRUE(th::flash(&water, &one, 1, sel, d, &r)) << where;
+      EXPECT_NEAR(r.t, sat.t, 1e-6) << where;
+      EXPECT_NEAR(r.vf, 0.25, 1e-9) << where;
+    }
+    for (double dt : {-0.01, 0.01}) {
+      th::FlashRequest rq;
+      rq.t = sat.t + dt;
+      rq.p = p;
+      th::FlashResult r;
+      th::flash(&water, &one, 1, sel, rq, &r);
+      EXPECT_EQ(r.vf, dt < 0 ? 0.0 : 1.0) << where;
+    }
+  }
+}
+
 // constant-k: the split is the host program's K-values' Rachford-Rice
 // solution at any T and P; a vapour-fraction specification cannot be met by
 // moving T or P and is reported as not converged.

@@ -519,6 +519,45 @@ bool vf_flash_eos(const Ctx& c, bool solve_t, double t, double p, double beta, d
   return true;
 }
 
+// A pure component's saturation temperature at P (solve_t) or pressure at
+// T, where K = 1: ln Ps = ln P for the composition-free models, equal
+// fugacities of the two roots for Peng-Robinson (where the cubic has one
+// root, its kind tells the side).
+bool pure_saturation(const Ctx& c, bool solve_t, double t, double p, double* u) {
+  const double sign = solve_t ? 1.0 : -1.0;
+  auto f = [&](double uu) {
+    const double tt = solve_t ? std::exp(uu) : t, pp = solve_t ? p : std::exp(uu);
+    if (c.model != Model::peng_robinson) {
+      double k;
+      model_k(c, tt, pp, c.z, c.z, &k);
+      return sign * std::log(k);
+    }
+    PRMixture m;
+    pr_mixture(tt, pp, c.z, 1, c.comps, false, &m);
+    double roots[3];
+    const int nr = pr_roots(m.A, m.B, roots);
+    if (nr < 2) return sign * ((nr == 1 && roots[0] / m.B < 1.75) ? -1.0 : 1.0);
+    double ll, lv;
+    pr_lnphi(c, Phase::liquid, tt, pp, c.z, &ll);
+    pr_lnphi(c, Phase::vapour, tt, pp, c.z, &lv);
+    return sign * (ll - lv);
+  };
+  const double guess = solve_t ? t : p;
+  const double u0 = std::log(guess > 0.0 ? guess : (solve_t ? 300.0 : 1e5));
+  return solve_t ? monotone_root(f, u0, std::log(kTmin), std::log(kTmax), 1e-14, u)
+                 : monotone_root(f, u0, std::log(kPmin), std::log(kPmax), 1e-14, u);
+}
+
+// The saturated pure component with vapour fraction beta.
+bool pure_split(const Ctx& c, bool solve_t, double t, double p, double beta, FlashResult* r) {
+  double u;
+  const bool ok = pure_saturation(c, solve_t, t, p, &u);
+  const double one = 1.0;
+  finish(c, solve_t ? std::exp(u) : t, solve_t ? p : std::exp(u), beta, &one, &one, r);
+  r->converged = ok;
+  return ok;
+}
+
 // Vapour-fraction specification: T at given P (solve_t) or P at given T.
 bool vf_flash(const Ctx& c, bool solve_t, double t, double p, double beta, FlashResult* r) {
   double k[kMaxComponents], x[kMaxComponents], y[kMaxComponents];
@@ -529,6 +568,7 @@ bool vf_flash(const Ctx& c, bool solve_t, double t, double p, double beta, Flash
     r->converged = false;
     return false;
   }
+  if (c.n == 1) return pure_split(c, solve_t, t, p, beta, r);
   const double sign = solve_t ? 1.0 : -1.0;  // g rises with T, falls with P
   auto run = [&](bool wilson, double u0, double* u) {
     auto g = [&](double uu) {
@@ -580,6 +620,15 @@ bool duty_flash(const Ctx& c, bool solve_t, double t, double p, double h, FlashR
                           : monotone_root(f, u0, std::log(kPmin), std::log(kPmax), 1e-13, &u);
   const bool flashed = tp(c, solve_t ? std::exp(u) : t, solve_t ? p : std::exp(u), r);
   r->converged = ok && flashed && std::fabs(r->h - h) <= 1e-6 * (1.0 + std::fabs(h));
+  if (!r->converged && c.n == 1 && c.model != Model::constant_k) {
+    // A pure component's enthalpy jumps at saturation: a target between the
+    // saturated liquid's and vapour's is met by the split between them.
+    FlashResult liquid, vapour;
+    if (pure_split(c, solve_t, t, p, 0.0, &liquid) && pure_split(c, solve_t, t, p, 1.0, &vapour) &&
+        h >= liquid.h && h <= vapour.h && vapour.h > liquid.h) {
+      return pure_split(c, solve_t, t, p, (h - liquid.h) / (vapour.h - liquid.h), r);
+    }
+  }
   return r->converged;
 }
 
