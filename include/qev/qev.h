@@ -437,9 +437,204 @@ void QEV_2FLXBND(const int64_t *nc, const void *unused2, const int64_t *f1,
 /* General flash (GFL)                                                      */
 /* ======================================================================== */
 
+/* A general flash block: own balance rows around a flash model that the
+ * host's property-model library contributes (4n + 13 variables and
+ * equations). i17..i25 are the nine variable indices: product temperature,
+ * vapour fraction, duty, first vapour flow (group of n), first liquid flow
+ * (group of n), total vapour flow, total liquid flow, vapour and liquid
+ * enthalpy flows. x is the value vector. */
+
+/* Dispatcher: mode 0 DIM, 1 XNAM then RNAM, 2 SPR, 3 XSCL, RSCL, INI, XBND,
+ * 4 RES, 5 JAC; any other mode nothing. label_len follows (4). */
+void QEV_GFLSET(const int64_t *n, const int64_t *option_record,
+                const void *unused3, const int64_t *comps, const int64_t *nw,
+                const char *label, const int64_t *ids, const int64_t *feed,
+                const int64_t *hf, const int64_t *pressure,
+                const int64_t *diag, void *setting1, void *setting2,
+                const int64_t *code, const int64_t *mode,
+                const int64_t *option, int64_t *i17, int64_t *i18,
+                int64_t *i19, int64_t *i20, int64_t *i21, int64_t *i22,
+                int64_t *i23, int64_t *i24, int64_t *i25, double *x,
+                double *var_scales, int64_t *eq, int64_t *lv, int64_t *nz,
+                double *y_out, double *x_out, int64_t *var_names,
+                int64_t *eq_names, int64_t *rows, int64_t *cols,
+                double *upper, double *lower, double *step, double *eq_scales,
+                double *residuals, double *values, int64_t label_len);
+/* Layout: outputs o14 |i17|, o15..o22 |i18|..|i25|, o23 b, o24..o27 b+1..b+4,
+ * o28 P, o29..o33 P+1..P+5, o34 P+n+5, o35 P+n+6, o36 P+2n+6,
+ * o37..o40 P+2n+7..P+2n+10, o41 P+3n+10, o42 P+3n+11, o43..o51 water-phase
+ * positions (1); lv in c0, out P+4n+10. */
+void QEV_GFLPNT(const int64_t *n, const int64_t *volume_flag,
+                const int64_t *water_option, const int64_t *extra_option,
+                const int64_t *i18, const int64_t *i19, const int64_t *i20,
+                const int64_t *i21, const int64_t *i22, const int64_t *i23,
+                const int64_t *i24, const int64_t *i25, const int64_t *i17,
+                int64_t *o14, int64_t *o15, int64_t *o16, int64_t *o17,
+                int64_t *o18, int64_t *o19, int64_t *o20, int64_t *o21,
+                int64_t *o22, int64_t *o23, int64_t *o24, int64_t *o25,
+                int64_t *o26, int64_t *o27, int64_t *o28, int64_t *o29,
+                int64_t *o30, int64_t *o31, int64_t *o32, int64_t *o33,
+                int64_t *o34, int64_t *o35, int64_t *o36, int64_t *o37,
+                int64_t *o38, int64_t *o39, int64_t *o40, int64_t *o41,
+                int64_t *o42, int64_t *o43, int64_t *o44, int64_t *o45,
+                int64_t *o46, int64_t *o47, int64_t *o48, int64_t *o49,
+                int64_t *o50, int64_t *o51, int64_t *lv);
+/* Dimensions: local indices handed out; eq += 3n + 7 + library equations. */
+void QEV_GFLDIM(const int64_t *n, const int64_t *comps, const int64_t *option,
+                int64_t *i17, int64_t *i18, int64_t *i19, int64_t *i20,
+                int64_t *i21, int64_t *i22, int64_t *i23, int64_t *i24,
+                int64_t *i25, int64_t *eq, int64_t *lv, int64_t *nz);
+/* Sparsity: 3n + 5 own rows (10n + 14 non-zeros), then the library's pattern
+ * of rows H, V and its own rows. */
+void QEV_GFLSPR(const int64_t *n, const int64_t *comps, const int64_t *feed,
+                const int64_t *hf, const int64_t *pressure,
+                const int64_t *option, const int64_t *i17, const int64_t *i18,
+                const int64_t *i19, const int64_t *i20, const int64_t *i21,
+                const int64_t *i22, const int64_t *i23, const int64_t *i24,
+                const int64_t *i25, int64_t *eq, int64_t *lv, int64_t *nz,
+                int64_t *rows, int64_t *cols);
+/* Starting values from the host's extended flash and the library's phase
+ * initialisation; writes the feed molar enthalpy too. */
+void QEV_GFLINI(const int64_t *n, const int64_t *option_record,
+                const void *unused3, const int64_t *comps,
+                const int64_t *feed, const int64_t *hf,
+                const int64_t *pressure, const int64_t *diag, void *setting1,
+                void *setting2, const int64_t *code, const int64_t *option,
+                const int64_t *i17, const int64_t *i18, const int64_t *i19,
+                const int64_t *i20, const int64_t *i21, const int64_t *i22,
+                const int64_t *i23, const int64_t *i24, const int64_t *i25,
+                int64_t *lv, double *y_out, double *x_out, double *x);
+/* Residuals: own rows, then the library's rows H, V and its flash rows. */
+void QEV_GFLRES(const int64_t *n, const int64_t *option_record,
+                const int64_t *comps, const int64_t *feed, const int64_t *hf,
+                const int64_t *pressure, const int64_t *diag,
+                const int64_t *option, const int64_t *i17, const int64_t *i18,
+                const int64_t *i19, const int64_t *i20, const int64_t *i21,
+                const int64_t *i22, const int64_t *i23, const int64_t *i24,
+                const int64_t *i25, double *x, int64_t *lv, int64_t *eq,
+                double *y_out, double *x_out, double *residuals);
+/* Jacobian values in sparsity order: 10n + 14 own, then the library's. */
+void QEV_GFLJAC(const int64_t *n, const int64_t *option_record,
+                const int64_t *comps, const int64_t *feed, const int64_t *hf,
+                const int64_t *pressure, const int64_t *diag,
+                const double *unused8, const int64_t *option,
+                const int64_t *i17, const int64_t *i18, const int64_t *i19,
+                const int64_t *i20, const int64_t *i21, const int64_t *i22,
+                const int64_t *i23, const int64_t *i24, const int64_t *i25,
+                double *x, const double *unused20, int64_t *eq, int64_t *lv,
+                int64_t *nz, const double *unused24, const double *unused25,
+                double *values);
+/* Names of the block's local variables (own and library ones). */
+void QEV_GFLXNAM(const int64_t *n, const int64_t *comps, const int64_t *nw,
+                 const char *label, const int64_t *ids, const void *unused6,
+                 const int64_t *i17, const int64_t *i18, const int64_t *i19,
+                 const int64_t *i20, const int64_t *i21, const int64_t *i22,
+                 const int64_t *i23, const int64_t *i24, const int64_t *i25,
+                 int64_t *lv, int64_t *var_names, int64_t label_len);
+/* Names of all the block's equations, records eq + 1 onward. */
+void QEV_GFLRNAM(const int64_t *n, const int64_t *comps, const int64_t *nw,
+                 const char *label, const int64_t *ids, const void *unused6,
+                 int64_t *eq, int64_t *eq_names, int64_t label_len);
+/* XNAM then RNAM, for a host that calls the names directly. */
+void QEV_GFLNAM(const int64_t *n, const int64_t *comps, const int64_t *nw,
+                const char *label, const int64_t *ids, const void *unused6,
+                const int64_t *i17, const int64_t *i18, const int64_t *i19,
+                const int64_t *i20, const int64_t *i21, const int64_t *i22,
+                const int64_t *i23, const int64_t *i24, const int64_t *i25,
+                int64_t *eq, int64_t *lv, int64_t *var_names,
+                int64_t *eq_names, int64_t label_len);
+/* Library names from PLIB_FLASH_MAP: mode 0 equations (into eq_names from
+ * record eq + 1), 1 variables (into records), 2 both. v1..v27 are the
+ * library variable numbers; fourteen character lengths follow. */
+void QEV_GFLMVD(const int64_t *n, const int64_t *option1,
+                const int64_t *water_option, const int64_t *extra_option,
+                const int64_t *minus1, int64_t *eq,
+                const char *component_names, const char *units,
+                const char *quantities6, const char *quantities5,
+                const char *prod, const char *liq, const char *vap,
+                const char *water_label, char *one_char, char *per_variable,
+                char *var_descriptions, char *items30, char *eq_descriptions,
+                const int64_t *v1, const int64_t *v2, const int64_t *v3,
+                const int64_t *v4, const int64_t *v5, const int64_t *v6,
+                const int64_t *v7, const int64_t *v8, const int64_t *v9,
+                const int64_t *v10, const int64_t *v11, const int64_t *v12,
+                const int64_t *v13, const int64_t *v14, const int64_t *v15,
+                const int64_t *v16, const int64_t *v17, const int64_t *v18,
+                const int64_t *v19, const int64_t *v20, const int64_t *v21,
+                const int64_t *v22, const int64_t *v23, const int64_t *v24,
+                const int64_t *v25, const int64_t *v26, const int64_t *v27,
+                const int64_t *neq, const int64_t *nvar, int64_t *records,
+                int64_t *eq_names, const int64_t *nw, const char *label,
+                const int64_t *mode, int64_t l7, int64_t l8, int64_t l9,
+                int64_t l10, int64_t l11, int64_t l12, int64_t l13,
+                int64_t l14, int64_t l15, int64_t l16, int64_t l17,
+                int64_t l18, int64_t l19, int64_t label_len);
+/* Variable type codes of the block's locals, stored into types. */
+void QEV_GFLVAR(const int64_t *n, const void *unused2, const int64_t *i17,
+                const int64_t *i18, const int64_t *i19, const int64_t *i20,
+                const int64_t *i21, const int64_t *i22, const int64_t *i23,
+                const int64_t *i24, const int64_t *i25, int64_t *lv,
+                int64_t *types);
+/* The same codes, handed to HOST_SET_VAR_TYPE. */
+void QEV_GFLXPP(const int64_t *n, const void *unused2, const int64_t *i17,
+                const int64_t *i18, const int64_t *i19, const int64_t *i20,
+                const int64_t *i21, const int64_t *i22, const int64_t *i23,
+                const int64_t *i24, const int64_t *i25, int64_t *lv,
+                int64_t *types);
+
 /* ======================================================================== */
 /* General flash: scale factors, transforms and bounds                      */
 /* ======================================================================== */
+
+/* Variable scales of the block's locals by kind (temperature S2, pressure
+ * S5, molar enthalpy S3, molar flow S1, heat flow S3*S1, others 1). */
+void QEV_GFLXSCL(const int64_t *n, const int64_t *option, const int64_t *i17,
+                 const int64_t *i18, const int64_t *i19, const int64_t *i20,
+                 const int64_t *i21, const int64_t *i22, const int64_t *i23,
+                 const int64_t *i24, const int64_t *i25, int64_t *lv,
+                 double *var_scales);
+/* Equation scales of the 7n + 20 rows from eq + 1. */
+void QEV_GFLRSCL(const int64_t *n, const int64_t *option, int64_t *eq,
+                 double *eq_scales);
+/* Divide (SCLX) or multiply (UNSX) the block's local values by their scales. */
+void QEV_GFLSCLX(const int64_t *n, const int64_t *option, const int64_t *i17,
+                 const int64_t *i18, const int64_t *i19, const int64_t *i20,
+                 const int64_t *i21, const int64_t *i22, const int64_t *i23,
+                 const int64_t *i24, const int64_t *i25, int64_t *lv,
+                 double *x);
+void QEV_GFLUNSX(const int64_t *n, const int64_t *option, const int64_t *i17,
+                 const int64_t *i18, const int64_t *i19, const int64_t *i20,
+                 const int64_t *i21, const int64_t *i22, const int64_t *i23,
+                 const int64_t *i24, const int64_t *i25, int64_t *lv,
+                 double *x);
+/* Divide (SCLR) or multiply (UNSR) the block's residuals by their scales. */
+void QEV_GFLSCLR(const int64_t *n, const int64_t *option, int64_t *eq,
+                 double *residuals);
+void QEV_GFLUNSR(const int64_t *n, const int64_t *option, int64_t *eq,
+                 double *residuals);
+/* Jacobian values of the scaled system: each value times its column's
+ * standard scale over its row's scale. Reads only n, eq, nz and values. */
+void QEV_GFLSCLJ(const int64_t *n, const int64_t *feed, const int64_t *hf,
+                 const int64_t *pressure, const int64_t *option,
+                 const int64_t *i17, const int64_t *i18, const int64_t *i19,
+                 const int64_t *i20, const int64_t *i21, const int64_t *i22,
+                 const int64_t *i23, const int64_t *i24, const int64_t *i25,
+                 const double *var_scales, int64_t *eq, int64_t *lv,
+                 int64_t *nz, double *values);
+/* Bounds of the block's locals: upper 1e30, lower 0 for temperatures and
+ * pressures else -1e30, step x + 5e29. */
+void QEV_GFLXBND(const int64_t *n, const int64_t *option, const int64_t *feed,
+                 const int64_t *hf, const int64_t *pressure,
+                 const int64_t *i17, const int64_t *i18, const int64_t *i19,
+                 const int64_t *i20, const int64_t *i21, const int64_t *i22,
+                 const int64_t *i23, const int64_t *i24, const int64_t *i25,
+                 const double *x, int64_t *lv, double *upper, double *lower,
+                 double *step);
+/* Bounds of one variable k: upper b, lower -b (sign bit inverted), step
+ * x(k) + d. */
+void QEV_GFLSETBND(const int64_t *k, const double *x, double *upper,
+                   double *lower, double *step, const double *b,
+                   const double *d);
 
 #ifdef __cplusplus
 }

@@ -1,0 +1,121 @@
+#include "scaling/general_scaling.h"
+
+#include "qev/host_services.h"
+
+namespace qev::gfl {
+
+double Scales::of(Scale k) const noexcept {
+  switch (k) {
+    case Scale::s1: return s1;
+    case Scale::s2: return s2;
+    case Scale::s3: return s3;
+    case Scale::s5: return s5;
+    case Scale::s1s3: return s3 * s1;
+    case Scale::one: break;
+  }
+  return 1.0;
+}
+
+Scales current_scales() noexcept {
+  return Scales{HOST_SCALE_SETTINGS[0], HOST_SCALE_SETTINGS[1],
+                HOST_SCALE_SETTINGS[2], HOST_SCALE_SETTINGS[4]};
+}
+
+void xscl(const int64_t* n, const Indices& idx, int64_t* lv, double* scales) noexcept {
+  const Scales s = current_scales();
+  const Layout L = block_layout(*n, idx, *lv);
+  for_each_local(L, [&](int64_t pos, int64_t code) {
+    scales[pos - 1] = s.of(scale_of_type(code));
+  });
+  *lv = L.end;
+}
+
+namespace {
+
+// Divides (scale) or multiplies (unscale) every local value by its factor;
+// factor-1 variables are left as they are.
+void transform_variables(const int64_t* n, const Indices& idx, int64_t* lv,
+                         double* values, bool scale) noexcept {
+  const Scales s = current_scales();
+  const Layout L = block_layout(*n, idx, *lv);
+  for_each_local(L, [&](int64_t pos, int64_t code) {
+    const Scale k = scale_of_type(code);
+    if (k == Scale::one) return;
+    double& v = values[pos - 1];
+    v = scale ? v / s.of(k) : v * s.of(k);
+  });
+  *lv = L.end;
+}
+
+void transform_residuals(const int64_t* n, int64_t* eq, double* residuals,
+                         bool scale) noexcept {
+  const Scales s = current_scales();
+  int64_t row = *eq;
+  for_each_row_scale(*n, [&](Scale k) {
+    double& r = residuals[row++];  // row + 1, 1-based
+    if (k == Scale::one) return;
+    r = scale ? r / s.of(k) : r * s.of(k);
+  });
+  *eq = row;
+}
+
+}  // namespace
+
+void rscl(const int64_t* n, int64_t* eq, double* scales) noexcept {
+  const Scales s = current_scales();
+  int64_t row = *eq;
+  for_each_row_scale(*n, [&](Scale k) { scales[row++] = s.of(k); });
+  *eq = row;
+}
+
+void sclx(const int64_t* n, const Indices& idx, int64_t* lv, double* values) noexcept {
+  transform_variables(n, idx, lv, values, true);
+}
+void unsx(const int64_t* n, const Indices& idx, int64_t* lv, double* values) noexcept {
+  transform_variables(n, idx, lv, values, false);
+}
+void sclr(const int64_t* n, int64_t* eq, double* residuals) noexcept {
+  transform_residuals(n, eq, residuals, true);
+}
+void unsr(const int64_t* n, int64_t* eq, double* residuals) noexcept {
+  transform_residuals(n, eq, residuals, false);
+}
+
+void sclj(const int64_t* n, int64_t* eq, int64_t* nz, double* jacobian) noexcept {
+  const int64_t nc = *n;
+  const Scales s = current_scales();
+  int64_t k = *nz;  // entries k + 1, ...: jacobian[k] is entry k + 1
+  auto apply = [&](Scale column, Scale row) {
+    double& v = jacobian[k++];
+    if (column == row) return;
+    v = v * s.of(column) / s.of(row);
+  };
+  // Own entries: only their kinds are needed, not their positions.
+  const Layout L = block_layout(nc, Indices{{1, 1, 1, 1, 1, 1, 1, 1, 1}}, 0);
+  for_each_own_entry(L, 1, 1, nullptr,
+                     [&](const OwnEntry& e) { apply(e.column_scale, e.row_scale); });
+  for_each_library_entry(nc, apply);
+  *eq += scaled_rows(nc);
+  *nz = k;
+}
+
+void xbnd(const int64_t* n, const Indices& idx, const double* values, int64_t* lv,
+          double* upper, double* lower, double* step) noexcept {
+  const Layout L = block_layout(*n, idx, *lv);
+  for_each_local(L, [&](int64_t pos, int64_t code) {
+    upper[pos - 1] = 1.0e30;
+    lower[pos - 1] = code == kTemperature || code == kPressure ? 0.0 : -1.0e30;
+    step[pos - 1] = values[pos - 1] + 5.0e29;
+  });
+  *lv = L.end;
+}
+
+void setbnd(const int64_t* k, const double* values, double* upper, double* lower,
+            double* step, const double* b, const double* d) noexcept {
+  const int64_t pos = *k;
+  upper[pos - 1] = *b;
+  lower[pos - 1] = -*b;  // the sign bit inverted: 0.0 gives -0.0
+  step[pos - 1] = values[pos - 1] + *d;
+}
+
+}  // namespace qev::gfl
