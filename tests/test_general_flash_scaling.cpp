@@ -111,7 +111,9 @@ TEST_F(GeneralFlashScaling, TransformsUndoEachOtherAndLeaveEverythingElseBitForB
     const int64_t pos = static_cast<int64_t>(k) + 1;
     if (pos > 200 && pos <= last) {
       EXPECT_DOUBLE_EQ(scaled[k], x[k] / scales[k]) << pos;
-      if (scales[k] == 1.0) EXPECT_EQ(scaled[k], x[k]) << "factor 1 is left alone";
+      if (scales[k] == 1.0) {
+        EXPECT_EQ(scaled[k], x[k]) << "factor 1 is left alone";
+      }
     } else {
       EXPECT_EQ(scaled[k], x[k]) << pos;
     }

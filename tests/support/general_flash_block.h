@@ -28,6 +28,7 @@ struct GflBlock {
   int64_t option = 0;
   std::vector<double> x = std::vector<double>(4000, 0.0);
   std::vector<double> y_out, x_out;
+  std::vector<int64_t> blank_ids;  // component identifiers of blanks
 
   GflBlock(std::vector<int64_t> components, int64_t selector = 3)
       : n(static_cast<int64_t>(components.size())), comps(std::move(components)) {
@@ -36,6 +37,7 @@ struct GflBlock {
     pressure = n + 2;
     y_out.assign(static_cast<size_t>(n) + 1, 0.0);
     x_out.assign(static_cast<size_t>(n) + 1, 0.0);
+    blank_ids.assign(static_cast<size_t>(2 * n + 2), 0x2020202020202020);
   }
 
   int64_t equations() const { return 7 * n + 20; }
@@ -71,7 +73,7 @@ struct GflBlock {
     return p;
   }
 
-  // Residual vector indexed by equation number (element 0 unused).
+  // Residual vector: element e - 1 holds row e.
   std::vector<double> res(Counters* after = nullptr) {
     std::vector<double> r(static_cast<size_t>(e0 + equations() + 8), 0.0);
     Counters c{e0, c0, z0};
@@ -82,7 +84,7 @@ struct GflBlock {
     return r;
   }
 
-  // Value list indexed by non-zero position.
+  // Value list: element k - 1 holds non-zero k.
   std::vector<double> jac(Counters* after = nullptr) {
     std::vector<double> v(static_cast<size_t>(z0 + nonzeros() + 8), 0.0);
     Counters c{e0, c0, z0};
@@ -121,8 +123,7 @@ struct GflBlock {
   Counters set(int64_t mode, HostVectors& h, const char* label = "B1  ",
                const std::vector<int64_t>* ids = nullptr) {
     Counters c{e0, c0, z0};
-    std::vector<int64_t> none(static_cast<size_t>(2 * n + 2), 0x2020202020202020);
-    const int64_t* id_words = ids ? ids->data() : none.data();
+    const int64_t* id_words = ids ? ids->data() : blank_ids.data();
     QEV_GFLSET(&n, option_record, nullptr, comps.data(), &nw, label, id_words, &feed,
                &hf, &pressure, &diag, &setting1, &setting2, &code, &mode, &option,
                &idx[0], &idx[1], &idx[2], &idx[3], &idx[4], &idx[5], &idx[6], &idx[7],
