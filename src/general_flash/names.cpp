@@ -214,7 +214,7 @@ void xnam(const int64_t* n, const int64_t* comps, const int64_t* nw,
   Tables& t = tables();
   const LibrarySizes s = library_sizes(nc, comps, 1, 1);
   LibraryWork work(s);
-  IntBlock records(s.nvar * w);
+  IntBlock records(w > 0 ? s.nvar * w : 0);  // NW <= 0 stores no word
   const Numbers numbers(nc);
   const LibraryOptions o;
   static const int64_t minus1 = -1, mode1 = 1;
