@@ -4,6 +4,7 @@
 // library's work (phase properties and their derivatives, its own rows).
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,7 @@ namespace {
 // n components: the bundled hydrocarbons first, then host-defined copies of
 // them under new identifiers (the bundled table has 22 components).
 std::vector<int64_t> components(int64_t n) {
-  static const int64_t hydrocarbons[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+  static const int64_t hydrocarbons[] = {3, 6, 1, 2, 4, 5, 7, 8, 9, 10, 11};
   std::vector<int64_t> c;
   for (int64_t i = 0; i < n; ++i) {
     const int64_t base = hydrocarbons[i % 11];
@@ -36,6 +37,7 @@ std::vector<int64_t> components(int64_t n) {
 
 qevtest::GflBlock two_phase_block(int64_t n) {
   refhost::reset();
+  refhost::thermo::reset_definitions();  // every set-up defines its components anew
   refhost::thermo::install();
   qevtest::GflBlock blk(components(n), 3);
   blk.arg(17) = n + 3;
@@ -43,7 +45,20 @@ qevtest::GflBlock two_phase_block(int64_t n) {
   for (int64_t i = 0; i < n; ++i) blk.x[static_cast<size_t>(i)] = 1.0 + static_cast<double>(i % 5);
   blk.x[static_cast<size_t>(blk.hf - 1)] = -1.0e8;
   blk.x[static_cast<size_t>(blk.pressure - 1)] = 10e5;
-  blk.x[static_cast<size_t>(n + 3 - 1)] = 350.0;
+  // The temperature, on a 5 K grid, whose flash gives a vapour fraction
+  // nearest one half.
+  std::vector<double> z(blk.x.begin(), blk.x.begin() + n);
+  double best_t = 300.0, best = 2.0;
+  for (double t = 150.0; t <= 700.0; t += 5.0) {
+    refhost::thermo::FlashRequest req;
+    req.spec = refhost::thermo::FlashSpec::t_p;
+    req.t = t;
+    req.p = 10e5;
+    refhost::thermo::FlashResult r;
+    if (!refhost::thermo::flash(blk.comps.data(), z.data(), n, 3, req, &r)) continue;
+    if (std::fabs(r.vf - 0.5) < best) best = std::fabs(r.vf - 0.5), best_t = t;
+  }
+  blk.x[static_cast<size_t>(n + 3 - 1)] = best_t;
   qevtest::GflBlock::HostVectors h;
   blk.set(3, h);
   return blk;
@@ -61,6 +76,7 @@ void BM_GeneralFlashResidual(benchmark::State& state) {
     benchmark::DoNotOptimize(r.data());
   }
   state.counters["equations"] = static_cast<double>(blk.equations());
+  state.counters["vapour_fraction"] = blk.x[static_cast<size_t>(blk.pos(18) - 1)];
 }
 
 void BM_GeneralFlashJacobian(benchmark::State& state) {

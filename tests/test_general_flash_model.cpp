@@ -40,6 +40,7 @@ class ScriptedLibrary : public refhost::PropertyLibrary {
     std::vector<double> x, y;
   } init_seen{};
   bool init_called = false;
+  bool record = true;  // off: keep nothing (allocates nothing)
 
   void unit_index(const char* unit, int64_t* index, int64_t* ierr, int64_t len) override {
     PropertyLibrary::unit_index(unit, index, ierr, len);
@@ -110,6 +111,7 @@ class ScriptedLibrary : public refhost::PropertyLibrary {
                   const double*, double*, double*, double*, double*, double*, double*,
                   void*, const int64_t*, const int64_t*, int64_t*) override {
     init_called = true;
+    if (!record) return;
     init_seen = {*c_vf, *c_vs, *c_ls, std::vector<double>(c_x, c_x + *n),
                  std::vector<double>(c_y, c_y + *n)};
   }
@@ -220,7 +222,7 @@ TEST_F(GeneralFlashModel, OperationsAllocateNothingOnTheHeap) {
   const std::vector<int64_t> ids = qevtest::identifier_words({"A", "B"});
   host().record = false;
   host().flash_calls.reserve(8);
-  refhost::set_plib(nullptr);  // the library model, which keeps no records
+  lib.record = false;
   for (int64_t mode : {1, 2, 3, 4, 5}) {
     qevtest::AllocationScope scope;
     f.blk.set(mode, h, "B1  ", &ids);
@@ -294,6 +296,36 @@ TEST_F(GeneralFlashModel, ReportsThatTheHostDeclinesAreNotPrintedAndChangeNothin
   EXPECT_EQ(f.blk.res(), clean);
   EXPECT_TRUE(refhost::diag_messages().empty());
   EXPECT_EQ(refhost::diag_checks().size(), 2u);
+}
+
+TEST_F(GeneralFlashModel, InitialiseModeScalesThenInitialisesThenBounds) {
+  HOST_SCALE_SETTINGS[0] = 2.0;
+  HOST_SCALE_SETTINGS[1] = 3.0;
+  HOST_SCALE_SETTINGS[2] = 5.0;
+  HOST_SCALE_SETTINGS[4] = 7.0;
+  Filled f;
+  f.blk.e0 = 6;
+  host().flash_ext_result.vf = 0.3;
+  host().flash_ext_result.t = 333.0;
+  GflBlock::HostVectors h;
+  const GflBlock::Counters c = f.blk.set(3, h);
+  EXPECT_EQ(c.eq, f.blk.e0 + f.blk.equations()) << "only the equation scales move it";
+  EXPECT_EQ(c.lv, f.blk.last_local());
+  EXPECT_EQ(c.nz, f.blk.z0);
+  EXPECT_EQ(f.v(61), 333.0) << "the initialisation ran";
+  std::vector<double> scales(h.var_scales.size(), 0.0);
+  int64_t lv = f.blk.c0;
+  const int64_t* i = f.blk.idx;
+  QEV_GFLXSCL(&f.blk.n, nullptr, &i[0], &i[1], &i[2], &i[3], &i[4], &i[5], &i[6], &i[7],
+              &i[8], &lv, scales.data());
+  for (int64_t k = f.blk.c0 + 1; k <= f.blk.last_local(); ++k) {
+    const size_t at = static_cast<size_t>(k - 1);
+    EXPECT_EQ(h.var_scales[at], scales[at]) << k;
+    EXPECT_EQ(h.step[at], f.blk.x[at] + 5.0e29) << "bounds see the initialised value " << k;
+  }
+  EXPECT_EQ(h.eq_scales[static_cast<size_t>(f.blk.e0)], 1.0);       // volume rate
+  EXPECT_EQ(h.eq_scales[static_cast<size_t>(f.blk.e0 + 1)], 2.0);   // molar rate
+  EXPECT_EQ(h.eq_scales[static_cast<size_t>(f.blk.e0 - 1)], 0.0);
 }
 
 // ---- initialisation ---------------------------------------------------------

@@ -16,6 +16,7 @@
 #include "qev/host_services.h"
 #include "qev/qev.h"
 #include "refhost/control.h"
+#include "refhost/plib.h"
 #include "refhost/thermo.h"
 #include "support/general_flash_block.h"
 #include "support/refhost_fixture.h"
@@ -37,6 +38,13 @@ class GeneralFlashSolution : public qevtest::RefHostTest {
     HOST_SCALE_SETTINGS[4] = 1.0e5;
     HOST_SCALE_SETTINGS[5] = 1.0;
   }
+  void TearDown() override {
+    const refhost::PlibContext c = refhost::plib_context();
+    EXPECT_FALSE(c.open);
+    EXPECT_EQ(c.begins, c.ends);
+    EXPECT_EQ(c.stray_ends + c.nested_begins + c.calls_outside, 0);
+    RefHostTest::TearDown();
+  }
 };
 
 // One state: components, feed flows, T, P; the product temperature is a host
@@ -57,7 +65,7 @@ const std::vector<State>& states() {
       {"n=3 vapour", {3, 4, 6}, {30, 40, 30}, 370.0, 5e5},
       {"n=8 liquid", {1, 2, 3, 4, 5, 6, 7, 8}, {5, 10, 15, 20, 10, 15, 15, 10}, 200.0, 10e5},
       {"n=8 two-phase", {1, 2, 3, 4, 5, 6, 7, 8}, {5, 10, 15, 20, 10, 15, 15, 10}, 350.0, 10e5},
-      {"n=8 vapour", {1, 2, 3, 4, 5, 6, 7, 8}, {5, 10, 15, 20, 10, 15, 15, 10}, 450.0, 10e5},
+      {"n=8 vapour", {1, 2, 3, 4, 5, 6, 7, 8}, {5, 10, 15, 20, 10, 15, 15, 10}, 410.0, 10e5},
   };
   return s;
 }
