@@ -374,41 +374,71 @@ INSTANTIATE_TEST_SUITE_P(Regions, PlibFlashModel,
                                                                          : std::string("superheated");
                          });
 
-// What the block's initialisation hands over for a single-phase result (the
-// flash's compositions, VF from its estimate) is completed to a state where
-// every row holds but the ones the estimate leaves open.
+// What the block's initialisation hands over (the host flash's compositions
+// and vapour fraction; for a single-phase result the incipient phase and a
+// vapour fraction outside 0 .. 1) is completed to a state where every row
+// holds: exactly where the initialisation defines the variable, to the
+// flash's tolerance for the balances, equilibria and the closing row.
 TEST_F(PlibThermo, PhaseInitialisationOfAConvergedFlashSatisfiesEveryRow) {
-  const int64_t n = 3;
-  PlibFlash f(components(n), kPengRobinson);
-  auto& l = f.l;
-  f.at(l.T) = 300.0;
-  f.at(l.P) = 2.0e6;
-  f.at(l.F) = 1.0;
-  std::vector<double> z = {0.36005, 0.368644, 0.271306};
-  for (int64_t i = 0; i < n; ++i) f.at(l.z + i) = z[i];
-  refhost::thermo::FlashRequest req;
-  req.t = 300.0;
-  req.p = 2.0e6;
-  refhost::thermo::FlashResult r;
-  ASSERT_TRUE(refhost::thermo::flash(f.comps.data(), z.data(), n, kPengRobinson, req, &r));
-  ASSERT_EQ(r.phases, 2);
-  for (int64_t i = 0; i < n; ++i) f.at(l.x() + i) = r.x[i], f.at(l.y() + i) = r.y[i];
-  f.at(l.VF) = r.vf;
-  ASSERT_EQ(f.phase_init(), 0);
-  std::vector<double> res(f.rows());
-  f.residuals(res.data());
-  const int64_t vap = 3, liq = vap + 2 * n + 6;
-  // Rows defined exactly by the initialisation.
-  for (int64_t row : {int64_t{1}, int64_t{2}, vap, vap + 1, vap + 2, vap + 3, vap + 4, liq,
-                      liq + 1, liq + 2, liq + 3, liq + 4})
-    EXPECT_EQ(res[row - 1], 0.0) << "row " << row;
-  for (int64_t i = 0; i < n; ++i) {
-    EXPECT_EQ(res[vap + 5 + n + 1 + i - 1], 0.0) << "vapour group " << i;
-    EXPECT_EQ(res[liq + 5 + n + 1 + i - 1], 0.0) << "liquid group " << i;
-    EXPECT_NEAR(res[vap + 5 + i - 1], 0.0, 1e-8) << "balance " << i;
-    EXPECT_NEAR(res[liq + 5 + i - 1], 0.0, 1e-8) << "equilibrium " << i;
+  struct Case {
+    double t;
+    Region region;
+  };
+  for (const Case c : {Case{300.0, Region::two_phase}, Case{180.0, Region::liquid},
+                       Case{400.0, Region::vapour}}) {
+    SCOPED_TRACE(c.t);
+    const int64_t n = 3;
+    PlibFlash f(components(n), kPengRobinson);
+    auto& l = f.l;
+    f.at(l.T) = c.t;
+    f.at(l.P) = 2.0e6;
+    f.at(l.F) = 1.0;
+    std::vector<double> z = {0.36005, 0.368644, 0.271306};
+    for (int64_t i = 0; i < n; ++i) f.at(l.z + i) = z[i];
+    refhost::thermo::FlashRequest req;
+    req.t = c.t;
+    req.p = 2.0e6;
+    refhost::thermo::FlashResult r;
+    ASSERT_TRUE(refhost::thermo::flash(f.comps.data(), z.data(), n, kPengRobinson, req, &r));
+    ASSERT_EQ(r.phases, c.region == Region::two_phase ? 2 : 1);
+    for (int64_t i = 0; i < n; ++i) f.at(l.x() + i) = r.x[i], f.at(l.y() + i) = r.y[i];
+    f.at(l.VF) = c.region == Region::two_phase ? r.vf : c.region == Region::liquid ? -0.05 : 1.05;
+    ASSERT_EQ(f.phase_init(), 0);
+    std::vector<double> res(f.rows());
+    f.residuals(res.data());
+    const int64_t vap = 3, liq = vap + 2 * n + 6;
+    for (int64_t row : {int64_t{1}, int64_t{2}, vap, vap + 1, vap + 2, vap + 3, vap + 4, liq,
+                        liq + 1, liq + 2, liq + 3, liq + 4})
+      EXPECT_EQ(res[row - 1], 0.0) << "row " << row;
+    EXPECT_NEAR(res[vap + 5 + n - 1], 0.0, 1e-15) << "vapour sum";
+    EXPECT_NEAR(res[liq + 5 + n - 1], 0.0, 1e-15) << "liquid sum";
+    for (int64_t i = 0; i < n; ++i) {
+      EXPECT_EQ(res[vap + 5 + n + 1 + i - 1], 0.0) << "vapour group " << i;
+      EXPECT_EQ(res[liq + 5 + n + 1 + i - 1], 0.0) << "liquid group " << i;
+      EXPECT_NEAR(res[vap + 5 + i - 1], 0.0, 1e-8) << "balance " << i;
+      EXPECT_NEAR(res[liq + 5 + i - 1], 0.0, 1e-8) << "equilibrium " << i;
+    }
+    EXPECT_NEAR(res[f.rows() - 1], 0.0, 1e-8) << "closing";
+
+    double sx = 0.0, sy = 0.0;
+    for (int64_t i = 0; i < n; ++i) sx += f.at(l.x() + i), sy += f.at(l.y() + i);
+    const double VF = f.at(l.VF);
+    if (c.region == Region::liquid) {
+      EXPECT_LT(VF, 0.0);
+      EXPECT_DOUBLE_EQ(VF, sy - 1.0);
+      for (int64_t i = 0; i < n; ++i) EXPECT_EQ(f.at(l.x() + i), z[i]);
+      EXPECT_EQ(f.at(l.V), 0.0);
+    } else if (c.region == Region::vapour) {
+      EXPECT_GT(VF, 1.0);
+      EXPECT_DOUBLE_EQ(VF, 2.0 - sx);
+      for (int64_t i = 0; i < n; ++i) EXPECT_EQ(f.at(l.y() + i), z[i]);
+      EXPECT_EQ(f.at(l.L), 0.0);
+    } else {
+      EXPECT_EQ(VF, r.vf);
+    }
+    EXPECT_NEAR(f.at(l.sV()), 1.0, 1e-8);
+    EXPECT_NEAR(f.at(l.sL()), 1.0, 1e-8);
   }
-  EXPECT_NEAR(res[f.rows() - 1], 0.0, 1e-8) << "closing";
 }
 
 // ---- resources and failures --------------------------------------------------
