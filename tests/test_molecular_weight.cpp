@@ -140,13 +140,20 @@ TEST_F(MolecularWeight, NameRecord) {
     int64_t nw;
     const char* text;  // the words written, four characters each
     int64_t written;
-  } cases[] = {{8, "B1.BLKEQN.MOLWT         ", 6}, {3, "B1.BLKEQN.MO", 3}, {0, "", 0}};
+  } cases[] = {{8, "B1.BLKEQN.MOLWT         ", 6}, {3, "B1.BLKEQN.MO", 3}, {0, "", 0},
+               {-1, "", 0}};
   for (const Case& c : cases) {
+    const int64_t squeezes = refhost::squeeze_calls();
     const Out o = run(1, {0.5, 0.5}, 30.0, c.nw);
-    const int64_t* rec = o.names.data() + (5 - 1) * c.nw;
-    EXPECT_EQ(qevtest::record_text(rec, c.written), c.text) << "NW " << c.nw;
-    for (int64_t j = c.written; j < c.nw; ++j) EXPECT_EQ(rec[j], 0x1111111111111111);
-    if (c.nw == 0) {
+    // The name is built and squeezed whether or not a word is stored.
+    EXPECT_EQ(refhost::squeeze_calls() - squeezes, 1) << "NW " << c.nw;
+    EXPECT_EQ(o.eq, 5);
+    if (c.nw > 0) {
+      const int64_t* rec = o.names.data() + (5 - 1) * c.nw;
+      EXPECT_EQ(qevtest::record_text(rec, c.written), c.text) << "NW " << c.nw;
+      for (int64_t j = c.written; j < c.nw; ++j) EXPECT_EQ(rec[j], 0x1111111111111111);
+    }
+    if (c.nw <= 0) {
       EXPECT_EQ(o.names, Out().names);
     }
   }

@@ -184,6 +184,25 @@ TEST_F(PhaseProperties, EquationNameFollowsThePhaseFlag) {
   EXPECT_EQ(short_record.names[15], 0x1111111111111111);
 }
 
+// The name is built and squeezed by the host on every NAM call; a record of
+// no words (NW <= 0) receives nothing and the counters still move.
+TEST_F(PhaseProperties, EveryNameCallSqueezesOnceWhateverTheWordsPerName) {
+  for (Fam f : kAllFamilies) {
+    for (int64_t nw : {8, 3, 0, -2}) {
+      PropertyBlock b;
+      b.nw = nw;
+      const int64_t squeezes = refhost::squeeze_calls();
+      qevtest::dispatch(f, b, 1);
+      EXPECT_EQ(refhost::squeeze_calls() - squeezes, 1) << qevtest::code_of(f) << " NW " << nw;
+      EXPECT_EQ(b.eq, 5);
+      EXPECT_EQ(b.nz, 15);
+      if (nw <= 0) {
+        EXPECT_EQ(b.names, PropertyBlock().names) << qevtest::code_of(f) << " NW " << nw;
+      }
+    }
+  }
+}
+
 TEST_F(PhaseProperties, ResidualIsTheFamilysResultMinusTheVariable) {
   for (const FamilyExpect& e : kExpect) {
     for (int64_t flag : {0, 1, 2, 3}) {

@@ -2,10 +2,21 @@
 #include <cstring>
 
 #include "qev/host_services.h"
+#include "refhost/control.h"
+
+namespace refhost {
+namespace {
+int64_t squeeze_count = 0;
+}
+
+int64_t squeeze_calls() { return squeeze_count; }
+
+}  // namespace refhost
 
 extern "C" {
 
 void HOST_SQUEEZE_NAME(const int64_t* length, char* text, int64_t text_len) {
+  ++refhost::squeeze_count;
   int64_t n = *length;
   if (n > text_len) n = text_len;
   if (n < 0) n = 0;

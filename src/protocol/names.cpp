@@ -36,7 +36,6 @@ void store_name(const char* text, int64_t len, int64_t* record,
 
 void store_relation_name(const char* piece, int64_t nw, int64_t* names,
                          int64_t e) noexcept {
-  if (nw <= 0) return;  // no word is written; the caller moved the counters
   // Static buffers of the naming protocol: refilled on every call.
   static char identifier[8];
   static char buffer[24];
@@ -56,8 +55,10 @@ void store_relation_name(const char* piece, int64_t nw, int64_t* names,
 
   const int64_t length = sizeof buffer;
   HOST_SQUEEZE_NAME(&length, buffer, sizeof buffer);
-  // Six words: the whole 24-character buffer, trailing blanks included.
-  store_name(buffer, sizeof buffer, name_record(names, e, nw), nw);
+  // Six words: the whole 24-character buffer, trailing blanks included. The
+  // name is built and squeezed on every call; a record of no words (NW <= 0)
+  // receives nothing.
+  if (nw > 0) store_name(buffer, sizeof buffer, name_record(names, e, nw), nw);
 }
 
 }  // namespace qev

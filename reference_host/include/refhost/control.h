@@ -60,4 +60,9 @@ double molecular_weight(int64_t c);
 // Number of HOST_SET_VAR_TYPE calls since reset.
 int64_t var_type_calls();
 
+// ---- name utilities -------------------------------------------------------
+
+// Number of HOST_SQUEEZE_NAME calls made so far (compare before and after).
+int64_t squeeze_calls();
+
 }  // namespace refhost
