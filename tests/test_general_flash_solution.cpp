@@ -228,6 +228,42 @@ TEST_F(GeneralFlashSolution, ScaledJacobianIsTheJacobianOfTheScaledResiduals) {
   }
 }
 
+// Every operation writes its whole share and nothing outside it: rows e0 + 1
+// .. e0 + E, non-zeros z0 + 1 .. z0 + Z, and in the value vector only the
+// block's locals and the feed molar enthalpy.
+TEST_F(GeneralFlashSolution, OperationsWriteTheirShareAndNothingElse) {
+  const State& s = states()[3];
+  GflBlock blk(s.comps, 3);
+  blk.e0 = 5;
+  blk.z0 = 9;
+  blk.arg(17) = 6;
+  blk.dim();
+  for (size_t k = 0; k < blk.x.size(); ++k) blk.x[k] = 1.0 + 1e-3 * static_cast<double>(k);
+  blk.x[0] = 30, blk.x[1] = 40, blk.x[2] = 30, blk.x[4] = s.p, blk.x[5] = s.t;
+  const std::vector<double> before = blk.x;
+  blk.ini();
+  for (int64_t k = 1; k <= static_cast<int64_t>(blk.x.size()); ++k) {
+    const bool own = (k > blk.c0 && k <= blk.last_local()) || k == blk.hf;
+    if (!own) EXPECT_EQ(blk.x[static_cast<size_t>(k - 1)], before[static_cast<size_t>(k - 1)]) << k;
+  }
+  const std::vector<double> r = blk.res();
+  const GflBlock::Pattern p = blk.spr();
+  const std::vector<double> v = blk.jac();
+  auto inside = [](int64_t k, int64_t first, int64_t count) {
+    return k >= first && k < first + count;  // 0-based element k
+  };
+  for (int64_t k = 0; k < static_cast<int64_t>(r.size()); ++k) {
+    const bool mine = inside(k, blk.e0, blk.equations());
+    EXPECT_EQ(r[static_cast<size_t>(k)] == GflBlock::kUntouched, !mine) << "row " << k + 1;
+  }
+  for (int64_t k = 0; k < static_cast<int64_t>(v.size()); ++k) {
+    const bool mine = inside(k, blk.z0, blk.nonzeros());
+    EXPECT_EQ(v[static_cast<size_t>(k)] == GflBlock::kUntouched, !mine) << "value " << k + 1;
+    EXPECT_EQ(p.rows[static_cast<size_t>(k)] == GflBlock::kNoIndex, !mine) << "entry " << k + 1;
+    EXPECT_EQ(p.cols[static_cast<size_t>(k)] == GflBlock::kNoIndex, !mine) << "entry " << k + 1;
+  }
+}
+
 // ---- Newton ---------------------------------------------------------------
 
 // A square system over a block's local positions: residual rows e0 + 1 ..
@@ -318,12 +354,19 @@ bool newton(Square& s, int max_iterations, double tol, int* iterations) {
 }
 
 TEST_F(GeneralFlashSolution, NewtonFromTheInitialisationGivesTheTwoPhaseFlashAnswers) {
-  for (const State& s : {states()[3], states()[2], states()[4]}) {
-    SCOPED_TRACE(s.what);
+  // From the initialisation as it is, and from a start 2 % away from it.
+  struct Start {
+    State s;
+    double away;
+  };
+  for (const Start& start : {Start{states()[3], 0.0}, Start{states()[2], 0.0},
+                             Start{states()[4], 0.0}, Start{states()[3], 0.02},
+                             Start{states()[2], 0.02}, Start{states()[4], 0.02}}) {
+    const State& s = start.s;
+    SCOPED_TRACE(std::string(s.what) + (start.away > 0 ? " from a moved start" : ""));
     const int64_t n = static_cast<int64_t>(s.comps.size());
     // The general flash block.
     GflBlock g = initialised(s, 3);
-    // A start a little away from the initialisation, so Newton has work.
     const GflBlock::Pattern pg = g.spr();
     GflBlock::HostVectors hv;
     std::vector<double> eq_scales(400, 1.0);
@@ -337,10 +380,10 @@ TEST_F(GeneralFlashSolution, NewtonFromTheInitialisationGivesTheTwoPhaseFlashAns
     sg.residuals = [&] { return g.res(); };
     sg.jacobian = [&] { return g.jac(); };
     const double vf0 = vapour_fraction(g);
-    for (int64_t k : sg.unknowns) g.x[static_cast<size_t>(k - 1)] *= 1.02;
+    for (int64_t k : sg.unknowns) g.x[static_cast<size_t>(k - 1)] *= 1.0 + start.away;
     int its = 0;
     ASSERT_TRUE(newton(sg, 60, 1e-10, &its)) << "general flash";
-    EXPECT_GT(its, 1);
+    if (start.away > 0) EXPECT_GT(its, 1);
 
     // The two-phase flash block on the same case.
     qevtest::TwoPhaseBlock t(n);

@@ -14,6 +14,11 @@
 namespace qevtest {
 
 struct GflBlock {
+  // What the output vectors hold before an operation: a block writes over it
+  // only inside its own share.
+  static constexpr double kUntouched = -777.0;
+  static constexpr int64_t kNoIndex = -1;
+
   int64_t n;
   std::vector<int64_t> comps;
   int64_t option_record[8] = {3, 0, 0, 0, 0, 0, 0, 0};  // word 1: selector
@@ -64,8 +69,8 @@ struct GflBlock {
   };
   Pattern spr() {
     Pattern p;
-    p.rows.assign(static_cast<size_t>(z0 + nonzeros() + 8), 0);
-    p.cols.assign(p.rows.size(), 0);
+    p.rows.assign(static_cast<size_t>(z0 + nonzeros() + 8), kNoIndex);
+    p.cols.assign(p.rows.size(), kNoIndex);
     p.after = Counters{e0, c0, z0};
     QEV_GFLSPR(&n, comps.data(), &feed, &hf, &pressure, &option, &idx[0], &idx[1],
                &idx[2], &idx[3], &idx[4], &idx[5], &idx[6], &idx[7], &idx[8],
@@ -75,7 +80,7 @@ struct GflBlock {
 
   // Residual vector: element e - 1 holds row e.
   std::vector<double> res(Counters* after = nullptr) {
-    std::vector<double> r(static_cast<size_t>(e0 + equations() + 8), 0.0);
+    std::vector<double> r(static_cast<size_t>(e0 + equations() + 8), kUntouched);
     Counters c{e0, c0, z0};
     QEV_GFLRES(&n, option_record, comps.data(), &feed, &hf, &pressure, &diag, &option,
                &idx[0], &idx[1], &idx[2], &idx[3], &idx[4], &idx[5], &idx[6], &idx[7],
@@ -86,7 +91,7 @@ struct GflBlock {
 
   // Value list: element k - 1 holds non-zero k.
   std::vector<double> jac(Counters* after = nullptr) {
-    std::vector<double> v(static_cast<size_t>(z0 + nonzeros() + 8), 0.0);
+    std::vector<double> v(static_cast<size_t>(z0 + nonzeros() + 8), kUntouched);
     Counters c{e0, c0, z0};
     double cell = 0.0;
     QEV_GFLJAC(&n, option_record, comps.data(), &feed, &hf, &pressure, &diag, &cell,
