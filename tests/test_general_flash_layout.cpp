@@ -87,6 +87,44 @@ TEST_F(GeneralFlashLayout, DimensioningHandsOutLocalsAndTheLayoutFollows) {
   }
 }
 
+// DIM adds what the library reports, with a row for each flag it leaves
+// positive, and sizes the locals from the library's variable count.
+class OtherSizes : public refhost::PropertyLibrary {
+ public:
+  int64_t flag_h = 1, flag_v = 1;
+  std::vector<int64_t> seen;  // flags on entry, counts on entry
+  void flash_sizes(const int64_t* model, const int64_t* phases, const int64_t* o1,
+                   const int64_t* water, const int64_t* extra, const int64_t* o2,
+                   const int64_t* n, const int64_t*, int64_t* fh, int64_t* fv, int64_t* nvar,
+                   int64_t* neq, int64_t* nnz) override {
+    seen = {*model, phases[0], phases[1], *o1, *water, *extra, *o2, *n, *fh, *fv, *nvar, *neq, *nnz};
+    *fh = flag_h, *fv = flag_v;
+    *nvar = 7, *neq = 5, *nnz = 11;
+  }
+};
+
+TEST_F(GeneralFlashLayout, DimensioningAddsTheLibrarysCounts) {
+  OtherSizes lib;
+  refhost::set_plib(&lib);
+  struct Case {
+    int64_t flag_h, flag_v, eq, lv;
+  };
+  // n = 2, all local from 100: 11 own index locals.
+  for (const Case c : {Case{1, 1, 11 + 5 + 2, 100 + 11 + 2 + 7 + 1},
+                       Case{0, 1, 11 + 5 + 1, 100 + 11 + 2 + 7 + 1},
+                       Case{1, -1, 11 + 5 + 1, 100 + 11 + 2 + 7}}) {
+    lib.flag_h = c.flag_h, lib.flag_v = c.flag_v;
+    GflBlock blk({4, 5});
+    blk.c0 = 100;
+    const GflBlock::Counters after = blk.dim();
+    EXPECT_EQ(after.eq, c.eq);
+    EXPECT_EQ(after.lv, c.lv);
+    EXPECT_EQ(after.nz, 10 * 2 + 14 + 11);
+    EXPECT_EQ(lib.seen, (std::vector<int64_t>{3, 2, 4, 0, 0, 0, 1, 2, 1, 1, 0, 0, 0}));
+  }
+  refhost::set_plib(nullptr);
+}
+
 TEST_F(GeneralFlashLayout, ExtraVariableOptionMovesTheLibraryPositionsUpByOne) {
   const int64_t idx[9] = {1, 2, 3, 4, 6, 8, 9, 10, 11};
   const Positions plain = pnt(2, idx, 100), extra = pnt(2, idx, 100, 1);
