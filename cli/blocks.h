@@ -1,0 +1,177 @@
+// The blocks of the flowsheet as objects that know their calls: each one
+// makes its family's DIM, NAM, SPR, initialise, RES and JAC calls (through
+// the family's dispatcher, or directly for the families without one), with
+// the counters it is handed, and the scaling calls of the scaled system.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "library.h"
+#include "system.h"
+
+namespace qevcli {
+
+// Positions of the host's own variables and what every block shares.
+struct Context {
+  ModelLibrary* lib = nullptr;
+  int64_t nc = 0;
+  std::vector<int64_t> comps;       // host component numbers
+  std::vector<int64_t> comp_words;  // two identifier words per component
+  int64_t selector = 3;             // property-method selector
+  std::vector<int64_t> option_record = std::vector<int64_t>(8, 0);
+  double perturbation = 1e-3;       // perturbation base of the blocks
+  int64_t diag = 0;                 // diagnostic level of the blocks
+  int64_t code = 2;                 // flash specification code
+  // Host variable positions.
+  int64_t feed_first = 0, feed_enthalpy = 0, pressure = 0, temperature = 0,
+          vapour_fraction = 0, duty = 0;
+};
+
+class Block {
+ public:
+  Block(Context& ctx, std::string title) : ctx_(ctx), title_(std::move(title)) {}
+  virtual ~Block() = default;
+  const std::string& title() const { return title_; }
+  virtual bool is_flash() const { return false; }
+
+  virtual void dim(Counters& c) = 0;
+  virtual void names(Counters& c, System& s) = 0;
+  virtual void sparsity(Counters& c, System& s) = 0;
+  // Flash blocks: mode 3. Other blocks only move the counters.
+  virtual void initialise(Counters& c, System&) { skip(c); }
+  virtual void residuals(Counters& c, System& s) = 0;
+  virtual void jacobian(Counters& c, System& s) = 0;
+  // Scaled form. Blocks that own variables transform them (SCLX / UNSX);
+  // the others have nothing to do.
+  virtual void scale_values(Counters& c, double* /*x*/, bool /*inverse*/) { skip(c); }
+  // Residuals and Jacobian values of the block's rows (r by equation number,
+  // v by non-zero position). The default divides by the host's equation
+  // scales (and multiplies by the column scales).
+  virtual void scale_residuals(Counters& c, const System& s, double* r, bool inverse);
+  virtual void scale_jacobian(Counters& c, const System& s, double* v);
+  virtual void variable_types(Counters& c, System&) { skip(c); }
+
+  // Counters on entry and exit, from the dimension pass.
+  Counters first, last;
+
+ protected:
+  void skip(Counters& c) const {
+    c.eq += last.eq - first.eq;
+    c.lv += last.lv - first.lv;
+    c.nz += last.nz - first.nz;
+  }
+  Context& ctx_;
+  std::string title_;
+};
+
+// A flash block (two-phase or general) through its 42-argument dispatcher.
+class FlashBlockBase : public Block {
+ public:
+  FlashBlockBase(Context& ctx, std::string title, std::string family, std::string label);
+  bool is_flash() const override { return true; }
+  void dim(Counters& c) override { dispatch(0, c, nullptr); }
+  void names(Counters& c, System& s) override { dispatch(1, c, &s); }
+  void sparsity(Counters& c, System& s) override { dispatch(2, c, &s); }
+  void initialise(Counters& c, System& s) override { dispatch(3, c, &s); }
+  void residuals(Counters& c, System& s) override { dispatch(4, c, &s); }
+  void jacobian(Counters& c, System& s) override { dispatch(5, c, &s); }
+  void scale_values(Counters& c, double* x, bool inverse) override;
+  void scale_residuals(Counters& c, const System& s, double* r, bool inverse) override;
+  void scale_jacobian(Counters& c, const System& s, double* v) override;
+  void variable_types(Counters& c, System& s) override;
+
+  // Variable-index arguments 17..25 (negative for the block's locals).
+  const std::array<int64_t, 9>& indices() const { return idx_; }
+  int64_t position(int arg) const;  // |index| of argument 17..25
+  const std::string& label() const { return label_; }
+  const std::string& family() const { return family_; }
+
+  // Phase composition (mole fractions) at the current values; for a phase
+  // without flow it is the incipient phase in equilibrium with the other.
+  virtual std::vector<double> composition(System& s, bool vapour) const = 0;
+  // Relaxed vapour fraction carried by the block (the general flash's own).
+  virtual double vapour_fraction(System& s) const;
+  // The variables a bubble- or dew-point specification holds at zero and
+  // the equation it drops (0: none).
+  virtual int64_t slack_held(System&, bool) const { return 0; }
+  virtual int64_t row_dropped(System&, bool) const { return 0; }
+
+ protected:
+  void dispatch(int64_t mode, Counters& c, System* s);
+  std::string family_, label_;
+  char label_chars_[4];
+  std::array<int64_t, 9> idx_{0, 0, 0, 0, 0, 0, 0, 0, 0};
+  std::vector<double> work_v_, work_l_;
+  int64_t stream_descriptor_ = 1, flash_int_ = 50, option_word_ = 0;
+  double setting_ = 0.0;
+};
+
+class TwoPhaseFlash : public FlashBlockBase {
+ public:
+  TwoPhaseFlash(Context& ctx, std::string label)
+      : FlashBlockBase(ctx, "two-phase flash " + label, "2FL", label) {}
+  std::vector<double> composition(System& s, bool vapour) const override;
+  int64_t slack_held(System& s, bool at_zero) const override;
+  int64_t row_dropped(System& s, bool at_zero) const override;
+  // Positions of the internal variables (layout rule of the block).
+  int64_t phi() const;
+  int64_t k(int64_t i) const { return phi() + i; }
+  int64_t r(int64_t i) const { return phi() + ctx_.nc + i; }
+};
+
+class GeneralFlash : public FlashBlockBase {
+ public:
+  GeneralFlash(Context& ctx, std::string label)
+      : FlashBlockBase(ctx, "general flash " + label, "GFL", label) {}
+  std::vector<double> composition(System& s, bool vapour) const override;
+  // Positions from the block's own layout routine (QEV_GFLPNT).
+  struct Layout {
+    int64_t b = 0, p = 0;  // volumetric flow; last product mole fraction
+    int64_t y1() const { return p + 5; }
+  };
+  Layout layout() const;
+  int64_t x1() const { return layout().p + 2 * ctx_.nc + 10; }
+};
+
+enum class Family { mw, en, sm, vm, cp, enc, smc };
+const char* family_code(Family f);
+const char* property_noun(Family f);
+
+// A property relation attached to one product phase of a flash block: its
+// composition columns are the phase's component flows.
+class PropertyBlock : public Block {
+ public:
+  PropertyBlock(Context& ctx, Family family, bool vapour, const FlashBlockBase& flash,
+                int64_t variable, std::string id);
+  void dim(Counters& c) override;
+  void names(Counters& c, System& s) override;
+  void sparsity(Counters& c, System& s) override;
+  void residuals(Counters& c, System& s) override;
+  void jacobian(Counters& c, System& s) override;
+
+  Family family() const { return family_; }
+  bool vapour() const { return vapour_; }
+  int64_t variable() const { return variable_; }
+
+ private:
+  int64_t phase_flag() const { return vapour_ ? 1 : 2; }
+  // The composition handed to the block: the phase's flows, or the incipient
+  // composition when the phase carries no flow.
+  double* fill_composition(System& s);
+  void set_mode(int64_t mode, Counters& c, System* s);
+  void direct(int op, Counters& c, System* s);
+
+  Family family_;
+  bool vapour_;
+  const FlashBlockBase& flash_;
+  int64_t variable_;
+  std::string id_;
+  std::vector<double> comp_, work_;
+  double cell_ = 0;
+};
+
+}  // namespace qevcli

@@ -1,0 +1,358 @@
+#include "case_file.h"
+
+#include "refhost/thermo.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <set>
+
+namespace qevcli {
+namespace {
+
+using nlohmann::json;
+
+// Stands in for a number too large for a double (see read_json_file).
+constexpr const char* kNonFinite = "~non-finite number~";
+
+[[noreturn]] void fail(const std::string& field, const std::string& what) {
+  throw InputError(field + ": " + what);
+}
+
+const char* type_name(const json& v) {
+  switch (v.type()) {
+    case json::value_t::null: return "null";
+    case json::value_t::boolean: return "a boolean";
+    case json::value_t::string: return "a string";
+    case json::value_t::array: return "an array";
+    case json::value_t::object: return "an object";
+    default: return "a number";
+  }
+}
+
+// A JSON object whose fields are read by name; anything left unread is an
+// unknown field.
+class Fields {
+ public:
+  Fields(const json& j, std::string path) : j_(j), path_(std::move(path)) {
+    if (!j.is_object()) fail(where(), std::string("expected an object, found ") + type_name(j));
+  }
+  std::string field(const std::string& key) const {
+    return path_.empty() ? key : path_ + "." + key;
+  }
+  bool has(const std::string& key) const { return j_.contains(key); }
+  const json* find(const std::string& key) {
+    seen_.insert(key);
+    auto it = j_.find(key);
+    return it == j_.end() ? nullptr : &*it;
+  }
+  const json& need(const std::string& key) {
+    const json* v = find(key);
+    if (!v) fail(field(key), "missing");
+    return *v;
+  }
+  void finish() const {
+    for (auto it = j_.begin(); it != j_.end(); ++it)
+      if (!seen_.count(it.key())) fail(field(it.key()), "unknown field");
+  }
+
+ private:
+  std::string where() const { return path_.empty() ? "(top level)" : path_; }
+  const json& j_;
+  std::string path_;
+  std::set<std::string> seen_;
+};
+
+double number(const json& v, const std::string& field) {
+  if (v.is_string() && v.get<std::string>() == kNonFinite) fail(field, "must be finite");
+  if (!v.is_number()) fail(field, std::string("expected a number, found ") + type_name(v));
+  const double d = v.get<double>();
+  if (!std::isfinite(d)) fail(field, "must be finite");
+  return d;
+}
+
+double positive(const json& v, const std::string& field) {
+  const double d = number(v, field);
+  if (!(d > 0)) fail(field, "must be positive");
+  return d;
+}
+
+std::vector<double> numbers(const json& v, const std::string& field, size_t n) {
+  if (!v.is_array()) fail(field, std::string("expected an array of numbers, found ") + type_name(v));
+  if (v.size() != n)
+    fail(field, "expected " + std::to_string(n) + " values (one per component), found " +
+                    std::to_string(v.size()));
+  std::vector<double> out;
+  for (size_t i = 0; i < v.size(); ++i)
+    out.push_back(number(v[i], field + "[" + std::to_string(i) + "]"));
+  return out;
+}
+
+std::vector<double> fractions(const json& v, const std::string& field, size_t n) {
+  std::vector<double> x = numbers(v, field, n);
+  double sum = 0;
+  for (size_t i = 0; i < n; ++i) {
+    if (x[i] < 0) fail(field + "[" + std::to_string(i) + "]", "must not be negative");
+    sum += x[i];
+  }
+  if (!(sum > 0)) fail(field, "must not be all zero");
+  return x;
+}
+
+std::string upper(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+ComponentSpec parse_component(const json& v, const std::string& field) {
+  ComponentSpec c;
+  if (v.is_string()) {
+    c.id = upper(v.get<std::string>());
+    const int64_t number = refhost::thermo::find_component(c.id);
+    const refhost::thermo::Component* t = refhost::thermo::component(number);
+    if (number > 0 && t && t->bundled) {
+      c.table_number = number;
+      c.mw = t->mw;
+      c.tc = t->tc;
+      c.pc = t->pc;
+      c.omega = t->omega;
+    }
+    if (c.table_number == 0)
+      fail(field, "unknown component \"" + v.get<std::string>() + "\" (qev components lists them)");
+    return c;
+  }
+  if (!v.is_object())
+    fail(field, std::string("expected a component identifier or an object, found ") + type_name(v));
+  Fields f(v, field);
+  const json& id = f.need("id");
+  if (!id.is_string() || id.get<std::string>().empty())
+    fail(f.field("id"), "expected a non-empty string");
+  c.id = upper(id.get<std::string>());
+  if (c.id.size() > 8) fail(f.field("id"), "at most 8 characters");
+  if (const refhost::thermo::Component* t = refhost::thermo::component(refhost::thermo::find_component(c.id)))
+    if (t->bundled) fail(f.field("id"), "\"" + c.id + "\" is a bundled component: give it by its identifier alone");
+  c.from_table = false;
+  c.tc = positive(f.need("tc"), f.field("tc"));
+  c.pc = positive(f.need("pc"), f.field("pc"));
+  c.omega = number(f.need("omega"), f.field("omega"));
+  if (const json* mw = f.find("mw")) c.mw = positive(*mw, f.field("mw"));
+  if (const json* cp = f.find("cp")) {
+    const std::vector<double> a = numbers(*cp, f.field("cp"), 5);
+    c.cp = std::array<double, 5>{a[0], a[1], a[2], a[3], a[4]};
+  }
+  f.finish();
+  return c;
+}
+
+std::vector<ComponentSpec> parse_components(Fields& top) {
+  const json& v = top.need("components");
+  if (!v.is_array()) fail("components", std::string("expected an array, found ") + type_name(v));
+  if (v.empty()) fail("components", "at least one component is needed");
+  std::vector<ComponentSpec> out;
+  std::set<std::string> ids;
+  for (size_t i = 0; i < v.size(); ++i) {
+    const std::string field = "components[" + std::to_string(i) + "]";
+    out.push_back(parse_component(v[i], field));
+    if (!ids.insert(out.back().id).second) fail(field, "component \"" + out.back().id + "\" given twice");
+  }
+  return out;
+}
+
+ThermoSpec parse_thermo(Fields& top, size_t nc) {
+  Fields f(top.need("thermo"), "thermo");
+  ThermoSpec t;
+  const json& m = f.need("model");
+  if (!m.is_string()) fail("thermo.model", std::string("expected a string, found ") + type_name(m));
+  const std::string name = m.get<std::string>();
+  if (name == "ideal") t.model = Model::ideal;
+  else if (name == "wilson") t.model = Model::wilson;
+  else if (name == "peng-robinson") t.model = Model::peng_robinson;
+  else if (name == "constant-k") t.model = Model::constant_k;
+  else fail("thermo.model", "unknown model \"" + name + "\" (ideal, wilson, peng-robinson, constant-k)");
+  if (const json* kij = f.find("kij")) {
+    if (t.model != Model::peng_robinson) fail("thermo.kij", "only the peng-robinson model takes kij");
+    if (!kij->is_array()) fail("thermo.kij", std::string("expected an array of rows, found ") + type_name(*kij));
+    if (kij->size() != nc)
+      fail("thermo.kij", "expected " + std::to_string(nc) + " rows, found " + std::to_string(kij->size()));
+    for (size_t i = 0; i < nc; ++i)
+      t.kij.push_back(numbers((*kij)[i], "thermo.kij[" + std::to_string(i) + "]", nc));
+    for (size_t i = 0; i < nc; ++i)
+      for (size_t j = 0; j < i; ++j)
+        if (t.kij[i][j] != t.kij[j][i])
+          fail("thermo.kij[" + std::to_string(i) + "][" + std::to_string(j) + "]", "kij must be symmetric");
+  }
+  if (const json* k = f.find("k")) {
+    if (t.model != Model::constant_k) fail("thermo.k", "only the constant-k model takes k");
+    t.k = numbers(*k, "thermo.k", nc);
+    for (size_t i = 0; i < nc; ++i)
+      if (!(t.k[i] > 0)) fail("thermo.k[" + std::to_string(i) + "]", "must be positive");
+  } else if (t.model == Model::constant_k) {
+    fail("thermo.k", "missing (the constant-k model needs one K-value per component)");
+  }
+  f.finish();
+  return t;
+}
+
+}  // namespace
+
+const char* model_name(Model m) {
+  switch (m) {
+    case Model::ideal: return "ideal";
+    case Model::wilson: return "wilson";
+    case Model::peng_robinson: return "peng-robinson";
+    case Model::constant_k: return "constant-k";
+  }
+  return "?";
+}
+
+const char* block_name(FlashBlock b) { return b == FlashBlock::general ? "general" : "two-phase"; }
+
+int64_t FlashSpec::code() const {
+  if (p && duty) return 1;
+  if (t && p) return 2;
+  if (p && vf) return 3;
+  if (t && duty) return 4;
+  return 5;  // T and VF
+}
+
+json read_json_file(const std::string& path) {
+  std::ifstream in(path);
+  if (!in) throw InputError(path + ": cannot be read");
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  try {
+    try {
+      return json::parse(text);
+    } catch (const json::out_of_range&) {
+      // A number beyond the range of a double: mark it, so that the check of
+      // its field names the field.
+      static const std::regex big(R"(-?(?:0|[1-9][0-9]*)(?:\.[0-9]+)?[eE][+-]?[0-9]+)");
+      std::string marked;
+      auto last = text.cbegin();
+      for (std::sregex_iterator it(text.begin(), text.end(), big), end; it != end; ++it) {
+        marked.append(last, text.cbegin() + it->position());
+        const std::string number = it->str();
+        marked += std::isfinite(std::strtod(number.c_str(), nullptr)) ? number : "\"" + std::string(kNonFinite) + "\"";
+        last = text.cbegin() + it->position() + it->length();
+      }
+      marked.append(last, text.cend());
+      return json::parse(marked);
+    }
+  } catch (const json::exception& e) {
+    std::string what = e.what();
+    const auto at = what.find("] ");
+    throw InputError(path + ": not valid JSON (" + (at == std::string::npos ? what : what.substr(at + 2)) + ")");
+  }
+}
+
+Case parse_case(const json& j) {
+  Fields top(j, "");
+  Case c;
+  c.components = parse_components(top);
+  const size_t nc = c.components.size();
+  c.thermo = parse_thermo(top, nc);
+
+  {
+    Fields f(top.need("feed"), "feed");
+    const json& flows = f.need("flows");
+    c.feed.flows = numbers(flows, "feed.flows", nc);
+    double sum = 0;
+    for (size_t i = 0; i < nc; ++i) {
+      if (c.feed.flows[i] < 0) fail("feed.flows[" + std::to_string(i) + "]", "must not be negative");
+      sum += c.feed.flows[i];
+    }
+    if (!(sum > 0)) fail("feed.flows", "the total feed flow must be positive");
+    if (const json* t = f.find("T")) c.feed.t = positive(*t, "feed.T");
+    if (const json* p = f.find("P")) c.feed.p = positive(*p, "feed.P");
+    if (const json* h = f.find("enthalpy")) c.feed.enthalpy = number(*h, "feed.enthalpy");
+    if (c.feed.t && c.feed.enthalpy) fail("feed", "give either \"T\" or \"enthalpy\", not both");
+    if (!c.feed.t && !c.feed.enthalpy) fail("feed.T", "missing (give \"T\" and \"P\", or \"enthalpy\")");
+    if (c.feed.p && !c.feed.t) fail("feed.P", "only used with \"T\"");
+    f.finish();
+  }
+
+  {
+    Fields f(top.need("flash"), "flash");
+    if (const json* b = f.find("block")) {
+      if (!b->is_string()) fail("flash.block", std::string("expected a string, found ") + type_name(*b));
+      const std::string name = b->get<std::string>();
+      if (name == "two-phase") c.flash.block = FlashBlock::two_phase;
+      else if (name == "general") c.flash.block = FlashBlock::general;
+      else fail("flash.block", "unknown block \"" + name + "\" (two-phase, general)");
+    }
+    if (const json* t = f.find("T")) c.flash.t = positive(*t, "flash.T");
+    if (const json* p = f.find("P")) c.flash.p = positive(*p, "flash.P");
+    if (const json* vf = f.find("VF")) {
+      c.flash.vf = number(*vf, "flash.VF");
+      if (*c.flash.vf < 0 || *c.flash.vf > 1) fail("flash.VF", "must lie between 0 and 1");
+    }
+    if (const json* q = f.find("duty")) c.flash.duty = number(*q, "flash.duty");
+    f.finish();
+    const int given = !!c.flash.t + !!c.flash.p + !!c.flash.vf + !!c.flash.duty;
+    if (given > 2) fail("flash", "over-specified: give exactly two of T, P, VF and duty");
+    if (given < 2) fail("flash", "under-specified: give exactly two of T, P, VF and duty");
+    if (!c.flash.t && !c.flash.p) fail("flash", "give T or P as one of the two specifications");
+  }
+  if (c.feed.t && !c.feed.p) {
+    if (!c.flash.p) fail("feed.P", "missing (the flash pressure is not given either)");
+    c.feed.p = c.flash.p;
+  }
+
+  if (const json* s = top.find("solver")) {
+    Fields f(*s, "solver");
+    if (const json* tol = f.find("tolerance")) c.solver.tolerance = positive(*tol, "solver.tolerance");
+    if (const json* it = f.find("max_iterations")) {
+      if (!it->is_number_integer() || it->get<int64_t>() < 1 || it->get<int64_t>() > 100000)
+        fail("solver.max_iterations", "expected a positive integer");
+      c.solver.max_iterations = static_cast<int>(it->get<int64_t>());
+    }
+    if (const json* p = f.find("perturbation")) c.solver.perturbation = positive(*p, "solver.perturbation");
+    f.finish();
+  }
+  top.finish();
+  return c;
+}
+
+PropsQuery parse_props_query(const json& j) {
+  Fields top(j, "");
+  PropsQuery q;
+  q.components = parse_components(top);
+  const size_t nc = q.components.size();
+  q.thermo = parse_thermo(top, nc);
+  const json& states = top.need("states");
+  if (!states.is_array()) fail("states", std::string("expected an array, found ") + type_name(states));
+  if (states.empty()) fail("states", "at least one state is needed");
+  for (size_t i = 0; i < states.size(); ++i) {
+    const std::string path = "states[" + std::to_string(i) + "]";
+    Fields f(states[i], path);
+    StateQuery s;
+    s.t = positive(f.need("T"), f.field("T"));
+    s.p = positive(f.need("P"), f.field("P"));
+    const json& ph = f.need("phase");
+    if (!ph.is_string()) fail(f.field("phase"), std::string("expected a string, found ") + type_name(ph));
+    const std::string phase = ph.get<std::string>();
+    if (phase == "liquid") s.liquid = true;
+    else if (phase == "vapour" || phase == "vapor") s.liquid = false;
+    else fail(f.field("phase"), "unknown phase \"" + phase + "\" (liquid, vapour)");
+    const json* comp = f.find("composition");
+    const json* x = f.find("x");
+    const json* y = f.find("y");
+    if (comp && (x || y)) fail(path, "give \"composition\", or \"x\" and \"y\", not both");
+    if (comp) {
+      s.composition = fractions(*comp, f.field("composition"), nc);
+    } else {
+      if (!x) fail(f.field("x"), "missing (give \"composition\", or \"x\" and \"y\")");
+      if (!y) fail(f.field("y"), "missing (give \"composition\", or \"x\" and \"y\")");
+      s.x = fractions(*x, f.field("x"), nc);
+      s.y = fractions(*y, f.field("y"), nc);
+      s.composition = s.liquid ? s.x : s.y;
+    }
+    f.finish();
+    q.states.push_back(s);
+  }
+  top.finish();
+  return q;
+}
+
+}  // namespace qevcli

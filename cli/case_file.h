@@ -1,0 +1,86 @@
+// Case files and property queries: parsed, checked field by field, and
+// turned into plain values. Every fault of the input is an InputError whose
+// message names the field ("feed.flows[2]: ...").
+#pragma once
+
+#include <array>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace qevcli {
+
+class InputError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct ComponentSpec {
+  std::string id;
+  bool from_table = true;
+  int64_t table_number = 0;  // host component number of a bundled one
+  double mw = 0, tc = 0, pc = 0, omega = 0;  // mw 0: not given
+  std::optional<std::array<double, 5>> cp;  // Cp/R coefficients
+};
+
+enum class Model { ideal = 1, wilson = 2, peng_robinson = 3, constant_k = 4 };
+const char* model_name(Model m);
+
+struct ThermoSpec {
+  Model model = Model::peng_robinson;
+  std::vector<std::vector<double>> kij;  // empty: all zero
+  std::vector<double> k;                 // constant-k only
+};
+
+enum class FlashBlock { two_phase, general };
+const char* block_name(FlashBlock b);
+
+struct FeedSpec {
+  std::vector<double> flows;  // kmol/s
+  std::optional<double> t, p, enthalpy;
+};
+
+struct FlashSpec {
+  FlashBlock block = FlashBlock::two_phase;
+  std::optional<double> t, p, vf, duty;
+  // The flash specification code handed to the block: 1 P and duty, 2 T and
+  // P, 3 P and VF, 4 T and duty, 5 T and VF.
+  int64_t code() const;
+};
+
+struct SolverSpec {
+  double tolerance = 1e-10;
+  int max_iterations = 50;
+  double perturbation = 1e-3;  // the blocks' perturbation base
+};
+
+struct Case {
+  std::vector<ComponentSpec> components;
+  ThermoSpec thermo;
+  FeedSpec feed;
+  FlashSpec flash;
+  SolverSpec solver;
+};
+
+struct StateQuery {
+  double t = 0, p = 0;
+  bool liquid = true;
+  std::vector<double> composition;  // of the phase asked for
+  std::vector<double> x, y;         // both given: K-values too
+};
+
+struct PropsQuery {
+  std::vector<ComponentSpec> components;
+  ThermoSpec thermo;
+  std::vector<StateQuery> states;
+};
+
+// Reads and checks a whole file; InputError on any fault.
+nlohmann::json read_json_file(const std::string& path);
+Case parse_case(const nlohmann::json& j);
+PropsQuery parse_props_query(const nlohmann::json& j);
+
+}  // namespace qevcli

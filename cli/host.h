@@ -1,0 +1,40 @@
+// The reference host as the command sets it up: components and the property
+// model of a case put in force, and the host's own property evaluations
+// (feed enthalpy, property queries). Every property service call the library
+// makes is timed on its way to the thermodynamic backend.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <vector>
+
+#include "case_file.h"
+#include "refhost/backend.h"
+
+namespace qevcli {
+
+// Time spent inside the host's property services (the backend's calls).
+struct ServiceClock {
+  double seconds = 0;
+  int64_t calls = 0;
+};
+ServiceClock& service_clock();
+
+// Resets the reference host, defines the case's inline components, kij and
+// constant K-values, and puts the thermodynamic backend in force (behind the
+// timing layer). Returns the host component numbers, in case order.
+// InputError when the host refuses a component definition.
+std::vector<int64_t> install_thermo(const std::vector<ComponentSpec>& components,
+                                    const ThermoSpec& thermo);
+
+// Molecular weight given to an inline component without "mw": interpolated in
+// Tc along the bundled n-alkanes (methane to n-octane), extrapolated linearly
+// beyond them.
+double default_molecular_weight(double tc);
+
+// Molar enthalpy of the feed (J/kmol) at its T and P: the host's flash of the
+// feed there, h = VF hV + (1 - VF) hL. False when the flash fails.
+bool feed_enthalpy(const std::vector<int64_t>& comps, const std::vector<double>& flows,
+                   int64_t selector, double t, double p, double* h);
+
+}  // namespace qevcli

@@ -1,0 +1,262 @@
+// qev: a flowsheet host for the model library. It loads libqev.so at run
+// time, builds feed -> flash -> products with property relations on both
+// products as one equation system, and solves it by a scaled damped Newton
+// method. See docs/case-format.md.
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "case_file.h"
+#include "flowsheet.h"
+#include "host.h"
+#include "library.h"
+#include "newton.h"
+#include "qev/host_services.h"
+#include "refhost/thermo.h"
+#include "report.h"
+#include "tools.h"
+
+namespace {
+
+using namespace qevcli;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kConverged = 0, kNotConverged = 1, kBadInput = 2, kCannotRun = 3;
+
+struct Options {
+  std::string command, file, library, spy, block;
+  bool json = false, check = false, profile = false;
+};
+
+const char* kUsage =
+    "usage: qev solve CASE.json [--json] [--block two-phase|general] [--library PATH]\n"
+    "                 [--check-jacobian] [--spy FILE.svg] [--profile]\n"
+    "       qev props QUERY.json [--json]\n"
+    "       qev components [--json]\n"
+    "       qev demo [--json] [--block two-phase|general] [--library PATH] [--profile]\n";
+
+Options parse_options(int argc, char** argv) {
+  Options o;
+  if (argc < 2) throw InputError("no command given (solve, props, components, demo)");
+  o.command = argv[1];
+  if (o.command == "-h" || o.command == "--help" || o.command == "help") {
+    o.command = "help";
+    return o;
+  }
+  if (o.command != "solve" && o.command != "props" && o.command != "components" && o.command != "demo")
+    throw InputError("unknown command \"" + o.command + "\" (solve, props, components, demo)");
+  for (int i = 2; i < argc; ++i) {
+    const std::string a = argv[i];
+    auto value = [&](const char* what) {
+      if (i + 1 >= argc) throw InputError(a + ": needs " + what);
+      return std::string(argv[++i]);
+    };
+    if (a == "--json") o.json = true;
+    else if (a == "--check-jacobian") o.check = true;
+    else if (a == "--profile") o.profile = true;
+    else if (a == "--library") o.library = value("a path");
+    else if (a == "--spy") o.spy = value("a file name");
+    else if (a == "--block") {
+      o.block = value("two-phase or general");
+      if (o.block != "two-phase" && o.block != "general")
+        throw InputError("--block: unknown block \"" + o.block + "\" (two-phase, general)");
+    } else if (!a.empty() && a[0] == '-') throw InputError(a + ": unknown option");
+    else if (o.file.empty()) o.file = a;
+    else throw InputError(a + ": one input file only");
+  }
+  if ((o.command == "solve" || o.command == "props") && o.file.empty())
+    throw InputError(o.command + ": no input file given");
+  if (o.command == "demo") o.file = QEV_EXAMPLES_DIR "/demo.json";
+  return o;
+}
+
+Case read_case(const std::string& path) {
+  try {
+    return parse_case(read_json_file(path));
+  } catch (const InputError& e) {
+    const std::string m = e.what();
+    if (m.rfind(path, 0) == 0) throw;
+    throw InputError(path + ": " + m);
+  }
+}
+
+int components(const Options& o) {
+  const std::vector<refhost::thermo::Component> list = refhost::thermo::list_components();
+  if (o.json) {
+    nlohmann::ordered_json j = nlohmann::ordered_json::array();
+    for (const auto& c : list)
+      j.push_back({{"number", c.number}, {"id", c.id}, {"name", c.name}, {"cas", c.cas}, {"mw", c.mw},
+                   {"tc", c.tc}, {"pc", c.pc}, {"omega", c.omega}});
+    std::cout << j.dump(2) << "\n";
+    return kConverged;
+  }
+  std::printf("  #  id         name                 CAS           MW (kg/kmol)   Tc (K)     Pc (Pa)        omega\n");
+  for (const auto& c : list)
+    std::printf("%3lld  %-10s %-20s %-13s %12.5f %9.2f %13.1f %10.4f\n", static_cast<long long>(c.number),
+                c.id.c_str(), c.name.c_str(), c.cas.c_str(), c.mw, c.tc, c.pc, c.omega);
+  if (!refhost::thermo::table_error().empty())
+    std::fprintf(stderr, "qev: %s\n", refhost::thermo::table_error().c_str());
+  return kConverged;
+}
+
+int props(const Options& o) {
+  PropsQuery q;
+  try {
+    q = parse_props_query(read_json_file(o.file));
+  } catch (const InputError& e) {
+    const std::string m = e.what();
+    throw InputError(m.rfind(o.file, 0) == 0 ? m : o.file + ": " + m);
+  }
+  std::vector<int64_t> comps;
+  try {
+    comps = install_thermo(q.components, q.thermo);
+  } catch (const InputError& e) {
+    throw InputError(o.file + ": " + e.what());
+  }
+  const int64_t n = static_cast<int64_t>(comps.size());
+  const int64_t selector = static_cast<int64_t>(q.thermo.model);
+  nlohmann::ordered_json out = {{"states", nlohmann::ordered_json::array()}};
+  for (size_t si = 0; si < q.states.size(); ++si) {
+    const StateQuery& s = q.states[si];
+    auto normalised = [](std::vector<double> v) {
+      double sum = 0;
+      for (double d : v) sum += d;
+      for (double& d : v) d /= sum;
+      return v;
+    };
+    const std::vector<double> z = normalised(s.composition);
+    const refhost::Phase ph = s.liquid ? refhost::Phase::liquid : refhost::Phase::vapour;
+    refhost::thermo::StateProperties sp;
+    const bool ok = refhost::thermo::state_properties(ph, s.t, s.p, z.data(), n, comps.data(), selector, &sp);
+    // The property services a host's blocks call.
+    int64_t diag = 0, req1 = 1, err_h = 0, err_v = 0, err_s = 0, err_k = 0;
+    double h = 0, dh = 0, v = 0, dv = 0;
+    double r[10] = {0};
+    int64_t f0 = 0, f3 = 2, f5 = 1;
+    if (s.liquid) {
+      HOST_LIQ_ENTHALPY(&s.t, &s.p, z.data(), &n, comps.data(), &selector, &diag, HOST_PROP_FLAGS, &req1, &h, &dh, &err_h);
+      HOST_LIQ_VOLUME(&s.t, &s.p, z.data(), &n, comps.data(), &selector, &diag, &req1, &v, &dv, &err_v);
+      HOST_LIQ_MIX_THERMO(&s.t, &s.p, z.data(), z.data(), &n, comps.data(), &selector, &diag, HOST_PROP_FLAGS, &f0,
+                          &f0, &f3, &f0, &f5, &r[0], &r[1], &r[2], &r[3], &r[4], &r[5], &r[6], &r[7], &r[8], &r[9],
+                          &err_s);
+    } else {
+      HOST_VAP_ENTHALPY(&s.t, &s.p, z.data(), &n, comps.data(), &selector, &diag, HOST_PROP_FLAGS, &req1, &h, &dh, &err_h);
+      HOST_VAP_VOLUME(&s.t, &s.p, z.data(), &n, comps.data(), &selector, &diag, &req1, &v, &dv, &err_v);
+      HOST_VAP_MIX_THERMO(&s.t, &s.p, z.data(), &n, comps.data(), &selector, &diag, HOST_PROP_FLAGS, &f0, &f0, &f3,
+                          &f0, &f5, &r[0], &r[1], &r[2], &r[3], &r[4], &r[5], &r[6], &r[7], &r[8], &r[9], &err_s);
+    }
+    nlohmann::ordered_json st;
+    st["T"] = s.t;
+    st["P"] = s.p;
+    st["phase"] = s.liquid ? "liquid" : "vapour";
+    st["fugacity_coefficients"] = std::vector<double>(sp.phi, sp.phi + n);
+    st["enthalpy"] = h;
+    st["entropy"] = r[2];
+    st["molar_volume"] = v;
+    st["heat_capacity"] = r[4];
+    if (!s.x.empty()) {
+      const std::vector<double> x = normalised(s.x), y = normalised(s.y);
+      std::vector<double> k(static_cast<size_t>(n), 0.0);
+      double unread = 0;
+      HOST_KVALUES(&s.t, &s.p, x.data(), y.data(), &n, comps.data(), &selector, &diag, &req1, k.data(), &unread, &err_k);
+      st["k_values"] = k;
+    }
+    const bool failed = !ok || err_h || err_v || err_s || err_k;
+    st["ok"] = !failed;
+    out["states"].push_back(st);
+    if (!o.json) {
+      std::printf("state %zu: %s at T = %.6g K, P = %.6g Pa%s\n", si + 1, s.liquid ? "liquid" : "vapour", s.t, s.p,
+                  failed ? "  (the host reported an evaluation error)" : "");
+      std::printf("  %-10s %14s %14s %14s\n", "component", "fraction", "phi", s.x.empty() ? "" : "K");
+      for (int64_t i = 0; i < n; ++i)
+        std::printf("  %-10s %14.6e %14.6e %14s\n", q.components[static_cast<size_t>(i)].id.c_str(), z[i], sp.phi[i],
+                    s.x.empty() ? "" : std::to_string(st["k_values"][static_cast<size_t>(i)].get<double>()).c_str());
+      std::printf("  molar enthalpy  %15.8e J/kmol\n  molar entropy   %15.8e J/(kmol K)\n"
+                  "  molar volume    %15.8e m3/kmol\n  heat capacity   %15.8e J/(kmol K)\n\n",
+                  h, r[2], v, r[4]);
+    }
+  }
+  if (o.json) std::cout << out.dump(2) << "\n";
+  return kConverged;
+}
+
+void write_profile(std::ostream& out, double total, const ModelLibrary& lib) {
+  const double services = service_clock().seconds;
+  const double library = std::max(0.0, lib.seconds - services);
+  const double linear = solver_clock().seconds;
+  const double rest = std::max(0.0, total - services - library - linear);
+  auto line = [&](const char* what, double s, const std::string& extra) {
+    char buf[256];
+    std::snprintf(buf, sizeof buf, "  %-34s %10.3f ms %6.1f %%  %s\n", what, 1e3 * s, total > 0 ? 100 * s / total : 0.0,
+                  extra.c_str());
+    out << buf;
+  };
+  out << "\nprofile (wall clock)\n";
+  line("host property services", services, std::to_string(service_clock().calls) + " calls");
+  line("library's own code", library, std::to_string(lib.calls) + " routine calls");
+  line("linear algebra (sparse LU)", linear, "");
+  line("the rest (command, set-up, output)", rest, "");
+  line("total", total, "");
+}
+
+int solve_case(const Options& o) {
+  const auto t0 = Clock::now();
+  Case c = read_case(o.file);
+  if (!o.block.empty()) c.flash.block = o.block == "general" ? FlashBlock::general : FlashBlock::two_phase;
+  std::vector<int64_t> comps;
+  try {
+    comps = install_thermo(c.components, c.thermo);
+  } catch (const InputError& e) {
+    throw InputError(o.file + ": " + e.what());
+  }
+  ModelLibrary lib(o.library.empty() ? ModelLibrary::default_path() : o.library);
+  Flowsheet fs(c, lib, comps);
+  fs.build();
+  if (!o.spy.empty()) {
+    std::ofstream svg(o.spy);
+    if (!svg) throw InputError(o.spy + ": cannot be written");
+    write_spy(svg, fs);
+  }
+  if (o.check) {
+    write_jacobian_check(std::cout, fs, check_jacobian(fs), 15);
+    return kConverged;
+  }
+  const SolveResult sr = solve(fs, c.solver.tolerance, c.solver.max_iterations);
+  if (o.json) {
+    nlohmann::ordered_json j = to_json(fs, sr);
+    std::cout << j.dump(2) << "\n";
+  } else {
+    write_report(std::cout, fs, sr, o.file);
+  }
+  if (o.profile) write_profile(o.json ? std::cerr : std::cout,
+                               std::chrono::duration<double>(Clock::now() - t0).count(), lib);
+  return sr.converged ? kConverged : kNotConverged;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    const Options o = parse_options(argc, argv);
+    if (o.command == "help") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+    if (o.command == "components") return components(o);
+    if (o.command == "props") return props(o);
+    return solve_case(o);
+  } catch (const InputError& e) {
+    std::fprintf(stderr, "qev: %s\n", e.what());
+    return kBadInput;
+  } catch (const LibraryError& e) {
+    std::fprintf(stderr, "qev: %s\n", e.what());
+    return kCannotRun;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "qev: internal error: %s\n", e.what());
+    return kCannotRun;
+  }
+}

@@ -1,0 +1,208 @@
+#include "newton.h"
+
+#include <Eigen/Sparse>
+#include <Eigen/SparseLU>
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+namespace qevcli {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using SparseMatrix = Eigen::SparseMatrix<double, Eigen::ColMajor, int>;
+
+struct Unknowns {
+  std::vector<int64_t> columns;  // variable positions of the unknowns
+  std::vector<int64_t> rows;     // equations kept
+  std::vector<int> col_of, row_of;  // position / equation -> index, -1 if none
+};
+
+Unknowns setup(const Flowsheet& fs) {
+  Unknowns u;
+  u.col_of.assign(static_cast<size_t>(fs.sys.nvar) + 1, -1);
+  u.row_of.assign(static_cast<size_t>(fs.sys.neq) + 1, -1);
+  for (int64_t p = 1; p <= fs.sys.nvar; ++p)
+    if (!fs.is_fixed(p)) {
+      u.col_of[p] = static_cast<int>(u.columns.size());
+      u.columns.push_back(p);
+    }
+  for (int64_t e = 1; e <= fs.sys.neq; ++e)
+    if (!fs.is_dropped(e)) {
+      u.row_of[e] = static_cast<int>(u.rows.size());
+      u.rows.push_back(e);
+    }
+  return u;
+}
+
+struct Norms {
+  double max = 0, two = 0;
+  bool finite = true;
+};
+
+Norms norms(const Unknowns& u, const std::vector<double>& r) {
+  Norms n;
+  for (int64_t e : u.rows) {
+    const double v = r[e - 1];
+    if (!std::isfinite(v)) n.finite = false;
+    n.max = std::max(n.max, std::fabs(v));
+    n.two += v * v;
+  }
+  n.two = std::sqrt(n.two);
+  if (!n.finite) n.max = n.two = INFINITY;
+  return n;
+}
+
+// Scaled residuals at the current values.
+std::vector<double> evaluate(Flowsheet& fs) {
+  fs.residual_pass();
+  return fs.scaled_residuals();
+}
+
+void project(const Flowsheet& fs, const Unknowns& u, std::vector<double>& x) {
+  for (int64_t p : u.columns) x[p - 1] = std::clamp(x[p - 1], fs.sys.lower[p - 1], fs.sys.upper[p - 1]);
+}
+
+}  // namespace
+
+SolverClock& solver_clock() {
+  static SolverClock c;
+  return c;
+}
+
+SolveResult solve(Flowsheet& fs, double tolerance, int max_iterations) {
+  SolveResult out;
+  const Unknowns u = setup(fs);
+  out.unknowns = static_cast<int64_t>(u.columns.size());
+  out.equations = static_cast<int64_t>(u.rows.size());
+  std::vector<double> r = evaluate(fs);
+  Norms n = norms(u, r);
+  if (u.columns.size() != u.rows.size()) {
+    out.message = "the system is not square: " + std::to_string(u.columns.size()) +
+                  " unknowns, " + std::to_string(u.rows.size()) + " equations";
+    out.residual_norm = n.max;
+    return out;
+  }
+  const int size = static_cast<int>(u.columns.size());
+  Eigen::SparseLU<SparseMatrix, Eigen::COLAMDOrdering<int>> lu;
+  bool analysed = false;
+  SparseMatrix jac(size, size);
+  std::vector<Eigen::Triplet<double>> triplets;
+  triplets.reserve(static_cast<size_t>(fs.sys.nnz));
+
+  for (int k = 0;; ++k) {
+    out.history.push_back({k, n.max, n.two, 0.0});
+    out.residual_norm = n.max;
+    if (!n.finite) {
+      out.message = "the residuals are not finite";
+      return out;
+    }
+    if (n.max < tolerance) {
+      out.converged = true;
+      return out;
+    }
+    if (k >= max_iterations) {
+      out.message = "no convergence in " + std::to_string(max_iterations) + " iterations";
+      return out;
+    }
+
+    // Scaled Jacobian of the unknowns on the kept rows (entries with the same
+    // row and column add up).
+    fs.jacobian_pass();
+    const std::vector<double> v = fs.scaled_jacobian();
+    triplets.clear();
+    for (int64_t z = 1; z <= fs.sys.nnz; ++z) {
+      const int i = u.row_of[fs.sys.rows[z - 1]], j = u.col_of[fs.sys.cols[z - 1]];
+      if (i < 0 || j < 0) continue;
+      triplets.emplace_back(i, j, std::isfinite(v[z - 1]) ? v[z - 1] : 0.0);
+    }
+    jac.setFromTriplets(triplets.begin(), triplets.end());
+    jac.makeCompressed();
+    Eigen::VectorXd rhs(size);
+    for (int i = 0; i < size; ++i) rhs[i] = -r[u.rows[i] - 1];
+    const auto t0 = Clock::now();
+    if (!analysed) {
+      lu.analyzePattern(jac);
+      analysed = true;
+    }
+    lu.factorize(jac);
+    Eigen::VectorXd dxs;
+    if (lu.info() == Eigen::Success) dxs = lu.solve(rhs);
+    solver_clock().seconds += std::chrono::duration<double>(Clock::now() - t0).count();
+    if (lu.info() != Eigen::Success || !dxs.allFinite()) {
+      out.message = "the Jacobian is singular at iteration " + std::to_string(k);
+      return out;
+    }
+
+    // The full step in physical form: scale the values (SCLX and the host's
+    // factors), add the scaled step, unscale (UNSX).
+    const std::vector<double> x0 = fs.sys.x;
+    std::vector<double> xs = x0;
+    fs.scale_values(xs, false);
+    for (int i = 0; i < size; ++i) xs[u.columns[i] - 1] += dxs[i];
+    fs.scale_values(xs, true);
+    std::vector<double> dx(x0.size(), 0.0);
+    double alpha = 1.0;
+    for (int64_t p : u.columns) {
+      dx[p - 1] = xs[p - 1] - x0[p - 1];
+      const double bound = fs.sys.step[p - 1];
+      if (std::fabs(dx[p - 1]) > bound && bound > 0) alpha = std::min(alpha, bound / std::fabs(dx[p - 1]));
+    }
+
+    // Backtracking on the scaled residual norm, every trial projected on the
+    // bounds.
+    bool accepted = false;
+    std::vector<double> best_r;
+    for (int back = 0; back < 40; ++back) {
+      std::vector<double> xt = x0;
+      for (int64_t p : u.columns) xt[p - 1] += alpha * dx[p - 1];
+      project(fs, u, xt);
+      fs.sys.x = xt;
+      std::vector<double> rt = evaluate(fs);
+      const Norms nt = norms(u, rt);
+      if (nt.finite && nt.two <= (1.0 - 1e-4 * alpha) * n.two) {
+        r = std::move(rt);
+        n = nt;
+        accepted = true;
+        break;
+      }
+      alpha *= 0.5;
+    }
+    out.history.back().step = accepted ? alpha : 0.0;
+    if (!accepted) {
+      fs.sys.x = x0;
+      r = evaluate(fs);
+      n = norms(u, r);
+      out.residual_norm = n.max;
+      out.message = "the line search found no decrease of the residual at iteration " + std::to_string(k);
+      return out;
+    }
+    out.iterations = k + 1;
+  }
+}
+
+std::vector<std::pair<int64_t, double>> worst_residuals(Flowsheet& fs, size_t count) {
+  std::vector<double> r = evaluate(fs);
+  std::vector<std::pair<int64_t, double>> all;
+  for (int64_t e = 1; e <= fs.sys.neq; ++e)
+    if (!fs.is_dropped(e)) all.emplace_back(e, r[e - 1]);
+  std::stable_sort(all.begin(), all.end(), [](const auto& a, const auto& b) {
+    const double x = std::isfinite(a.second) ? std::fabs(a.second) : INFINITY;
+    const double y = std::isfinite(b.second) ? std::fabs(b.second) : INFINITY;
+    return x > y;
+  });
+  if (all.size() > count) all.resize(count);
+  return all;
+}
+
+std::vector<int64_t> variables_on_bounds(const Flowsheet& fs) {
+  std::vector<int64_t> out;
+  for (int64_t p = 1; p <= fs.sys.nvar; ++p) {
+    if (fs.is_fixed(p)) continue;
+    const double x = fs.sys.x[p - 1], lo = fs.sys.lower[p - 1], hi = fs.sys.upper[p - 1];
+    if (x <= lo || x >= hi) out.push_back(p);
+  }
+  return out;
+}
+
+}  // namespace qevcli

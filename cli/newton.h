@@ -1,0 +1,42 @@
+// A damped Newton method on the scaled system, in the manner of KINSOL:
+// setup (unknowns and equations, scaled forms), iterate (scaled residual,
+// scaled Jacobian, sparse LU step, step bounds, projection on the variable
+// bounds, backtracking line search on the scaled residual norm), report.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "flowsheet.h"
+
+namespace qevcli {
+
+struct IterationRecord {
+  int iteration = 0;
+  double max_residual = 0;  // largest scaled residual at the iterate
+  double norm = 0;          // its 2-norm
+  double step = 0;          // step length taken from this iterate (0: none)
+};
+
+struct SolveResult {
+  bool converged = false;
+  int iterations = 0;
+  double residual_norm = 0;  // largest scaled residual at the end
+  std::vector<IterationRecord> history;
+  std::string message;       // why it stopped, when it did not converge
+  int64_t unknowns = 0, equations = 0;
+};
+
+struct SolverClock {
+  double seconds = 0;  // sparse LU analysis, factorisation and solves
+};
+SolverClock& solver_clock();
+
+SolveResult solve(Flowsheet& fs, double tolerance, int max_iterations);
+
+// The largest scaled residuals at the current values (equation, value).
+std::vector<std::pair<int64_t, double>> worst_residuals(Flowsheet& fs, size_t count);
+// Unknowns sitting on one of their bounds.
+std::vector<int64_t> variables_on_bounds(const Flowsheet& fs);
+
+}  // namespace qevcli

@@ -1,0 +1,35 @@
+// What a solve produced, read from the flowsheet, and the two ways it is
+// written: a readable report and one JSON object.
+#pragma once
+
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "flowsheet.h"
+#include "newton.h"
+
+namespace qevcli {
+
+struct PhaseResult {
+  double total = 0;
+  std::vector<double> flows, fractions;
+  std::map<Family, double> properties;
+};
+
+struct Results {
+  double t = 0, p = 0, vf = 0, vf_relaxed = 0, duty = 0;
+  bool relaxed = false;  // the general flash carries a relaxed VF
+  std::vector<double> k;
+  PhaseResult vapour, liquid;
+};
+
+Results collect(Flowsheet& fs);
+
+void write_report(std::ostream& out, Flowsheet& fs, const SolveResult& sr, const std::string& source);
+nlohmann::ordered_json to_json(Flowsheet& fs, const SolveResult& sr);
+
+}  // namespace qevcli

@@ -1,0 +1,146 @@
+#include "tools.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <set>
+
+namespace qevcli {
+
+std::vector<JacobianEntry> check_jacobian(Flowsheet& fs) {
+  System& s = fs.sys;
+  std::vector<JacobianEntry> out;
+  for (auto& bp : fs.blocks) {
+    Block& b = *bp;
+    fs.block_jacobian(b);
+    std::map<std::pair<int64_t, int64_t>, double> analytic;
+    std::set<int64_t> columns;
+    for (int64_t z = b.first.nz + 1; z <= b.last.nz; ++z) {
+      analytic[{s.rows[z - 1], s.cols[z - 1]}] += s.values[z - 1];
+      columns.insert(s.cols[z - 1]);
+    }
+    std::map<std::pair<int64_t, int64_t>, double> diff;
+    for (int64_t col : columns) {
+      const double x0 = s.value(col);
+      const double h = 1e-6 * std::max(std::fabs(x0), s.xscale[col - 1]);
+      s.value(col) = x0 + h;
+      fs.block_residuals(b);
+      std::vector<double> plus(s.residuals.begin() + b.first.eq, s.residuals.begin() + b.last.eq);
+      s.value(col) = x0 - h;
+      fs.block_residuals(b);
+      s.value(col) = x0;
+      for (int64_t e = b.first.eq + 1; e <= b.last.eq; ++e) {
+        const double d = (plus[e - b.first.eq - 1] - s.residuals[e - 1]) / (2 * h);
+        if (analytic.count({e, col})) diff[{e, col}] = d;
+      }
+    }
+    fs.block_residuals(b);
+    for (const auto& [rc, a] : analytic) {
+      JacobianEntry j;
+      j.block = b.title();
+      j.row = rc.first;
+      j.col = rc.second;
+      j.analytic = a;
+      j.difference = diff[rc];
+      j.error = std::fabs(a - j.difference) * s.xscale[j.col - 1] / s.rscale[j.row - 1];
+      if (!std::isfinite(j.error)) j.error = INFINITY;
+      out.push_back(j);
+    }
+  }
+  std::stable_sort(out.begin(), out.end(),
+                   [](const JacobianEntry& a, const JacobianEntry& b) { return a.error > b.error; });
+  return out;
+}
+
+void write_jacobian_check(std::ostream& out, Flowsheet& fs, const std::vector<JacobianEntry>& e,
+                          size_t count) {
+  std::map<std::string, std::pair<double, size_t>> per_block;
+  for (const JacobianEntry& j : e) {
+    auto& [worst, n] = per_block[j.block];
+    worst = std::max(worst, j.error);
+    ++n;
+  }
+  out << "Jacobian check: JAC against central differences of RES at the starting point\n";
+  out << "  (error = |JAC - difference| times the column scale over the row scale)\n\n";
+  out << "  block                                   entries   worst scaled error\n";
+  for (auto& bp : fs.blocks) {
+    auto it = per_block.find(bp->title());
+    if (it == per_block.end()) continue;
+    char line[256];
+    std::snprintf(line, sizeof line, "  %-38s %8zu   %12.3e\n", bp->title().c_str(), it->second.second,
+                  it->second.first);
+    out << line;
+  }
+  out << "\n  worst entries:\n";
+  out << "  scaled error   JAC            difference     equation / variable\n";
+  for (size_t i = 0; i < e.size() && i < count; ++i) {
+    const JacobianEntry& j = e[i];
+    char line[512];
+    std::snprintf(line, sizeof line, "  %12.3e  %14.6e %14.6e  %s / %s\n", j.error, j.analytic, j.difference,
+                  fs.sys.eq_name(j.row).c_str(), fs.sys.var_name(j.col).c_str());
+    out << line;
+  }
+}
+
+void write_spy(std::ostream& out, const Flowsheet& fs) {
+  const System& s = fs.sys;
+  const double cell = std::clamp(720.0 / static_cast<double>(std::max(s.nvar, s.neq)), 2.0, 12.0);
+  const double left = 20, top = 40, label_w = 300;
+  const double w = cell * static_cast<double>(s.nvar), h = cell * static_cast<double>(s.neq);
+  char buf[512];
+  std::snprintf(buf, sizeof buf,
+                "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%.0f\" height=\"%.0f\" "
+                "font-family=\"sans-serif\" font-size=\"11\">\n",
+                left + w + label_w, top + h + 30);
+  out << buf;
+  out << "<rect x=\"0\" y=\"0\" width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
+  std::snprintf(buf, sizeof buf,
+                "<text x=\"%.0f\" y=\"16\">Jacobian sparsity: %lld equations, %lld variables, %lld non-zeros</text>\n",
+                left, static_cast<long long>(s.neq), static_cast<long long>(s.nvar), static_cast<long long>(s.nnz));
+  out << buf;
+  const char* colours[] = {"#dde8f7", "#f7e6d5", "#e0f2dc", "#efe0f4"};
+  // The host's own columns.
+  std::snprintf(buf, sizeof buf,
+                "<rect x=\"%.2f\" y=\"%.2f\" width=\"%.2f\" height=\"%.2f\" fill=\"#f2f2f2\" stroke=\"#999\"/>\n"
+                "<text x=\"%.2f\" y=\"%.2f\">host variables 1-%lld</text>\n",
+                left, top, cell * static_cast<double>(fs.nhost), h, left, top - 6, static_cast<long long>(fs.nhost));
+  out << buf;
+  size_t i = 0;
+  for (const auto& b : fs.blocks) {
+    const double y0 = top + cell * static_cast<double>(b->first.eq);
+    const double bh = cell * static_cast<double>(b->last.eq - b->first.eq);
+    std::snprintf(buf, sizeof buf,
+                  "<rect x=\"%.2f\" y=\"%.2f\" width=\"%.2f\" height=\"%.2f\" fill=\"%s\" fill-opacity=\"0.6\"/>\n",
+                  left, y0, w, bh, colours[i % 4]);
+    out << buf;
+    if (b->last.lv > b->first.lv) {
+      const double x0 = left + cell * static_cast<double>(b->first.lv);
+      std::snprintf(buf, sizeof buf,
+                    "<rect x=\"%.2f\" y=\"%.2f\" width=\"%.2f\" height=\"%.2f\" fill=\"none\" stroke=\"#c33\" "
+                    "stroke-dasharray=\"4,2\"/>\n",
+                    x0, top, cell * static_cast<double>(b->last.lv - b->first.lv), h);
+      out << buf;
+    }
+    std::snprintf(buf, sizeof buf, "<text x=\"%.2f\" y=\"%.2f\">rows %lld-%lld: %s%s</text>\n", left + w + 8,
+                  y0 + std::min(bh, 11.0) - 1, static_cast<long long>(b->first.eq + 1),
+                  static_cast<long long>(b->last.eq), b->title().c_str(),
+                  b->last.lv > b->first.lv
+                      ? (", columns " + std::to_string(b->first.lv + 1) + "-" + std::to_string(b->last.lv)).c_str()
+                      : "");
+    out << buf;
+    ++i;
+  }
+  for (int64_t z = 1; z <= s.nnz; ++z) {
+    std::snprintf(buf, sizeof buf, "<rect x=\"%.2f\" y=\"%.2f\" width=\"%.2f\" height=\"%.2f\" fill=\"#123\"/>\n",
+                  left + cell * static_cast<double>(s.cols[z - 1] - 1), top + cell * static_cast<double>(s.rows[z - 1] - 1),
+                  cell * 0.9, cell * 0.9);
+    out << buf;
+  }
+  std::snprintf(buf, sizeof buf,
+                "<rect x=\"%.2f\" y=\"%.2f\" width=\"%.2f\" height=\"%.2f\" fill=\"none\" stroke=\"#333\"/>\n", left,
+                top, w, h);
+  out << buf << "</svg>\n";
+}
+
+}  // namespace qevcli

@@ -1,0 +1,28 @@
+// The engineer's tools on a built flowsheet: the Jacobian check against
+// central differences of each block's residuals, and the sparsity picture.
+#pragma once
+
+#include <ostream>
+#include <string>
+
+#include "flowsheet.h"
+
+namespace qevcli {
+
+struct JacobianEntry {
+  std::string block;
+  int64_t row = 0, col = 0;
+  double analytic = 0, difference = 0;
+  double error = 0;  // |analytic - difference| scaled (column / row factors)
+};
+
+// Every block's JAC against central differences of its RES at the current
+// values; entries with the same row and column are added first. Worst first.
+std::vector<JacobianEntry> check_jacobian(Flowsheet& fs);
+void write_jacobian_check(std::ostream& out, Flowsheet& fs, const std::vector<JacobianEntry>& e,
+                          size_t count);
+
+// SVG picture of the sparsity pattern with the blocks' row and column ranges.
+void write_spy(std::ostream& out, const Flowsheet& fs);
+
+}  // namespace qevcli

@@ -1,0 +1,63 @@
+// Runs the built qev command and captures what it prints and its exit
+// status (tests of the command).
+#pragma once
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace qevtest {
+
+struct CliRun {
+  int status = -1;
+  std::string out, err;
+  nlohmann::json json() const { return nlohmann::json::parse(out); }
+};
+
+inline std::string slurp(const std::filesystem::path& p) {
+  std::ifstream in(p);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+// A scratch directory of the test program, emptied at first use.
+inline std::filesystem::path scratch_dir() {
+  static const std::filesystem::path dir = [] {
+    auto d = std::filesystem::temp_directory_path() /
+             ("qev_cli_test_" + std::to_string(static_cast<long>(::getpid())));
+    std::filesystem::remove_all(d);
+    std::filesystem::create_directories(d);
+    return d;
+  }();
+  return dir;
+}
+
+inline std::filesystem::path write_file(const std::string& name, const std::string& text) {
+  const auto p = scratch_dir() / name;
+  std::ofstream(p) << text;
+  return p;
+}
+
+// qev with the arguments given (a shell word list).
+inline CliRun run_qev(const std::string& args) {
+  static int serial = 0;
+  const std::string tag = std::to_string(++serial);
+  const auto out = scratch_dir() / ("out" + tag), err = scratch_dir() / ("err" + tag);
+  const std::string cmd = std::string(QEV_BINARY_DIR "/bin/qev ") + args + " >" + out.string() + " 2>" + err.string();
+  const int raw = std::system(cmd.c_str());
+  CliRun r;
+  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  r.out = slurp(out);
+  r.err = slurp(err);
+  return r;
+}
+
+}  // namespace qevtest
