@@ -433,7 +433,7 @@ void expect_jacobian_matches_residuals(TwoPhaseBlock& b, double rel, const std::
 TEST_F(TwoPhaseJacobian, AgreesWithDifferencesOfTheResidualsOnASmoothModel) {
   host().reply = &SmoothModel::answer;
   host().record = false;
-  for (int64_t nc : {1, 3, 8}) {
+  for (int64_t nc : {0, 1, 3, 8}) {
     for (Side side : {Side::two_phase, Side::all_liquid, Side::all_vapour}) {
       TwoPhaseBlock b = smooth_state(nc, side);
       expect_jacobian_matches_residuals(
