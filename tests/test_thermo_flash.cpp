@@ -431,11 +431,13 @@ TEST_F(Flash, ExtendedFlashCodes) {
                  double* out) {
     int64_t water_option = 7, wi = 0, i0 = 0;
     double hl = 0, hv = 0, r0 = 0;
+    qevtest::AllocationScope scope;
     HOST_FLASH_EXT(&n, comps.data(), z.data(), x, y, nullptr, nullptr, nullptr, nullptr, nullptr,
                    nullptr, nullptr, nullptr, nullptr, &t, &p, &vf, &hp, &hl, &hv, nullptr, nullptr,
                    &lvl, &lvl, option_record, nullptr, &code, nullptr, nullptr, &i0, nullptr,
                    nullptr, nullptr, nullptr, nullptr, nullptr, &i0, nullptr, &i0, nullptr, nullptr,
                    nullptr, &wi, &water_option, nullptr, nullptr, nullptr, &i0, &i0, &r0, &i0, &r0);
+    EXPECT_EQ(scope.count(), 0) << "HOST_FLASH_EXT allocated";
     EXPECT_EQ(water_option, 0);
     out[0] = t; out[1] = p; out[2] = vf; out[3] = hp; out[4] = hl; out[5] = hv;
   };

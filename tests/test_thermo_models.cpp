@@ -406,6 +406,12 @@ TEST_F(Thermo, ServicesDoNotAllocate) {
     HOST_LIQ_VOLUME(&t, &p, x.data(), &n, comps.data(), &sel, &lvl, &two, &h, &dh, &ierr);
     HOST_KVALUES(&t, &p, x.data(), x.data(), &n, comps.data(), &sel, &lvl, &one, k, &cell, &ierr);
     HOST_KVALUES(&t, &p, x.data(), x.data(), &n, comps.data(), &sel, &lvl, &two, &cell, k, &ierr);
+    double r[10];
+    HOST_VAP_MIX_THERMO(&t, &p, x.data(), &n, comps.data(), &sel, &lvl, HOST_PROP_FLAGS, &two, &two,
+                        &two, &two, &two, &r[0], &r[1], &r[2], &r[3], &r[4], &r[5], &r[6], &r[7],
+                        &r[8], &r[9], &ierr);
+    HOST_LIQ_THERMO(&t, &p, &one, &comps[3], &sel, &lvl, HOST_PROP_FLAGS, &two, &two, &two, &two,
+                    &two, &r[0], &r[1], &r[2], &r[3], &r[4], &r[5], &r[6], &r[7], &r[8], &r[9], &ierr);
   }
   EXPECT_EQ(scope.count(), 0);
 }
