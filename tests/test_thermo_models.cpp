@@ -116,6 +116,25 @@ TEST_F(Thermo, PureSaturatedPhasesHaveEqualGibbsEnergies) {
   EXPECT_GT(v.h - l.h, 1e7);  // a heat of vaporisation of the right size (J/kmol)
 }
 
+// Two defining properties of the correlations: the acentric factor is
+// w = -log10(Ps/Pc) - 1 at Tr = 0.7 (the Lee-Kesler vapour pressure keeps
+// it), and the Peng-Robinson cubic has its triple root Zc = 0.307401 at the
+// critical point.
+TEST_F(Thermo, CorrelationsKeepTheirDefiningPoints) {
+  for (const char* id : {"METHANE", "NOCTANE", "WATER", "HYDROGEN", "ACETONE"}) {
+    const int64_t k = th::find_component(id);
+    const th::Component& c = *th::component(k);
+    const double pr = th::vapour_pressure(k, 0.7 * c.tc, th::Model::ideal) / c.pc;
+    EXPECT_NEAR(-std::log10(pr) - 1.0, c.omega, 1e-4) << id;  // the fit keeps it to ~5e-5 per unit w
+    const double one = 1.0;
+    for (Phase ph : {Phase::liquid, Phase::vapour}) {
+      th::StateProperties s;
+      th::state_properties(ph, c.tc, c.pc, &one, 1, &k, kPR, &s);
+      EXPECT_NEAR(s.z, 0.307401, 1e-4) << id;
+    }
+  }
+}
+
 // Reference states: the ideal gas at 298.15 K has h = 0, and at 298.15 K and
 // 101325 Pa s = 0 (pure); a mixture adds -R sum x ln x.
 TEST_F(Thermo, IdealGasReferenceStates) {
