@@ -77,8 +77,18 @@ TEST_F(TwoPhaseInitialisation, TemperaturePressureFlashSplitsTheFeed) {
   // Scale, bound and counter steps ran too.
   EXPECT_EQ(b.eq, b.eq0 + b.equations());
   EXPECT_EQ(b.lv, b.last_local());
-  EXPECT_EQ(b.upper[static_cast<size_t>(b.pos(qevtest::kT) - 1)], 1.5 * 350);
+  // Each step found the internal locals at the same positions.
+  auto at = [](const std::vector<double>& v, int64_t pos) { return v[static_cast<size_t>(pos - 1)]; };
+  EXPECT_EQ(at(b.upper, b.pos(qevtest::kT)), 1.5 * 350);
+  EXPECT_EQ(at(b.upper, b.pos_phi()), 1000.0);
+  EXPECT_EQ(at(b.lower, b.pos_phi()), -1000.0);
+  EXPECT_EQ(at(b.upper, b.pos_k(1)), 2000.0);  // 1000 times the largest K
+  EXPECT_EQ(at(b.step, b.pos_w()), 1.0);
+  EXPECT_EQ(at(b.upper, b.pos_w() + 1), -7.0);
+  EXPECT_EQ(at(b.scales, b.pos_k(3)), 1.0);
+  EXPECT_EQ(at(b.scales, b.pos(qevtest::kQ)), 1e7);  // S3 * S1
   EXPECT_EQ(b.eq_scales[static_cast<size_t>(b.eq0)], 1.0);
+  EXPECT_EQ(b.eq_scales[static_cast<size_t>(b.eq0 + 20)], 1e7);  // ENERBAL
 }
 
 TEST_F(TwoPhaseInitialisation, OnePhaseFlashesFallBackToTheKValueCompositions) {
