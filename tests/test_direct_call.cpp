@@ -82,6 +82,22 @@ class DirectCall : public qevtest::RefHostTest {
     EXPECT_EQ(a.allocations - before, blocks_taken) << qevtest::code_of(f) << " mode " << mode;
   }
 
+  // NC, the component list, the method and the diagnostic level go to every
+  // call, HOST_PROP_FLAGS too; the liquid mixture service receives the
+  // composition a second time.
+  static void expect_block_arguments(const PropertyBlock& b, const ServiceCall& c) {
+    EXPECT_EQ(c.nc, b.nc());
+    EXPECT_EQ(c.comps, b.comps);
+    EXPECT_EQ(c.method, b.method);
+    EXPECT_EQ(c.diag, b.diag);
+    EXPECT_TRUE(c.prop_flags) << c.service;
+    if (c.service == "HOST_LIQ_MIX_THERMO") {
+      EXPECT_EQ(c.x_again, c.x);
+    } else {
+      EXPECT_TRUE(c.x_again.empty()) << c.service;
+    }
+  }
+
   static void expect_request(Direct f, const ServiceCall& c, int64_t level) {
     if (f == Direct::SMC) {
       EXPECT_EQ(c.flags, (std::array<int64_t, 5>{0, 0, level, 0, 0}));
@@ -132,6 +148,7 @@ TEST_F(DirectCall, ResidualNormalisesAbsoluteValuesUnlessTheSumIsExactlyOneOrZer
         host().clear();
         PropertyBlock b(c.x);
         b.phase = flag;
+        b.comps.assign(b.comps.size(), 9);
         run(e.fam, b, 3, 1);
         ASSERT_EQ(calls().size(), 1u);
         const ServiceCall& call = calls()[0];
@@ -139,7 +156,7 @@ TEST_F(DirectCall, ResidualNormalisesAbsoluteValuesUnlessTheSumIsExactlyOneOrZer
         expect_request(e.fam, call, 1);
         EXPECT_EQ(call.t, 300.0);
         EXPECT_EQ(call.p, 1e5);
-        EXPECT_EQ(call.method, 7);
+        expect_block_arguments(b, call);
         ASSERT_EQ(call.x.size(), c.a.size());
         for (size_t i = 0; i < c.a.size(); ++i) EXPECT_DOUBLE_EQ(call.x[i], c.a[i]);
         EXPECT_DOUBLE_EQ(b.residual(), model_f(300, 1e5, call.x) - 5.0);
@@ -154,10 +171,12 @@ TEST_F(DirectCall, JacobianStepsInFractionSpaceAndTakesTheServicesDerivative) {
       host().clear();
       PropertyBlock b({0.2, 0.3});
       b.phase = flag;
+      b.comps = {12, 5};
       run(e.fam, b, 4, 2);
       ASSERT_EQ(calls().size(), 5u);
       for (const ServiceCall& c : calls()) {
         EXPECT_EQ(c.service, flag == 2 ? e.liquid_service : e.vapour_service);
+        expect_block_arguments(b, c);
       }
       // A = (0.4, 0.6). Component 1: a = 0.4 < 0.5, d = 0.001 * 0.6 = 0.0006;
       // component 2: a = 0.6, d = 0.001 * 0.6. Both renormalise by 1.0006.

@@ -97,6 +97,23 @@ class PhaseProperties : public qevtest::RefHostTest {
   }
   const std::vector<ServiceCall>& calls() { return host().calls; }
 
+  // The block arguments every service call hands on: NC, the component list,
+  // the method and the diagnostic level; HOST_PROP_FLAGS to every service but
+  // the volume one; the liquid mixture service the composition a second time.
+  static void expect_block_arguments(const FamilyExpect& e, const PropertyBlock& b,
+                                     const ServiceCall& c) {
+    EXPECT_EQ(c.nc, b.nc());
+    EXPECT_EQ(c.comps, b.comps);
+    EXPECT_EQ(c.method, b.method);
+    EXPECT_EQ(c.diag, b.diag);
+    EXPECT_EQ(c.prop_flags, e.fam != Fam::VM) << c.service;
+    if (c.service == "HOST_LIQ_MIX_THERMO") {
+      EXPECT_EQ(c.x_again, c.x);
+    } else {
+      EXPECT_TRUE(c.x_again.empty()) << c.service;
+    }
+  }
+
   // The request a call carried, for comparing with a family's value request.
   static void expect_value_request(const FamilyExpect& e, const ServiceCall& c) {
     if (e.fam == Fam::SM) {
@@ -209,6 +226,7 @@ TEST_F(PhaseProperties, ResidualIsTheFamilysResultMinusTheVariable) {
       host().clear();
       PropertyBlock b({0.2, 0.3});
       b.phase = flag;
+      b.comps = {12, 5};
       qevtest::dispatch(e.fam, b, 3);
       ASSERT_EQ(calls().size(), 1u);
       const ServiceCall& c = calls()[0];
@@ -216,8 +234,7 @@ TEST_F(PhaseProperties, ResidualIsTheFamilysResultMinusTheVariable) {
       expect_value_request(e, c);
       EXPECT_EQ(c.t, 300.0);
       EXPECT_EQ(c.p, 1e5);
-      EXPECT_EQ(c.nc, 2);
-      EXPECT_EQ(c.method, 7);
+      expect_block_arguments(e, b, c);
       ASSERT_EQ(c.x.size(), 2u);
       EXPECT_DOUBLE_EQ(c.x[0], 0.4);
       EXPECT_DOUBLE_EQ(c.x[1], 0.6);
@@ -267,6 +284,7 @@ TEST_F(PhaseProperties, JacobianMakesItsOwnEvaluationsInColumnOrder) {
       host().clear();
       PropertyBlock b({0.5, 0.5});
       b.phase = flag;
+      b.comps = {12, 5};
       const int64_t enters = refhost::diag_enter_count();
       qevtest::dispatch(e.fam, b, 4);
       ASSERT_EQ(calls().size(), 5u) << qevtest::code_of(e.fam);
@@ -274,8 +292,7 @@ TEST_F(PhaseProperties, JacobianMakesItsOwnEvaluationsInColumnOrder) {
       const std::string service = flag == 2 ? e.liquid_service : e.vapour_service;
       for (const ServiceCall& c : calls()) {
         EXPECT_EQ(c.service, service);
-        EXPECT_EQ(c.nc, 2);
-        EXPECT_EQ(c.method, 7);
+        expect_block_arguments(e, b, c);
       }
       // Base, then each component raised by d = 0.001 and renormalised.
       const std::vector<double> w0 = {0.5, 0.5};

@@ -20,6 +20,20 @@ constexpr int64_t kFlashComponentArea = 30000;
 constexpr int64_t kScratchStream = 40001;
 constexpr int64_t kArenaBase = 65537;
 
+// Arguments of the property-service call in progress that the backends do
+// not take: the diagnostic level, the property settings block handed over
+// (null for the volume and K-value services) and the liquid mixture
+// service's second composition (null elsewhere). The scripted backend
+// records them with the call.
+struct ServiceEntry {
+  int64_t diag = 0;
+  const int64_t* prop_flags = nullptr;
+  const double* x_again = nullptr;
+};
+void note_service_entry(const int64_t* diag, const int64_t* prop_flags,
+                        const double* x_again = nullptr);
+const ServiceEntry& service_entry();
+
 void reset_shared_data();
 void reset_arenas();
 void reset_diagnostics();

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 
+#include "qev/host_services.h"
 #include "refhost/stream.h"
+#include "refhost_internal.h"
 
 namespace refhost {
 namespace {
@@ -20,13 +22,17 @@ double element(const std::vector<double>& v, size_t i, double fallback) {
 }  // namespace
 
 Reply ScriptedBackend::answer(ServiceCall&& call) {
+  const detail::ServiceEntry& e = detail::service_entry();
+  call.diag = e.diag;
+  call.prop_flags = e.prop_flags == HOST_PROP_FLAGS;
+  if (e.x_again != nullptr) call.x_again.assign(e.x_again, e.x_again + call.nc);
   Reply r = reply ? reply(call) : constant;
   if (record) calls.push_back(std::move(call));
   return r;
 }
 
 void ScriptedBackend::enthalpy(Phase ph, double t, double p, const double* x,
-                               int64_t nc, const int64_t*, int64_t method,
+                               int64_t nc, const int64_t* comps, int64_t method,
                                int64_t request, double* h, double* dhdt,
                                int64_t* ierr) {
   Reply r = constant;
@@ -34,6 +40,7 @@ void ScriptedBackend::enthalpy(Phase ph, double t, double p, const double* x,
     ServiceCall c;
     c.service = phase_service(ph, "HOST_LIQ_ENTHALPY", "HOST_VAP_ENTHALPY");
     c.t = t, c.p = p, c.x.assign(x, x + nc), c.nc = nc, c.method = method;
+    c.comps.assign(comps, comps + nc);
     c.request = request;
     r = answer(std::move(c));
   }
@@ -43,7 +50,7 @@ void ScriptedBackend::enthalpy(Phase ph, double t, double p, const double* x,
 }
 
 void ScriptedBackend::volume(Phase ph, double t, double p, const double* x,
-                             int64_t nc, const int64_t*, int64_t method,
+                             int64_t nc, const int64_t* comps, int64_t method,
                              int64_t request, double* v, double* dvdt,
                              int64_t* ierr) {
   Reply r = constant;
@@ -51,6 +58,7 @@ void ScriptedBackend::volume(Phase ph, double t, double p, const double* x,
     ServiceCall c;
     c.service = phase_service(ph, "HOST_LIQ_VOLUME", "HOST_VAP_VOLUME");
     c.t = t, c.p = p, c.x.assign(x, x + nc), c.nc = nc, c.method = method;
+    c.comps.assign(comps, comps + nc);
     c.request = request;
     r = answer(std::move(c));
   }
@@ -60,7 +68,7 @@ void ScriptedBackend::volume(Phase ph, double t, double p, const double* x,
 }
 
 void ScriptedBackend::mix_thermo(Phase ph, double t, double p, const double* x,
-                                 int64_t nc, const int64_t*, int64_t method,
+                                 int64_t nc, const int64_t* comps, int64_t method,
                                  const int64_t* req, double* const* out,
                                  int64_t* ierr) {
   Reply r = constant;
@@ -68,6 +76,7 @@ void ScriptedBackend::mix_thermo(Phase ph, double t, double p, const double* x,
     ServiceCall c;
     c.service = phase_service(ph, "HOST_LIQ_MIX_THERMO", "HOST_VAP_MIX_THERMO");
     c.t = t, c.p = p, c.x.assign(x, x + nc), c.nc = nc, c.method = method;
+    c.comps.assign(comps, comps + nc);
     std::copy(req, req + 5, c.flags.begin());
     r = answer(std::move(c));
   }
@@ -91,7 +100,7 @@ void ScriptedBackend::pure_thermo(Phase ph, double t, double p, int64_t comp,
 }
 
 void ScriptedBackend::kvalues(double t, double p, const double* x,
-                              const double* y, int64_t nc, const int64_t*,
+                              const double* y, int64_t nc, const int64_t* comps,
                               int64_t method, int64_t request, double* k,
                               double* second, int64_t* ierr) {
   Reply r = constant;
@@ -99,6 +108,7 @@ void ScriptedBackend::kvalues(double t, double p, const double* x,
     ServiceCall c;
     c.service = "HOST_KVALUES";
     c.t = t, c.p = p, c.x.assign(x, x + nc), c.y.assign(y, y + nc);
+    c.comps.assign(comps, comps + nc);
     c.nc = nc, c.method = method, c.request = request;
     r = answer(std::move(c));
   }

@@ -16,6 +16,19 @@ int64_t var_type_count = 0;
 
 int64_t var_type_calls() { return var_type_count; }
 
+namespace detail {
+namespace {
+ServiceEntry entry;
+}
+void note_service_entry(const int64_t* diag, const int64_t* prop_flags,
+                        const double* x_again) {
+  entry.diag = *diag;
+  entry.prop_flags = prop_flags;
+  entry.x_again = x_again;
+}
+const ServiceEntry& service_entry() { return entry; }
+}  // namespace detail
+
 void set_molecular_weight(int64_t c, double mw) {
   HOST_PARAM_STORE[HOST_PARAM_OFFSETS[306 - 1] + c - 1] = mw;
 }
@@ -69,44 +82,48 @@ extern "C" {
 
 void HOST_LIQ_ENTHALPY(const double* t, const double* p, const double* x,
                        const int64_t* nc, const int64_t* comps,
-                       const int64_t* method, const int64_t*, int64_t*,
-                       const int64_t* request, double* h, double* dhdt,
-                       int64_t* ierr) {
+                       const int64_t* method, const int64_t* diag,
+                       int64_t* prop_flags, const int64_t* request, double* h,
+                       double* dhdt, int64_t* ierr) {
   *ierr = 0;
+  refhost::detail::note_service_entry(diag, prop_flags);
   backend().enthalpy(Phase::liquid, *t, *p, x, *nc, comps, *method, *request, h, dhdt, ierr);
 }
 
 void HOST_VAP_ENTHALPY(const double* t, const double* p, const double* y,
                        const int64_t* nc, const int64_t* comps,
-                       const int64_t* method, const int64_t*, int64_t*,
-                       const int64_t* request, double* h, double* dhdt,
-                       int64_t* ierr) {
+                       const int64_t* method, const int64_t* diag,
+                       int64_t* prop_flags, const int64_t* request, double* h,
+                       double* dhdt, int64_t* ierr) {
   *ierr = 0;
+  refhost::detail::note_service_entry(diag, prop_flags);
   backend().enthalpy(Phase::vapour, *t, *p, y, *nc, comps, *method, *request, h, dhdt, ierr);
 }
 
 void HOST_LIQ_VOLUME(const double* t, const double* p, const double* x,
                      const int64_t* nc, const int64_t* comps,
-                     const int64_t* method, const int64_t*,
+                     const int64_t* method, const int64_t* diag,
                      const int64_t* request, double* v, double* dvdt,
                      int64_t* ierr) {
   *ierr = 0;
+  refhost::detail::note_service_entry(diag, nullptr);
   backend().volume(Phase::liquid, *t, *p, x, *nc, comps, *method, *request, v, dvdt, ierr);
 }
 
 void HOST_VAP_VOLUME(const double* t, const double* p, const double* y,
                      const int64_t* nc, const int64_t* comps,
-                     const int64_t* method, const int64_t*,
+                     const int64_t* method, const int64_t* diag,
                      const int64_t* request, double* v, double* dvdt,
                      int64_t* ierr) {
   *ierr = 0;
+  refhost::detail::note_service_entry(diag, nullptr);
   backend().volume(Phase::vapour, *t, *p, y, *nc, comps, *method, *request, v, dvdt, ierr);
 }
 
 void HOST_VAP_MIX_THERMO(const double* t, const double* p, const double* y,
                          const int64_t* nc, const int64_t* comps,
-                         const int64_t* method, const int64_t*, int64_t*,
-                         const int64_t* q1, const int64_t* q2, const int64_t* q3,
+                         const int64_t* method, const int64_t* diag,
+                         int64_t* prop_flags, const int64_t* q1, const int64_t* q2, const int64_t* q3,
                          const int64_t* q4, const int64_t* q5, double* r1,
                          double* r2, double* r3, double* r4, double* r5,
                          double* r6, double* r7, double* r8, double* r9,
@@ -114,12 +131,14 @@ void HOST_VAP_MIX_THERMO(const double* t, const double* p, const double* y,
   *ierr = 0;
   const int64_t req[5] = {*q1, *q2, *q3, *q4, *q5};
   double* const r[10] = {r1, r2, r3, r4, r5, r6, r7, r8, r9, r10};
+  refhost::detail::note_service_entry(diag, prop_flags);
   backend().mix_thermo(Phase::vapour, *t, *p, y, *nc, comps, *method, req, r, ierr);
 }
 
 void HOST_LIQ_MIX_THERMO(const double* t, const double* p, const double* x,
-                         const double*, const int64_t* nc, const int64_t* comps,
-                         const int64_t* method, const int64_t*, int64_t*,
+                         const double* x_again, const int64_t* nc,
+                         const int64_t* comps, const int64_t* method,
+                         const int64_t* diag, int64_t* prop_flags,
                          const int64_t* q1, const int64_t* q2, const int64_t* q3,
                          const int64_t* q4, const int64_t* q5, double* r1,
                          double* r2, double* r3, double* r4, double* r5,
@@ -128,12 +147,13 @@ void HOST_LIQ_MIX_THERMO(const double* t, const double* p, const double* x,
   *ierr = 0;
   const int64_t req[5] = {*q1, *q2, *q3, *q4, *q5};
   double* const r[10] = {r1, r2, r3, r4, r5, r6, r7, r8, r9, r10};
+  refhost::detail::note_service_entry(diag, prop_flags, x_again);
   backend().mix_thermo(Phase::liquid, *t, *p, x, *nc, comps, *method, req, r, ierr);
 }
 
 void HOST_VAP_THERMO(const double* t, const double* p, const int64_t*,
-                     const int64_t* comp, const int64_t* method, const int64_t*,
-                     int64_t*, const int64_t* q1, const int64_t* q2,
+                     const int64_t* comp, const int64_t* method,
+                     const int64_t* diag, int64_t* prop_flags, const int64_t* q1, const int64_t* q2,
                      const int64_t* q3, const int64_t* q4, const int64_t* q5,
                      double* r1, double* r2, double* r3, double* r4, double* r5,
                      double* r6, double* r7, double* r8, double* r9,
@@ -141,12 +161,13 @@ void HOST_VAP_THERMO(const double* t, const double* p, const int64_t*,
   *ierr = 0;
   const int64_t req[5] = {*q1, *q2, *q3, *q4, *q5};
   double* const r[10] = {r1, r2, r3, r4, r5, r6, r7, r8, r9, r10};
+  refhost::detail::note_service_entry(diag, prop_flags);
   backend().pure_thermo(Phase::vapour, *t, *p, *comp, *method, req, r, ierr);
 }
 
 void HOST_LIQ_THERMO(const double* t, const double* p, const int64_t*,
-                     const int64_t* comp, const int64_t* method, const int64_t*,
-                     int64_t*, const int64_t* q1, const int64_t* q2,
+                     const int64_t* comp, const int64_t* method,
+                     const int64_t* diag, int64_t* prop_flags, const int64_t* q1, const int64_t* q2,
                      const int64_t* q3, const int64_t* q4, const int64_t* q5,
                      double* r1, double* r2, double* r3, double* r4, double* r5,
                      double* r6, double* r7, double* r8, double* r9,
@@ -154,14 +175,17 @@ void HOST_LIQ_THERMO(const double* t, const double* p, const int64_t*,
   *ierr = 0;
   const int64_t req[5] = {*q1, *q2, *q3, *q4, *q5};
   double* const r[10] = {r1, r2, r3, r4, r5, r6, r7, r8, r9, r10};
+  refhost::detail::note_service_entry(diag, prop_flags);
   backend().pure_thermo(Phase::liquid, *t, *p, *comp, *method, req, r, ierr);
 }
 
 void HOST_KVALUES(const double* t, const double* p, const double* x,
                   const double* y, const int64_t* nc, const int64_t* comps,
-                  const int64_t* method, const int64_t*, const int64_t* request,
-                  double* k, double* second, int64_t* ierr) {
+                  const int64_t* method, const int64_t* diag,
+                  const int64_t* request, double* k, double* second,
+                  int64_t* ierr) {
   *ierr = 0;
+  refhost::detail::note_service_entry(diag, nullptr);
   backend().kvalues(*t, *p, x, y, *nc, comps, *method, *request, k, second, ierr);
 }
 

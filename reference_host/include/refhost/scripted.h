@@ -19,7 +19,11 @@ struct ServiceCall {
   std::vector<double> x;  // composition (liquid one for HOST_KVALUES)
   std::vector<double> y;  // vapour composition (HOST_KVALUES only)
   int64_t nc = 0;
+  std::vector<int64_t> comps;  // component index list (not for pure-component calls)
   int64_t method = 0;
+  int64_t diag = 0;            // diagnostic level
+  bool prop_flags = false;     // HOST_PROP_FLAGS handed over
+  std::vector<double> x_again; // HOST_LIQ_MIX_THERMO: its second composition
   int64_t request = 0;               // enthalpy, volume, K-value requests
   std::array<int64_t, 5> flags{};    // mixture and pure-component requests
   int64_t component = 0;             // pure-component calls
