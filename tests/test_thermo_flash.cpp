@@ -1,6 +1,6 @@
 // The flash engine of the reference host: Rachford-Rice against a published
 // point, phase equilibrium and balances of its results, single-phase
-// detection, and every specification code fed back as another.
+// detection, and every flash code fed back as another.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -79,10 +79,10 @@ TEST_F(Flash, TwoPhaseResultIsConsistentWithTheServices) {
   }
 }
 
-// Every specification code reproduces the state of a TP flash when given the
+// Every flash code reproduces the state of a TP flash when given the
 // TP flash's other quantities: its duty (against a chosen feed enthalpy) and
 // vapour fraction, at fixed P (solving T) and at fixed T (solving P).
-TEST_F(Flash, EverySpecificationRoundTripsThroughTheTemperaturePressureFlash) {
+TEST_F(Flash, EveryFlashCodeRoundTripsThroughTheTemperaturePressureFlash) {
   struct Point { double t, p; };
   for (int64_t sel : {1, 2, 3}) {
     for (const Point pt : {Point{280.0, 2e6}, Point{330.0, 1.5e6}}) {
@@ -107,7 +107,7 @@ TEST_F(Flash, EverySpecificationRoundTripsThroughTheTemperaturePressureFlash) {
         q.feed_h = -1.1e7;
         q.flow = 3.0;
         th::FlashResult r;
-        const std::string where = "selector " + std::to_string(sel) + " spec " +
+        const std::string where = "selector " + std::to_string(sel) + " code " +
                                   std::to_string(static_cast<int>(spec)) + " T " + std::to_string(pt.t);
         ASSERT_TRUE(th::flash(comps.data(), z.data(), 5, sel, q, &r)) << where;
         EXPECT_NEAR(r.t, pt.t, 1e-6) << where;
@@ -173,8 +173,8 @@ TEST_F(Flash, IdealBubbleAndDewPointsObeyRaoultsLaw) {
 }
 
 // A pure component boils at one temperature for a given pressure: the
-// vapour-fraction and duty specifications land on that saturation point with
-// the split the specification asks for, and TP flashes just off it are one
+// vapour-fraction and duty flashes land on that saturation point with
+// the split they ask for, and TP flashes just off it are one
 // phase.
 TEST_F(Flash, PureComponentSplitsAtItsSaturationPoint) {
   const int64_t water = th::find_component("WATER");
@@ -224,7 +224,7 @@ TEST_F(Flash, PureComponentSplitsAtItsSaturationPoint) {
 }
 
 // constant-k: the split is the host program's K-values' Rachford-Rice
-// solution at any T and P; a vapour-fraction specification cannot be met by
+// solution at any T and P; a given vapour fraction cannot be met by
 // moving T or P and is reported as not converged.
 TEST_F(Flash, ConstantKValuesFixTheSplit) {
   const double k[3] = {1.685, 0.742, 0.532}, z3[3] = {0.5, 0.3, 0.2};
@@ -284,7 +284,7 @@ TEST_F(Flash, SinglePhaseFeedsAreReportedAsOnePhase) {
 // phases: fugacities equal (K = the service's K at x, y) and, for
 // Peng-Robinson, a Gibbs energy below the feed's as one phase; one phase:
 // the stability test agrees. Each state's enthalpy, fed back as a P-duty
-// specification, returns its temperature.
+// flash, returns its temperature.
 TEST_F(Flash, TemperaturePressureGridGivesEquilibriumStates) {
   struct Mix { std::vector<const char*> ids; std::vector<double> z; };
   const Mix mixes[] = {

@@ -184,7 +184,7 @@ double rachford_rice(const double* z, const double* k, int64_t n, double* x, dou
 
 // ---- flash engine ---------------------------------------------------------
 
-// Specification codes, as HOST_FLASH numbers them.
+// The flash codes, as HOST_FLASH numbers them: which two quantities are given.
 enum class FlashSpec : int64_t {
   p_duty = 1,  // P and duty (product enthalpy = feed enthalpy + duty / flow)
   t_p = 2,     // T and P (also every other code)

@@ -1,7 +1,7 @@
 // The vapour-liquid flash engine: Rachford-Rice on a bracket, Michelsen's
 // stability test, accelerated successive substitution for composition-
 // dependent K-values, and safeguarded outer iterations for the vapour-
-// fraction and duty specifications.
+// fraction and duty flashes.
 #include <algorithm>
 #include <cmath>
 
@@ -444,7 +444,7 @@ bool monotone_root(F f, double u0, double umin, double umax, double tol, double*
 
 constexpr double kTmin = 5.0, kTmax = 5000.0, kPmin = 1.0, kPmax = 1e10;
 
-// Vapour-fraction specification for composition-dependent K-values, from
+// Vapour-fraction flash for composition-dependent K-values, from
 // the start u0 (ln T or ln P). Inside the two-phase region the TP flash's
 // vapour fraction itself is matched, so the result is a TP flash. At the
 // boundary (bubble, dew) the change of phase count is bracketed by TP
@@ -558,7 +558,7 @@ bool pure_split(const Ctx& c, bool solve_t, double t, double p, double beta, Fla
   return ok;
 }
 
-// Vapour-fraction specification: T at given P (solve_t) or P at given T.
+// Vapour-fraction flash: T at given P (solve_t) or P at given T.
 bool vf_flash(const Ctx& c, bool solve_t, double t, double p, double beta, FlashResult* r) {
   double k[kMaxComponents], x[kMaxComponents], y[kMaxComponents];
   if (c.model == Model::constant_k) {
@@ -605,7 +605,7 @@ bool vf_flash(const Ctx& c, bool solve_t, double t, double p, double beta, Flash
   return r->converged;
 }
 
-// Duty specification: product molar enthalpy h at given P (solve_t) or T.
+// Duty flash: product molar enthalpy h at given P (solve_t) or T.
 bool duty_flash(const Ctx& c, bool solve_t, double t, double p, double h, FlashResult* r) {
   const double sign = solve_t ? 1.0 : -1.0;
   auto f = [&](double u) {
