@@ -83,11 +83,15 @@ void ThermoBackend::kvalues(double t, double p, const double* x, const double* y
                             int64_t nc, const int64_t* comps, int64_t method,
                             int64_t request, double* k, double* second, int64_t* ierr) {
   double kk[kMaxComponents], dk[kMaxComponents];
-  const bool ok = thermo::kvalues(t, p, x, y, nc, comps, method, kk, request == 2 ? dk : nullptr);
   const int64_t n = nc < 0 ? 0 : (nc > kMaxComponents ? kMaxComponents : nc);
   for (int64_t i = 0; i < n; ++i) {
+    kk[i] = 1.0;  // what an evaluation that cannot start leaves
+    dk[i] = 0.0;
+  }
+  const bool ok = thermo::kvalues(t, p, x, y, nc, comps, method, kk, request == 2 ? dk : nullptr);
+  for (int64_t i = 0; i < n; ++i) {
     if (request == 2)
-      second[i] = ok || std::isfinite(dk[i]) ? dk[i] : 0.0;
+      second[i] = std::isfinite(dk[i]) ? dk[i] : 0.0;
     else
       k[i] = kk[i];
   }
