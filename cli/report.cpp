@@ -77,7 +77,8 @@ void write_report(std::ostream& out, Flowsheet& fs, const SolveResult& sr, const
   out << "  case          " << source << "\n";
   out << "  library       " << fs.ctx.lib->path() << "\n";
   out << "  components    ";
-  for (const ComponentSpec& c : k.components) out << c.id << (c.from_table ? " " : " (inline) ");
+  for (size_t i = 0; i < nc; ++i)
+    out << (i ? " " : "") << k.components[i].id << (k.components[i].from_table ? "" : " (inline)");
   out << "\n";
   double total = 0;
   for (double f : k.feed.flows) total += f;
@@ -205,6 +206,9 @@ nlohmann::ordered_json to_json(Flowsheet& fs, const SolveResult& sr) {
     for (int64_t p : variables_on_bounds(fs)) on.push_back(fs.sys.var_name(p));
     j["on_bounds"] = on;
   }
+  nlohmann::ordered_json messages = nlohmann::ordered_json::array();
+  for (const auto& m : refhost::diag_messages()) messages.push_back(m);
+  j["library_messages"] = messages;
   nlohmann::ordered_json notes = nlohmann::ordered_json::array();
   for (const std::string& n : fs.notes) notes.push_back(n);
   j["notes"] = notes;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -202,6 +203,26 @@ TEST(CliSolve, BubbleAndDewPointsHaveIncipientPhasesInEquilibrium) {
   EXPECT_NEAR(bubble["slacks"]["PHI"].get<double>(), 0.0, 1e-10);
 }
 
+TEST(CliSolve, ConvergesFromAFarStartWithinEightIterations) {
+  // A perturbation base of 1 floors the two-phase block's Rachford-Rice
+  // value at 1 after initialisation: a start far from the solution for the
+  // steps, bounds and line search to deal with.
+  REQUIRE_BLOCK("QEV_2FLSET");
+  for (const std::string& name : example_cases()) {
+    json c = json::parse(qevtest::slurp(kExamples + name));
+    c["solver"]["perturbation"] = 1.0;
+    const auto file = qevtest::write_file("far-" + name, c.dump());
+    const json near = solve(name, "two-phase");
+    const qevtest::CliRun r = run_qev("solve " + file.string() + " --json");
+    ASSERT_EQ(r.status, 0) << name << ": " << r.err;
+    const json far = r.json();
+    EXPECT_GT(far["history"][0]["max_residual"].get<double>(), 1e-3) << name;
+    EXPECT_LE(far["iterations"].get<int>(), 8) << name;
+    EXPECT_NEAR(far["VF"].get<double>(), near["VF"].get<double>(), 1e-8) << name;
+    EXPECT_NEAR(far["T"].get<double>(), near["T"].get<double>(), 1e-8 * near["T"].get<double>()) << name;
+  }
+}
+
 TEST(CliSolve, FailureReportsNameTheWorstEquationsAndExitOne) {
   REQUIRE_BLOCK("QEV_2FLSET");
   json c = json::parse(qevtest::slurp(kExamples + "natural-gas-adiabatic.json"));
@@ -228,6 +249,20 @@ TEST(CliTools, DemoJacobianCheckSpyAndProfile) {
   ASSERT_EQ(check.status, 0) << check.err;
   EXPECT_NE(check.out.find("two-phase flash F1"), std::string::npos) << check.out;
   EXPECT_NE(check.out.find("BLKEQN.F1_KVALRES_METHANE"), std::string::npos) << check.out;
+  // The flash blocks' Jacobians agree with differences of their residuals.
+  for (const char* block : {"two-phase", "general"}) {
+    if (std::string(block) == "general" && !library_has("QEV_GFLSET")) continue;
+    const qevtest::CliRun c = run_qev("solve " + kExamples + "natural-gas-tp.json --check-jacobian --block " + block);
+    const std::string title = std::string(block == std::string("general") ? "general" : "two-phase") + " flash F1";
+    const size_t at = c.out.find(title);
+    ASSERT_NE(at, std::string::npos) << c.out;
+    std::istringstream line(c.out.substr(at + title.size()));
+    size_t entries = 0;
+    double worst = 1;
+    line >> entries >> worst;
+    EXPECT_GT(entries, 100u) << block;
+    EXPECT_LT(worst, 1e-4) << block << "\n" << c.out;
+  }
 
   const auto svg = qevtest::scratch_dir() / "demo.svg";
   const qevtest::CliRun spy = run_qev("solve " + kExamples + "demo.json --spy " + svg.string());
