@@ -155,7 +155,7 @@ TEST_F(TwoPhaseInitialisation, AComponentMissingFromTheFlashResult) {
   EXPECT_NEAR(b.L(), 0.482759 + 2.560976, 1e-6);
 }
 
-TEST_F(TwoPhaseInitialisation, SpecificationCodes) {
+TEST_F(TwoPhaseInitialisation, FlashCodes) {
   struct Case {
     int64_t code;
     double spec[3];  // what the flash receives (the third cell only when written)

@@ -299,6 +299,20 @@ TEST_F(TwoPhaseScaling, BoundsFromTheInitialisedValues) {
   EXPECT_EQ(b.upper[201], 2.0);
   EXPECT_EQ(b.step[201], 0.0);
   EXPECT_EQ(lv, 220);
+
+  // Non-finite values reach the bounds they enter.
+  TwoPhaseBlock nan_block = block(3, kAllLocal);
+  nan_block.HF() = std::nan("");
+  nan_block.K(2) = std::nan("");
+  lv = 200;
+  QEV_2FLXBND(&nan_block.nc, nullptr, &nan_block.f1, &nan_block.hf, nullptr, &nan_block.idx[0],
+              &nan_block.idx[1], &nan_block.idx[2], &nan_block.idx[3], &nan_block.idx[4],
+              &nan_block.idx[5], &nan_block.idx[6], &nan_block.idx[7], &nan_block.idx[8],
+              nan_block.x.data(), &lv, nan_block.upper.data(), nan_block.lower.data(),
+              nan_block.step.data());
+  EXPECT_TRUE(std::isnan(nan_block.upper[202])) << "duty";
+  EXPECT_TRUE(std::isnan(nan_block.upper[214])) << "K-values";
+  EXPECT_EQ(nan_block.upper[217], 1000.0) << "denominators";
 }
 
 }  // namespace

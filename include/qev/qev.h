@@ -321,7 +321,7 @@ void QEV_2FLRES(const int64_t *nc, const int64_t *method, const int64_t *comps,
                 const int64_t *hv, const int64_t *hl, const double *x,
                 int64_t *lv, int64_t *eq, double *ywork, double *xwork,
                 double *residuals);
-/* Starting values from the host flash of the feed under specification code
+/* Starting values from the host flash of the feed under the flash code
  * (1 P,Q; 3 P,VF; 4 T,Q; 5 T,VF; other T,P). */
 void QEV_2FLINI(const int64_t *nc, const int64_t *method, const int64_t *stream,
                 const int64_t *comps, const int64_t *f1, const int64_t *hf,

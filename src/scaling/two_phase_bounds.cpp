@@ -6,6 +6,15 @@
 #include "scaling/two_phase_scaling.h"
 
 namespace qev::two_phase {
+namespace {
+
+// The larger of a and b; a NaN in either gives NaN, so non-finite values
+// reach the bounds instead of being skipped.
+double larger(double a, double b) noexcept {
+  return std::isnan(a) || std::isnan(b) ? std::nan("") : (a > b ? a : b);
+}
+
+}  // namespace
 
 void xbnd(const int64_t* nc, const int64_t* f1, const int64_t* hf,
           const Indices& idx, const double* xv, int64_t* lv, double* upper,
@@ -19,14 +28,13 @@ void xbnd(const int64_t* nc, const int64_t* f1, const int64_t* hf,
   double feed = 0.0;
   for (int64_t i = 1; i <= n; ++i) feed += x(position(*f1) + i - 1);
   const double t = x(L.t);
-  const double h = 5.0 * std::fmax(std::fmax(s.s3, std::fabs(x(position(*hf)))),
-                                   std::fabs(x(L.q)));
+  const double h = 5.0 * larger(larger(s.s3, std::fabs(x(position(*hf)))), std::fabs(x(L.q)));
   double kmax = 1.0, dmax = 1.0;
   for (int64_t i = 1; i <= n; ++i) {
-    kmax = std::fmax(kmax, x(L.k1 + i - 1));
-    dmax = std::fmax(dmax, x(L.r1 + i - 1));
+    kmax = larger(kmax, x(L.k1 + i - 1));
+    dmax = larger(dmax, x(L.r1 + i - 1));
   }
-  const double flow_upper = std::fmax(s.s1, 1000.0 * feed);
+  const double flow_upper = larger(s.s1, 1000.0 * feed);
   const double enthalpy_flow = 1000.0 * s.s1 * s.s3;
 
   *lv = for_each_local(L, idx, [&](int64_t pos, Var kind, int64_t) {

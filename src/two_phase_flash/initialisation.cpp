@@ -1,5 +1,5 @@
 // Starting values of the two-phase flash block: the host flashes a scratch
-// copy of the feed under the block's specification; the split, K-values,
+// copy of the feed under the block's flash code; the split, K-values,
 // reciprocal denominators, Rachford-Rice value, slacks and enthalpy flows
 // follow from its result.
 #include <cmath>
