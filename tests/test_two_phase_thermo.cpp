@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "refhost/thermo.h"
+#include "support/allocation_counter.h"
 #include "support/two_phase_block.h"
 
 namespace {
@@ -271,6 +272,34 @@ TEST_F(TwoPhaseThermo, NewtonCarriesTheBlockAcrossPhaseBoundaries) {
                                        kPengRobinson, req, &fr));
     EXPECT_NEAR(b.VF(), fr.vf, 1e-6) << what;
   }
+}
+
+// No operation of the block allocates: every mode and the direct routines,
+// on a host whose own services allocate nothing either.
+TEST_F(TwoPhaseThermo, NoOperationAllocates) {
+  TwoPhaseBlock b = initialised(kLightEnds, 320);
+  b.ids = qevtest::identifier_words({"PROPANE", "NBUTANE", "NPENTANE"});
+  b.var_names.assign(static_cast<size_t>(b.nw * 80), 0);
+  b.eq_names.assign(static_cast<size_t>(b.nw * 40), 0);
+  qevtest::AllocationScope scope;
+  for (int64_t mode : {1, 2, 3, 4, 5}) b.call(mode);  // DIM ran when the block was set up
+  int64_t lv = b.lv0, eq = b.eq0, nz = b.nz0;
+  QEV_2FLXPP(&b.nc, nullptr, &b.idx[0], &b.idx[1], &b.idx[2], &b.idx[3], &b.idx[4], &b.idx[5],
+             &b.idx[6], &b.idx[7], &b.idx[8], &lv, b.types.data());
+  lv = b.lv0;
+  QEV_2FLSCLX(&b.nc, nullptr, &b.idx[0], &b.idx[1], &b.idx[2], &b.idx[3], &b.idx[4], &b.idx[5],
+              &b.idx[6], &b.idx[7], &b.idx[8], &lv, b.x.data());
+  lv = b.lv0;
+  QEV_2FLUNSX(&b.nc, nullptr, &b.idx[0], &b.idx[1], &b.idx[2], &b.idx[3], &b.idx[4], &b.idx[5],
+              &b.idx[6], &b.idx[7], &b.idx[8], &lv, b.x.data());
+  QEV_2FLSCLR(&b.nc, nullptr, &eq, b.res.data());
+  eq = b.eq0;
+  QEV_2FLUNSR(&b.nc, nullptr, &eq, b.res.data());
+  eq = b.eq0, lv = b.lv0;
+  QEV_2FLSCLJ(&b.nc, &b.f1, &b.hf, &b.p, nullptr, &b.idx[0], &b.idx[1], &b.idx[2], &b.idx[3],
+              &b.idx[4], &b.idx[5], &b.idx[6], &b.idx[7], &b.idx[8], b.scales.data(), &eq, &lv,
+              &nz, b.values.data());
+  EXPECT_EQ(scope.count(), 0);
 }
 
 }  // namespace
