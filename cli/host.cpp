@@ -9,20 +9,12 @@
 namespace qevcli {
 namespace {
 
-using Clock = std::chrono::steady_clock;
 namespace thermo = refhost::thermo;
 
 // Forwards every call to the thermodynamic backend and keeps the time.
 class TimedBackend : public refhost::PropertyBackend {
  public:
-  struct Scope {
-    Clock::time_point t0 = Clock::now();
-    ~Scope() {
-      ServiceClock& c = service_clock();
-      c.seconds += std::chrono::duration<double>(Clock::now() - t0).count();
-      ++c.calls;
-    }
-  };
+  using Scope = ServiceScope;
   refhost::PropertyBackend* inner = nullptr;
 
   void enthalpy(refhost::Phase ph, double t, double p, const double* x, int64_t nc,

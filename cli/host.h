@@ -4,21 +4,14 @@
 // makes is timed on its way to the thermodynamic backend.
 #pragma once
 
-#include <chrono>
 #include <cstdint>
 #include <vector>
 
 #include "case_file.h"
+#include "service_clock.h"
 #include "refhost/backend.h"
 
 namespace qevcli {
-
-// Time spent inside the host's property services (the backend's calls).
-struct ServiceClock {
-  double seconds = 0;
-  int64_t calls = 0;
-};
-ServiceClock& service_clock();
 
 // Resets the reference host, defines the case's inline components, kij and
 // constant K-values, and puts the thermodynamic backend in force (behind the
