@@ -252,6 +252,10 @@ std::vector<double> Flowsheet::scaled_residuals() {
   return r;
 }
 
+void Flowsheet::unscale_residuals(std::vector<double>& r) {
+  pass([&](Block& b, Counters& k) { b.scale_residuals(k, sys, r.data(), true); });
+}
+
 std::vector<double> Flowsheet::scaled_jacobian() {
   std::vector<double> v = sys.values;
   pass([&](Block& b, Counters& k) { b.scale_jacobian(k, sys, v.data()); });

@@ -35,6 +35,8 @@ class Flowsheet {
   std::vector<double> scaled_residuals();
   std::vector<double> scaled_jacobian();
   void scale_values(std::vector<double>& x, bool inverse);
+  // Scaled residuals back to physical form (UNSR and the host's factors).
+  void unscale_residuals(std::vector<double>& r);
 
   // One block alone, with its own counters (Jacobian check).
   void block_residuals(Block& b);

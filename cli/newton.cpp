@@ -102,7 +102,8 @@ SolveResult solve(Flowsheet& fs, double tolerance, int max_iterations) {
       return out;
     }
     if (k >= max_iterations) {
-      out.message = "no convergence in " + std::to_string(max_iterations) + " iterations";
+      out.message = "no convergence in " + std::to_string(max_iterations) +
+                    (max_iterations == 1 ? " iteration" : " iterations");
       return out;
     }
 
@@ -181,14 +182,16 @@ SolveResult solve(Flowsheet& fs, double tolerance, int max_iterations) {
   }
 }
 
-std::vector<std::pair<int64_t, double>> worst_residuals(Flowsheet& fs, size_t count) {
-  std::vector<double> r = evaluate(fs);
-  std::vector<std::pair<int64_t, double>> all;
+std::vector<ResidualEntry> worst_residuals(Flowsheet& fs, size_t count) {
+  const std::vector<double> r = evaluate(fs);
+  std::vector<double> physical = r;
+  fs.unscale_residuals(physical);
+  std::vector<ResidualEntry> all;
   for (int64_t e = 1; e <= fs.sys.neq; ++e)
-    if (!fs.is_dropped(e)) all.emplace_back(e, r[e - 1]);
-  std::stable_sort(all.begin(), all.end(), [](const auto& a, const auto& b) {
-    const double x = std::isfinite(a.second) ? std::fabs(a.second) : INFINITY;
-    const double y = std::isfinite(b.second) ? std::fabs(b.second) : INFINITY;
+    if (!fs.is_dropped(e)) all.push_back({e, r[e - 1], physical[e - 1]});
+  std::stable_sort(all.begin(), all.end(), [](const ResidualEntry& a, const ResidualEntry& b) {
+    const double x = std::isfinite(a.scaled) ? std::fabs(a.scaled) : INFINITY;
+    const double y = std::isfinite(b.scaled) ? std::fabs(b.scaled) : INFINITY;
     return x > y;
   });
   if (all.size() > count) all.resize(count);

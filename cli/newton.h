@@ -34,8 +34,13 @@ SolverClock& solver_clock();
 
 SolveResult solve(Flowsheet& fs, double tolerance, int max_iterations);
 
-// The largest scaled residuals at the current values (equation, value).
-std::vector<std::pair<int64_t, double>> worst_residuals(Flowsheet& fs, size_t count);
+// The largest scaled residuals at the current values, with the residual in
+// physical form (unscaled again by UNSR and the host's factors).
+struct ResidualEntry {
+  int64_t equation = 0;
+  double scaled = 0, physical = 0;
+};
+std::vector<ResidualEntry> worst_residuals(Flowsheet& fs, size_t count);
 // Unknowns sitting on one of their bounds.
 std::vector<int64_t> variables_on_bounds(const Flowsheet& fs);
 

@@ -103,7 +103,8 @@ void write_report(std::ostream& out, Flowsheet& fs, const SolveResult& sr, const
     out << "  " << std::string(9 - std::min<size_t>(9, std::to_string(h.iteration).size()), ' ') << h.iteration << fmt("   %21.3e", h.max_residual) << fmt("   %19.3e", h.norm)
         << (h.step > 0 ? fmt("   %.4g", h.step) : std::string()) << "\n";
   if (sr.converged)
-    out << "  converged in " << sr.iterations << " Newton iterations (tolerance " << g(k.solver.tolerance)
+    out << "  converged in " << sr.iterations << (sr.iterations == 1 ? " Newton iteration" : " Newton iterations")
+        << " (tolerance " << g(k.solver.tolerance)
         << ")\n";
   else
     out << "  NOT CONVERGED: " << sr.message << "\n";
@@ -139,9 +140,10 @@ void write_report(std::ostream& out, Flowsheet& fs, const SolveResult& sr, const
   }
 
   if (!sr.converged) {
-    out << "\n  largest scaled residuals:\n";
-    for (const auto& [e, v] : worst_residuals(fs, 5))
-      out << "    " << fmt("%12.4e", v) << "  " << fs.sys.eq_name(e) << "\n";
+    out << "\n  largest scaled residuals:\n        scaled      physical  equation\n";
+    for (const ResidualEntry& w : worst_residuals(fs, 5))
+      out << "  " << fmt("%12.4e", w.scaled) << fmt("  %12.4e", w.physical) << "  "
+          << fs.sys.eq_name(w.equation) << "\n";
     const std::vector<int64_t> on = variables_on_bounds(fs);
     out << "  variables on a bound:" << (on.empty() ? " none" : "") << "\n";
     for (int64_t p : on) {
@@ -200,7 +202,9 @@ nlohmann::ordered_json to_json(Flowsheet& fs, const SolveResult& sr) {
   if (!sr.converged) {
     j["message"] = sr.message;
     nlohmann::ordered_json worst = nlohmann::ordered_json::array();
-    for (const auto& [e, v] : worst_residuals(fs, 5)) worst.push_back({{"equation", fs.sys.eq_name(e)}, {"scaled_residual", v}});
+    for (const ResidualEntry& w : worst_residuals(fs, 5))
+      worst.push_back({{"equation", fs.sys.eq_name(w.equation)}, {"scaled_residual", w.scaled},
+                       {"residual", w.physical}});
     j["largest_residuals"] = worst;
     nlohmann::ordered_json on = nlohmann::ordered_json::array();
     for (int64_t p : variables_on_bounds(fs)) on.push_back(fs.sys.var_name(p));

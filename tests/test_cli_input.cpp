@@ -112,6 +112,15 @@ TEST(CliBadInput, NonFiniteNumbersAndBrokenFilesAreRejected) {
                   "unknown block option");
 }
 
+TEST(CliLibrary, AMissingModelLibraryIsNamedWithStatusThree) {
+  const auto file = write_file("library.json", good_case().dump());
+  const qevtest::CliRun r = run_qev("solve " + file.string() + " --library /nonexistent/libqev.so");
+  EXPECT_EQ(r.status, 3);
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(r.err.find("/nonexistent/libqev.so"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+}
+
 TEST(CliComponents, ListsTheBundledTableInOrder) {
   const qevtest::CliRun r = run_qev("components --json");
   ASSERT_EQ(r.status, 0) << r.err;

@@ -234,6 +234,11 @@ TEST(CliSolve, FailureReportsNameTheWorstEquationsAndExitOne) {
   EXPECT_FALSE(j["converged"].get<bool>());
   ASSERT_EQ(j["largest_residuals"].size(), 5u);
   EXPECT_NE(j["largest_residuals"][0]["equation"].get<std::string>().find("BLKEQN"), std::string::npos);
+  const json& worst = j["largest_residuals"];
+  for (size_t i = 1; i < worst.size(); ++i)
+    EXPECT_GE(std::fabs(worst[i - 1]["scaled_residual"].get<double>()),
+              std::fabs(worst[i]["scaled_residual"].get<double>()));
+  EXPECT_TRUE(worst[0].contains("residual"));
   const qevtest::CliRun text = run_qev("solve " + file.string());
   EXPECT_NE(text.out.find("NOT CONVERGED"), std::string::npos);
   EXPECT_NE(text.out.find("largest scaled residuals"), std::string::npos);
