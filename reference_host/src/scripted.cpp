@@ -35,15 +35,18 @@ void ScriptedBackend::enthalpy(Phase ph, double t, double p, const double* x,
                                int64_t nc, const int64_t* comps, int64_t method,
                                int64_t request, double* h, double* dhdt,
                                int64_t* ierr) {
-  Reply r = constant;
+  Reply answered;
+  const Reply* reply_in_force = &constant;
   if (record || reply) {
     ServiceCall c;
     c.service = phase_service(ph, "HOST_LIQ_ENTHALPY", "HOST_VAP_ENTHALPY");
     c.t = t, c.p = p, c.x.assign(x, x + nc), c.nc = nc, c.method = method;
     c.comps.assign(comps, comps + nc);
     c.request = request;
-    r = answer(std::move(c));
+    answered = answer(std::move(c));
+    reply_in_force = &answered;
   }
+  const Reply& r = *reply_in_force;
   *h = r.value;
   if (request == 2) *dhdt = r.derivative;
   *ierr = r.error;
@@ -53,15 +56,18 @@ void ScriptedBackend::volume(Phase ph, double t, double p, const double* x,
                              int64_t nc, const int64_t* comps, int64_t method,
                              int64_t request, double* v, double* dvdt,
                              int64_t* ierr) {
-  Reply r = constant;
+  Reply answered;
+  const Reply* reply_in_force = &constant;
   if (record || reply) {
     ServiceCall c;
     c.service = phase_service(ph, "HOST_LIQ_VOLUME", "HOST_VAP_VOLUME");
     c.t = t, c.p = p, c.x.assign(x, x + nc), c.nc = nc, c.method = method;
     c.comps.assign(comps, comps + nc);
     c.request = request;
-    r = answer(std::move(c));
+    answered = answer(std::move(c));
+    reply_in_force = &answered;
   }
+  const Reply& r = *reply_in_force;
   *v = r.value;
   if (request == 2) *dvdt = r.derivative;
   *ierr = r.error;
@@ -71,15 +77,18 @@ void ScriptedBackend::mix_thermo(Phase ph, double t, double p, const double* x,
                                  int64_t nc, const int64_t* comps, int64_t method,
                                  const int64_t* req, double* const* out,
                                  int64_t* ierr) {
-  Reply r = constant;
+  Reply answered;
+  const Reply* reply_in_force = &constant;
   if (record || reply) {
     ServiceCall c;
     c.service = phase_service(ph, "HOST_LIQ_MIX_THERMO", "HOST_VAP_MIX_THERMO");
     c.t = t, c.p = p, c.x.assign(x, x + nc), c.nc = nc, c.method = method;
     c.comps.assign(comps, comps + nc);
     std::copy(req, req + 5, c.flags.begin());
-    r = answer(std::move(c));
+    answered = answer(std::move(c));
+    reply_in_force = &answered;
   }
+  const Reply& r = *reply_in_force;
   for (size_t i = 0; i < 10; ++i) *out[i] = element(r.values, i, r.value);
   *ierr = r.error;
 }
@@ -87,14 +96,17 @@ void ScriptedBackend::mix_thermo(Phase ph, double t, double p, const double* x,
 void ScriptedBackend::pure_thermo(Phase ph, double t, double p, int64_t comp,
                                   int64_t method, const int64_t* req,
                                   double* const* out, int64_t* ierr) {
-  Reply r = constant;
+  Reply answered;
+  const Reply* reply_in_force = &constant;
   if (record || reply) {
     ServiceCall c;
     c.service = phase_service(ph, "HOST_LIQ_THERMO", "HOST_VAP_THERMO");
     c.t = t, c.p = p, c.nc = 1, c.method = method, c.component = comp;
     std::copy(req, req + 5, c.flags.begin());
-    r = answer(std::move(c));
+    answered = answer(std::move(c));
+    reply_in_force = &answered;
   }
+  const Reply& r = *reply_in_force;
   for (size_t i = 0; i < 10; ++i) *out[i] = element(r.values, i, r.value);
   *ierr = r.error;
 }
@@ -103,15 +115,18 @@ void ScriptedBackend::kvalues(double t, double p, const double* x,
                               const double* y, int64_t nc, const int64_t* comps,
                               int64_t method, int64_t request, double* k,
                               double* second, int64_t* ierr) {
-  Reply r = constant;
+  Reply answered;
+  const Reply* reply_in_force = &constant;
   if (record || reply) {
     ServiceCall c;
     c.service = "HOST_KVALUES";
     c.t = t, c.p = p, c.x.assign(x, x + nc), c.y.assign(y, y + nc);
     c.comps.assign(comps, comps + nc);
     c.nc = nc, c.method = method, c.request = request;
-    r = answer(std::move(c));
+    answered = answer(std::move(c));
+    reply_in_force = &answered;
   }
+  const Reply& r = *reply_in_force;
   if (request == 2) {
     for (int64_t i = 0; i < nc; ++i) second[i] = element(r.derivatives, i, r.derivative);
   } else {
