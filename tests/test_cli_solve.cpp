@@ -166,21 +166,38 @@ TEST(CliSolve, SpecificationsAreMetAndSinglePhaseAnswersSitOnTheRightSide) {
       const std::string what = std::string(c.file) + " (" + block + ")";
       ASSERT_TRUE(j["converged"].get<bool>()) << what;
       EXPECT_LE(j["iterations"].get<int>(), c.max_iterations) << what;
-      if (!std::isnan(c.t)) EXPECT_DOUBLE_EQ(j["T"].get<double>(), c.t) << what;
-      if (!std::isnan(c.p)) EXPECT_DOUBLE_EQ(j["P"].get<double>(), c.p) << what;
-      if (!std::isnan(c.vf)) EXPECT_NEAR(j["VF"].get<double>(), c.vf, 1e-12) << what;
-      if (!std::isnan(c.duty)) EXPECT_DOUBLE_EQ(j["duty"].get<double>(), c.duty) << what;
+      if (!std::isnan(c.t)) {
+        EXPECT_DOUBLE_EQ(j["T"].get<double>(), c.t) << what;
+      }
+      if (!std::isnan(c.p)) {
+        EXPECT_DOUBLE_EQ(j["P"].get<double>(), c.p) << what;
+      }
+      if (!std::isnan(c.vf)) {
+        EXPECT_NEAR(j["VF"].get<double>(), c.vf, 1e-12) << what;
+      }
+      if (!std::isnan(c.duty)) {
+        EXPECT_DOUBLE_EQ(j["duty"].get<double>(), c.duty) << what;
+      }
       if (j.contains("slacks")) {
         const double u = j["slacks"]["U"], w = j["slacks"]["W"];
         EXPECT_GE(u, 0.0) << what;
         EXPECT_GE(w, 0.0) << what;
-        if (c.side < 0) EXPECT_GT(w, 1e-6) << what << ": the liquid side's slack carries PHI";
-        if (c.side > 0) EXPECT_GT(u, 1e-6) << what << ": the vapour side's slack carries PHI";
-        if (c.side <= 0) EXPECT_NEAR(u, 0.0, 1e-12) << what;
-        if (c.side >= 0) EXPECT_NEAR(w, 0.0, 1e-12) << what;
+        if (c.side < 0) {
+          EXPECT_GT(w, 1e-6) << what << ": the liquid side's slack carries PHI";
+        }
+        if (c.side > 0) {
+          EXPECT_GT(u, 1e-6) << what << ": the vapour side's slack carries PHI";
+        }
+        if (c.side <= 0) {
+          EXPECT_NEAR(u, 0.0, 1e-12) << what;
+        }
+        if (c.side >= 0) {
+          EXPECT_NEAR(w, 0.0, 1e-12) << what;
+        }
       }
-      if (j.contains("VF_relaxed") && c.side != 0)
+      if (j.contains("VF_relaxed") && c.side != 0) {
         EXPECT_GT(c.side * (j["VF_relaxed"].get<double>() - 0.5), 0.5) << what << ": relaxed VF beyond 0 .. 1";
+      }
     }
   }
 }

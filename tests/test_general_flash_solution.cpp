@@ -244,7 +244,9 @@ TEST_F(GeneralFlashSolution, OperationsWriteTheirShareAndNothingElse) {
   blk.ini();
   for (int64_t k = 1; k <= static_cast<int64_t>(blk.x.size()); ++k) {
     const bool own = (k > blk.c0 && k <= blk.last_local()) || k == blk.hf;
-    if (!own) EXPECT_EQ(blk.x[static_cast<size_t>(k - 1)], before[static_cast<size_t>(k - 1)]) << k;
+    if (!own) {
+      EXPECT_EQ(blk.x[static_cast<size_t>(k - 1)], before[static_cast<size_t>(k - 1)]) << k;
+    }
   }
   const std::vector<double> r = blk.res();
   const GflBlock::Pattern p = blk.spr();
@@ -383,7 +385,9 @@ TEST_F(GeneralFlashSolution, NewtonFromTheInitialisationGivesTheTwoPhaseFlashAns
     for (int64_t k : sg.unknowns) g.x[static_cast<size_t>(k - 1)] *= 1.0 + start.away;
     int its = 0;
     ASSERT_TRUE(newton(sg, 60, 1e-10, &its)) << "general flash";
-    if (start.away > 0) EXPECT_GT(its, 1);
+    if (start.away > 0) {
+      EXPECT_GT(its, 1);
+    }
 
     // The two-phase flash block on the same case.
     qevtest::TwoPhaseBlock t(n);

@@ -181,7 +181,9 @@ TEST_F(TwoPhaseInitialisation, FlashCodes) {
     EXPECT_EQ(f.code, c.code);
     EXPECT_EQ(f.spec[0], c.spec[0]) << "code " << c.code;
     EXPECT_EQ(f.spec[1], c.spec[1]) << "code " << c.code;
-    if (c.third) EXPECT_EQ(f.spec[2], c.spec[2]) << "code " << c.code;
+    if (c.third) {
+      EXPECT_EQ(f.spec[2], c.spec[2]) << "code " << c.code;
+    }
     EXPECT_EQ(b.T(), c.t) << "code " << c.code;
     EXPECT_EQ(b.P(), c.p) << "code " << c.code;
     EXPECT_EQ(b.VF(), c.vf) << "code " << c.code;

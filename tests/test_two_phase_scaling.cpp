@@ -162,7 +162,9 @@ TEST_F(TwoPhaseScaling, JacobianScalingReadsColumnsFromTheScaleVector) {
     const int64_t r = b.row(k) - b.eq0;
     EXPECT_NEAR(b.value(k), scales[b.col(k) - 1] / row_factor(r), 1e-15 * b.value(k))
         << "non-zero " << k;
-    if (b.col(k) == b.p) EXPECT_NEAR(b.value(k), 19.0 / row_factor(r), 1e-15);
+    if (b.col(k) == b.p) {
+      EXPECT_NEAR(b.value(k), 19.0 / row_factor(r), 1e-15);
+    }
   }
   EXPECT_EQ(b.values[static_cast<size_t>(b.nz0 - 1)], 1.0);
   // PHIFRES is divided by the scale at PHI's position, whatever it holds.
@@ -173,7 +175,9 @@ TEST_F(TwoPhaseScaling, JacobianScalingReadsColumnsFromTheScaleVector) {
               &b.idx[4], &b.idx[5], &b.idx[6], &b.idx[7], &b.idx[8], scales.data(), &eq, &lv,
               &nz, b.values.data());
   for (int64_t k = 1; k <= b.nonzeros(); ++k) {
-    if (b.row(k) - b.eq0 == 15) EXPECT_EQ(b.value(k), scales[b.col(k) - 1] / 4) << k;
+    if (b.row(k) - b.eq0 == 15) {
+      EXPECT_EQ(b.value(k), scales[b.col(k) - 1] / 4) << k;
+    }
   }
 }
 
