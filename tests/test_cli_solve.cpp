@@ -202,6 +202,36 @@ TEST(CliSolve, SpecificationsAreMetAndSinglePhaseAnswersSitOnTheRightSide) {
   }
 }
 
+TEST(CliSolve, EverySpecificationCodeRoundTripsATemperaturePressureFlash) {
+  // The duty and vapour fraction of a TP flash, given back with T or P,
+  // return the other one: codes 1, 3, 4 and 5 against code 2.
+  REQUIRE_BLOCK("QEV_2FLSET");
+  json c = json::parse(qevtest::slurp(kExamples + "natural-gas-tp.json"));
+  const double t = 240.0, p = 3.0e6;  // the feed is at 250 K: a non-zero duty
+  for (const char* block : {"two-phase", "general"}) {
+    if (std::string(block) == "general" && !library_has("QEV_GFLSET")) continue;
+    auto run = [&](const json& flash) {
+      c["flash"] = flash;
+      const auto file = qevtest::write_file("round-trip.json", c.dump());
+      const qevtest::CliRun r = run_qev("solve " + file.string() + " --json --block " + block);
+      EXPECT_EQ(r.status, 0) << flash.dump() << ": " << r.err;
+      return r.json();
+    };
+    const json tp = run({{"T", t}, {"P", p}});
+    const double duty = tp["duty"], vf = tp["VF"];
+    ASSERT_GT(std::fabs(duty), 1e4) << block;
+    const json specs[] = {{{"P", p}, {"duty", duty}}, {{"P", p}, {"VF", vf}},
+                          {{"T", t}, {"duty", duty}}, {{"T", t}, {"VF", vf}}};
+    for (const json& s : specs) {
+      const json j = run(s);
+      EXPECT_NEAR(j["T"].get<double>(), t, 1e-8 * t) << block << " " << s.dump();
+      EXPECT_NEAR(j["P"].get<double>(), p, 1e-8 * p) << block << " " << s.dump();
+      EXPECT_NEAR(j["VF"].get<double>(), vf, 1e-9) << block << " " << s.dump();
+      EXPECT_NEAR(j["duty"].get<double>(), duty, 1e-6 * std::fabs(duty)) << block << " " << s.dump();
+    }
+  }
+}
+
 TEST(CliSolve, BubbleAndDewPointsHaveIncipientPhasesInEquilibrium) {
   REQUIRE_BLOCK("QEV_2FLSET");
   // At the bubble point sum K x = 1 and at the dew point sum y / K = 1: the
