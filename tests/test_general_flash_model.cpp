@@ -287,15 +287,30 @@ TEST_F(GeneralFlashModel, FailedLookupsAndPropertyCallsAreReportedInFramedBoxes)
   }
 }
 
+// The general flash shows its boxes only when HOST_DIAG_CHECK answers 1: any
+// other answer, also a nonzero one, suppresses them.
 TEST_F(GeneralFlashModel, ReportsThatTheHostDeclinesAreNotPrintedAndChangeNothing) {
-  Filled f;
-  const std::vector<double> clean = f.blk.res();
-  lib.thermo_error = 1;
-  lib.unit_error = 1;
-  refhost::set_diag_answer(0);
-  EXPECT_EQ(f.blk.res(), clean);
-  EXPECT_TRUE(refhost::diag_messages().empty());
-  EXPECT_EQ(refhost::diag_checks().size(), 2u);
+  for (int64_t answer : {0, 2, -1}) {
+    SCOPED_TRACE(answer);
+    Filled f;
+    lib.thermo_error = 0;
+    lib.unit_error = 0;
+    refhost::set_diag_answer(1);
+    const std::vector<double> clean = f.blk.res();
+    refhost::clear_diag_records();
+    lib.thermo_error = 1;
+    lib.unit_error = 1;
+    refhost::set_diag_answer(answer);
+    EXPECT_EQ(f.blk.res(), clean);
+    EXPECT_EQ(refhost::diag_checks().size(), 2u);
+    GflBlock::HostVectors h;
+    f.blk.set(5, h);
+    f.v(62) = 0.0;  // a single-phase start: the initialisation asks too
+    host().flash_ext_result.vf = 0.0;
+    f.blk.set(3, h);
+    EXPECT_EQ(refhost::diag_checks().size(), 6u);
+    EXPECT_TRUE(refhost::diag_messages().empty());
+  }
 }
 
 TEST_F(GeneralFlashModel, InitialiseModeScalesThenInitialisesThenBounds) {

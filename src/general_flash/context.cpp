@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "protocol/names.h"
+
 namespace qev::gfl {
 
 PropertyRequest::PropertyRequest(int64_t n) noexcept {
@@ -33,6 +35,15 @@ constexpr int kBoxIndent = 5;
 constexpr const char* kBoxTop = "+---------------------- error ---------------------+";
 constexpr const char* kBoxBottom = "+--------------------------------------------------+";
 
+// HOST_DIAG_CHECK for this routine and kind (1 units, 2 properties): the
+// general flash writes a box only when the answer is exactly 1.
+bool shows_box(const Reporter& who, int64_t kind) noexcept {
+  const host::DiagGroup g = host::general_flash_group(kind, who.level);
+  const int64_t words[2] = {text_word(who.id.first), text_word(who.id.second)};
+  return HOST_DIAG_CHECK(words, &g.v[0], &g.v[1], &g.v[2], &g.v[3], &g.v[4],
+                         &g.v[5], &g.v[6]) == 1;
+}
+
 }  // namespace
 
 void look_up_units(PropertyRequest& request, const Reporter& who) noexcept {
@@ -47,7 +58,7 @@ void look_up_units(PropertyRequest& request, const Reporter& who) noexcept {
     PLIB_UNIT_INDEX(units[u].text, &request.v[2 + u], &ierr, units[u].length);
   }
   if (ierr == 0) return;
-  if (!host::should_report(who.id, host::general_flash_group(1, who.level))) return;
+  if (!shows_box(who, 1)) return;
   char routine[81];
   std::snprintf(routine, sizeof routine, "             In routine %s                   ",
                 who.name);
@@ -61,7 +72,7 @@ void look_up_units(PropertyRequest& request, const Reporter& who) noexcept {
 }
 
 void report_property_failure(const Reporter& who) noexcept {
-  if (!host::should_report(who.id, host::general_flash_group(2, who.level))) return;
+  if (!shows_box(who, 2)) return;
   char routine[81];
   std::snprintf(routine, sizeof routine, "In routine %s, thermo. prop. calculations",
                 who.name);
