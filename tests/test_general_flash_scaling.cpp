@@ -204,6 +204,40 @@ TEST_F(GeneralFlashScaling, EveryJacobianFactorIsColumnScaleOverRowScale) {
   }
 }
 
+// The own rows' factors applied as the table of factors reads, bit for bit:
+// a factor 1/S3 divides by S3 and a factor 1/S1 by S1 (not by way of the
+// product S1*S3, which rounds), S1 multiplies. Scales and values are chosen
+// so that the roundabout way differs in the last bit.
+TEST_F(GeneralFlashScaling, OwnJacobianFactorsAreAppliedExactly) {
+  HOST_SCALE_SETTINGS[0] = 0.1;  // S1
+  HOST_SCALE_SETTINGS[2] = 0.3;  // S3
+  enum F { one, s1, by_s1, by_s3 };
+  const int64_t n = 2;
+  std::vector<F> table = {one, s1, one};                       // _VOLUME_RATE
+  for (int64_t i = 0; i <= n; ++i) table.push_back(one);       // _MOLE_RATE
+  for (int64_t i = 0; i < 3 * n; ++i) {                        // component rows
+    for (F f : {one, by_s1, one}) table.push_back(f);
+  }
+  for (F f : {by_s3, by_s1, by_s1, one}) table.push_back(f);   // _ENTHBAL
+  for (int e = 0; e < 2; ++e) {                                // enthalpy flows
+    for (F f : {one, by_s3, by_s1}) table.push_back(f);
+  }
+  ASSERT_EQ(table.size(), static_cast<size_t>(10 * n + 14));
+  std::vector<double> v(400);
+  for (size_t k = 0; k < v.size(); ++k) v[k] = 0.7 * static_cast<double>(k + 1);
+  const std::vector<double> before = v;
+  int64_t eq = 0;
+  sclj(n, &eq, 0, v);
+  for (size_t k = 0; k < table.size(); ++k) {
+    const double b = before[k];
+    const double expected = table[k] == one     ? b
+                            : table[k] == s1    ? b * 0.1
+                            : table[k] == by_s1 ? b / 0.1
+                                                : b / 0.3;
+    EXPECT_EQ(v[k], expected) << "own entry " << k + 1;
+  }
+}
+
 TEST_F(GeneralFlashScaling, BoundsOfEveryLocal) {
   GflBlock blk = all_local(2);
   std::vector<double> x(300, 3.0), up(300, -5.0), lo(300, -5.0), st(300, -5.0);

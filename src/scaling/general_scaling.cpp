@@ -88,7 +88,15 @@ void sclj(const int64_t* n, int64_t* eq, int64_t* nz, double* jacobian) noexcept
   auto apply = [&](Scale column, Scale row) {
     double& v = jacobian[k++];
     if (column == row) return;
-    v = v * s.of(column) / s.of(row);
+    // In a heat-flow row (S1*S3) a flow or enthalpy column's scale cancels
+    // first: the factor is 1/S3 or 1/S1, a single division.
+    if (row == Scale::s1s3 && column == Scale::s1) {
+      v = v / s.s3;
+    } else if (row == Scale::s1s3 && column == Scale::s3) {
+      v = v / s.s1;
+    } else {
+      v = v * s.of(column) / s.of(row);
+    }
   };
   // Own entries: only their kinds are needed, not their positions.
   const Layout L = block_layout(nc, Indices{{1, 1, 1, 1, 1, 1, 1, 1, 1}}, 0);
