@@ -19,6 +19,9 @@ int64_t* ints(System* s, std::vector<int64_t> System::*member) {
   return s ? (s->*member).data() : dummy_int;
 }
 
+// The families without dispatcher and name operation.
+bool is_direct(Family f) { return f == Family::enc || f == Family::smc; }
+
 void set_block_id(const std::string& id) {
   char bytes[16];
   std::memset(bytes, ' ', sizeof bytes);
@@ -286,8 +289,6 @@ void PropertyBlock::direct(int op, Counters& c, System* s) {
       break;
   }
 }
-
-bool is_direct(Family f) { return f == Family::enc || f == Family::smc; }
 
 void PropertyBlock::dim(Counters& c) {
   if (is_direct(family_)) direct(0, c, nullptr);

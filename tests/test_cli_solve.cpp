@@ -270,6 +270,33 @@ TEST(CliSolve, ConvergesFromAFarStartWithinEightIterations) {
   }
 }
 
+TEST(CliSolve, InlineComponentsTakeTheDocumentedDefaults) {
+  // Without "mw" the molecular weight is interpolated in Tc along the bundled
+  // n-alkanes (at propane's and n-butane's Tc: theirs); without "cp" the
+  // ideal-gas heat capacity is 4 R.
+  REQUIRE_BLOCK("QEV_2FLSET");
+  const json c = json::parse(R"({
+    "components": [{"id": "XA", "tc": 369.95, "pc": 4245518.0, "omega": 0.152},
+                   {"id": "XB", "tc": 425.2, "pc": 3799688.0, "omega": 0.193}],
+    "thermo": {"model": "ideal"},
+    "feed": {"flows": [0.5, 0.5], "T": 300.0, "P": 5.0e5},
+    "flash": {"T": 300.0, "P": 5.0e5}})");
+  const qevtest::CliRun r = run_qev("solve " + qevtest::write_file("inline.json", c.dump()).string() + " --json");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const json j = r.json();
+  const double mw[] = {44.09562, 58.1222};
+  for (const char* phase : {"vapour", "liquid"}) {
+    const json& z = j[std::string(phase) == "vapour" ? "y" : "x"];
+    const json& p = j["products"][phase];
+    EXPECT_NEAR(p["molecular_weight"].get<double>(), z[0].get<double>() * mw[0] + z[1].get<double>() * mw[1], 1e-9)
+        << phase;
+    EXPECT_TRUE(std::isfinite(p["entropy"].get<double>())) << phase;
+  }
+  EXPECT_NEAR(j["products"]["vapour"]["heat_capacity"].get<double>(), 4.0 * 8314.462618, 1e-6);
+  EXPECT_GT(j["VF"].get<double>(), 0.0);
+  EXPECT_LT(j["VF"].get<double>(), 1.0);
+}
+
 TEST(CliSolve, FailureReportsNameTheWorstEquationsAndExitOne) {
   REQUIRE_BLOCK("QEV_2FLSET");
   json c = json::parse(qevtest::slurp(kExamples + "natural-gas-adiabatic.json"));
