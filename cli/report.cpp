@@ -65,6 +65,9 @@ Results collect(Flowsheet& fs) {
   }
   for (PropertyBlock* b : fs.properties)
     (b->vapour() ? r.vapour : r.liquid).properties[b->family()] = s.value(b->variable());
+  double spread = 0;
+  for (double k : r.k) spread = std::max(spread, std::fabs(k - 1.0));
+  r.trivial = c.nc > 1 && spread < 1e-6;
   return r;
 }
 
@@ -112,6 +115,8 @@ void write_report(std::ostream& out, Flowsheet& fs, const SolveResult& sr, const
   out << "\n  T = " << fmt("%.6f", r.t) << " K   P = " << g(r.p) << " Pa   VF = " << fmt("%.8f", r.vf);
   if (r.relaxed) out << " (relaxed " << fmt("%.8f", r.vf_relaxed) << ")";
   out << "   duty = " << g(r.duty) << " W\n";
+  if (r.trivial)
+    out << "  WARNING: trivial solution: every K-value is 1, the incipient phase is the present one\n";
   const bool no_vapour = r.vf <= 0, no_liquid = r.vf >= 1;
   out << "  vapour " << g(r.vapour.total) << " kmol/s" << (no_vapour ? " (absent: y is the incipient vapour)" : "")
       << ", liquid " << g(r.liquid.total) << " kmol/s" << (no_liquid ? " (absent: x is the incipient liquid)" : "")
@@ -179,6 +184,7 @@ nlohmann::ordered_json to_json(Flowsheet& fs, const SolveResult& sr) {
   j["x"] = r.liquid.fractions;
   j["y"] = r.vapour.fractions;
   j["K"] = r.k;
+  j["trivial"] = r.trivial;
   j["vapour_flows"] = r.vapour.flows;
   j["liquid_flows"] = r.liquid.flows;
   nlohmann::ordered_json products;

@@ -23,6 +23,7 @@ struct PhaseResult {
 struct Results {
   double t = 0, p = 0, vf = 0, vf_relaxed = 0, duty = 0;
   bool relaxed = false;  // the general flash carries a relaxed VF
+  bool trivial = false;  // every K-value 1: the two phases are one
   std::vector<double> k;
   PhaseResult vapour, liquid;
 };

@@ -103,6 +103,7 @@ TEST(CliSolve, EveryExampleConvergesWithBalancedProducts) {
       ASSERT_EQ(status, 0) << name << " (" << block << ")";
       ASSERT_TRUE(j["converged"].get<bool>()) << name << " (" << block << ")";
       EXPECT_LT(j["residual_norm"].get<double>(), 1e-10);
+      EXPECT_FALSE(j["trivial"].get<bool>()) << name << " (" << block << "): all K-values 1";
       const double vf = j["VF"].get<double>();
       EXPECT_GE(vf, 0.0);
       EXPECT_LE(vf, 1.0);
