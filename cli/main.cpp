@@ -171,10 +171,12 @@ int props(const Options& o) {
     if (!o.json) {
       std::printf("state %zu: %s at T = %.6g K, P = %.6g Pa%s\n", si + 1, s.liquid ? "liquid" : "vapour", s.t, s.p,
                   failed ? "  (the host reported an evaluation error)" : "");
-      std::printf("  %-10s %14s %14s %14s\n", "component", "fraction", "phi", s.x.empty() ? "" : "K");
-      for (int64_t i = 0; i < n; ++i)
-        std::printf("  %-10s %14.6e %14.6e %14s\n", q.components[static_cast<size_t>(i)].id.c_str(), z[i], sp.phi[i],
-                    s.x.empty() ? "" : std::to_string(st["k_values"][static_cast<size_t>(i)].get<double>()).c_str());
+      std::printf("  %-10s %14s %14s%s\n", "component", "fraction", "phi", s.x.empty() ? "" : "              K");
+      for (int64_t i = 0; i < n; ++i) {
+        std::printf("  %-10s %14.6e %14.6e", q.components[static_cast<size_t>(i)].id.c_str(), z[i], sp.phi[i]);
+        if (!s.x.empty()) std::printf(" %14.6e", st["k_values"][static_cast<size_t>(i)].get<double>());
+        std::printf("\n");
+      }
       std::printf("  molar enthalpy  %15.8e J/kmol\n  molar entropy   %15.8e J/(kmol K)\n"
                   "  molar volume    %15.8e m3/kmol\n  heat capacity   %15.8e J/(kmol K)\n\n",
                   h, r[2], v, r[4]);
