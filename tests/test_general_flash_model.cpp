@@ -34,6 +34,8 @@ class ScriptedLibrary : public refhost::PropertyLibrary {
   } flash_seen{};
   struct JacSeen {
     int64_t pos_h, pos_v, eq, nz;
+    const double* init[3];  // the cells after the three water-phase cells
+    double water[3];
   } jac_seen{};
   struct InitSeen {
     double vf, vs, ls;
@@ -93,7 +95,7 @@ class ScriptedLibrary : public refhost::PropertyLibrary {
                  const double* w3, const double* i3, const int64_t* z3, const int64_t* of,
                  const double* r1, const double* za, const int64_t* g5,
                  int64_t* ierr) override {
-    jac_seen = {*ph, *pv, *eq, *nz};
+    jac_seen = {*ph, *pv, *eq, *nz, {i1, i2, i3}, {*w1, *w2, *w3}};
     PropertyLibrary::flash_jac(n, one, n2, w, fh, ph, fv, pv, eq, m1, m2, z1, values, z2, nz,
                                c_f, c_t, c_p, c_hp, c_vp, c_z, c_vf, c_vtot, c_vt, c_vpr, c_vh,
                                c_vv, c_y, c_vs, c_vg, c_ltot, c_lt, c_lpr, c_lh, c_lv, c_x,
@@ -203,9 +205,14 @@ TEST_F(GeneralFlashModel, OwnJacobianValuesInSparsityOrder) {
       1, -L, -x(0), 1, -L, -x(1),                // liquid flows
       hF - hP, F, -F, 1,                         // enthalpy balance
       1, -hV, -V, 1, -hL, -L};                   // enthalpy flows
+  HOST_INIT_VALUES[2] = 1234;  // the host's initialisation value at store position 1234
   GflBlock::Counters after;
   const std::vector<double> v = blk.jac(&after);
   EXPECT_EQ(std::vector<double>(v.begin() + blk.z0, v.begin() + blk.z0 + 34), expected);
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_EQ(lib.jac_seen.init[k], &HOST_PARAM_STORE[1234 - 1]) << k;
+    EXPECT_EQ(lib.jac_seen.water[k], 0.0) << k;
+  }
   EXPECT_EQ(lib.jac_seen.pos_h, blk.z0 + 34);
   EXPECT_EQ(lib.jac_seen.pos_v, blk.z0 + 38);
   EXPECT_EQ(lib.jac_seen.nz, blk.z0 + 42);
