@@ -289,6 +289,7 @@ TEST_F(DirectCall, FailuresAreReportedInLowerCaseAndTheArenaIsStillBalanced) {
         EXPECT_DOUBLE_EQ(r.residual(), model_f(300, 1e5, {0.4, 0.6}) - 5.0);
         ASSERT_EQ(refhost::diag_checks().size(), 1u);
         EXPECT_EQ(refhost::diag_checks()[0].id, e.res_id);
+        EXPECT_TRUE(refhost::diag_checks()[0].blank_tails);
         const int64_t* args = refhost::diag_checks()[0].args;
         EXPECT_EQ(std::vector<int64_t>(args, args + 7), (std::vector<int64_t>{2, 1, 5, 0, 2, 1, 2}));
         if (answer == 0) {
@@ -311,7 +312,12 @@ TEST_F(DirectCall, FailuresAreReportedInLowerCaseAndTheArenaIsStillBalanced) {
       j.phase = flag;
       run(e.fam, j, 4, 2);
       ASSERT_EQ(refhost::diag_messages().size(), 5u);
-      for (const auto& check : refhost::diag_checks()) EXPECT_EQ(check.id, e.jac_id);
+      for (const auto& check : refhost::diag_checks()) {
+        EXPECT_EQ(check.id, e.jac_id);
+        EXPECT_TRUE(check.blank_tails);
+        EXPECT_EQ(std::vector<int64_t>(check.args, check.args + 7),
+                  (std::vector<int64_t>{2, 1, j.diag, 0, 2, 1, 2}));
+      }
       // The pressure step prints P + dP; the derivative request (T, P).
       const char* pressures[] = {" 0.10000E+06", " 0.10000E+06", " 0.10000E+06",
                                  " 0.10010E+06", " 0.10000E+06"};

@@ -416,6 +416,7 @@ TEST_F(PhaseProperties, FailedResidualIsReportedAndStillUsesTheReturnedValue) {
         ASSERT_EQ(refhost::diag_checks().size(), 1u);
         const refhost::DiagCheckCall& check = refhost::diag_checks()[0];
         EXPECT_EQ(check.id, e.res_id);
+        EXPECT_TRUE(check.blank_tails);
         EXPECT_EQ(std::vector<int64_t>(check.args, check.args + 7),
                   (std::vector<int64_t>{2, 1, 6, 42, 0, 0, 2}));
         if (answer == 0) {
@@ -459,7 +460,12 @@ TEST_F(PhaseProperties, EachFailedJacobianEvaluationReportsTheConditionsItWasGiv
       b.t = 400.0;
       qevtest::dispatch(e.fam, b, 4);
       ASSERT_EQ(refhost::diag_checks().size(), 5u);
-      for (const auto& check : refhost::diag_checks()) EXPECT_EQ(check.id, e.jac_id);
+      for (const auto& check : refhost::diag_checks()) {
+        EXPECT_EQ(check.id, e.jac_id);
+        EXPECT_TRUE(check.blank_tails);
+        EXPECT_EQ(std::vector<int64_t>(check.args, check.args + 7),
+                  (std::vector<int64_t>{2, 1, b.diag, 42, 0, 0, 2}));
+      }
       ASSERT_EQ(refhost::diag_messages().size(), 5u);
       // Base and composition steps at (T, P); then P + dP; then T + dT (VM:
       // the derivative request at T).

@@ -2,6 +2,7 @@
 // a test or the host program chooses, and HOST_DIAG_PRINT, which keeps every
 // printed message for tests and writes it to stderr unless capturing.
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,11 @@ std::vector<std::vector<std::string>> messages;
 std::string word_chars(int64_t w) {
   const char* c = reinterpret_cast<const char*>(&w);
   return std::string(c, c + 4);
+}
+
+bool blank_tail(int64_t w) {
+  const char* c = reinterpret_cast<const char*>(&w);
+  return std::memcmp(c + 4, "    ", 4) == 0;
 }
 
 }  // namespace
@@ -72,6 +78,7 @@ int64_t HOST_DIAG_CHECK(const int64_t* id, const int64_t* i1, const int64_t* i2,
                         const int64_t* i6, const int64_t* i7) {
   refhost::DiagCheckCall call;
   call.id = refhost::word_chars(id[0]) + refhost::word_chars(id[1]);
+  call.blank_tails = refhost::blank_tail(id[0]) && refhost::blank_tail(id[1]);
   const int64_t* a[7] = {i1, i2, i3, i4, i5, i6, i7};
   for (int k = 0; k < 7; ++k) call.args[k] = *a[k];
   refhost::checks.push_back(call);

@@ -17,6 +17,7 @@ void reset();
 
 struct DiagCheckCall {
   std::string id;        // the two identifier words' characters, e.g. "QEVENRES"
+  bool blank_tails = false;  // both words end in four blanks
   int64_t args[7];       // the seven integers
 };
 
