@@ -270,6 +270,44 @@ TEST_F(DirectCall, ZeroStepsGiveFiniteZeroEntries) {
   }
 }
 
+// A service that fails without writing its result cells leaves there what
+// the last call put: the residual uses that value, and a failed step repeats
+// the base value.
+TEST_F(DirectCall, ServiceThatFailsWithoutAnAnswerLeavesTheLastValueInItsCell) {
+  const auto silent_failure = [](const ServiceCall&) {
+    Reply r;
+    r.error = 1;
+    r.keep_cells = true;
+    return r;
+  };
+  for (Direct f : kBoth) {
+    for (int64_t flag : {1, 2}) {
+      host().reply = smooth_reply;
+      PropertyBlock ok({0.2, 0.3});
+      ok.phase = flag;
+      run(f, ok, 3, 1);
+      host().reply = silent_failure;
+      PropertyBlock failed({0.7, 0.1});
+      failed.phase = flag;
+      failed.y = 1.0;
+      run(f, failed, 3, 1);
+      EXPECT_DOUBLE_EQ(failed.residual(), ok.residual() + ok.y - 1.0) << qevtest::code_of(f);
+
+      int calls_made = 0;
+      host().reply = [&](const ServiceCall& c) {
+        return calls_made++ == 0 ? smooth_reply(c) : silent_failure(c);
+      };
+      PropertyBlock j({0.2, 0.3});
+      j.phase = flag;
+      run(f, j, 4, 2);
+      for (int64_t k = 1; k <= 3; ++k) {
+        EXPECT_EQ(j.value(k), 0.0) << qevtest::code_of(f) << " entry " << k;
+      }
+      EXPECT_EQ(j.value(5), -1.0);
+    }
+  }
+}
+
 TEST_F(DirectCall, FailuresAreReportedInLowerCaseAndTheArenaIsStillBalanced) {
   host().reply = [](const ServiceCall& c) {
     Reply r = smooth_reply(c);

@@ -489,6 +489,45 @@ TEST_F(PhaseProperties, EachFailedJacobianEvaluationReportsTheConditionsItWasGiv
   }
 }
 
+// A service that fails without writing its result cells leaves there what
+// the last call put: the residual uses that value, and a failed step repeats
+// the base value instead of differencing against an empty cell.
+TEST_F(PhaseProperties, ServiceThatFailsWithoutAnAnswerLeavesTheLastValueInItsCell) {
+  const auto silent_failure = [](const ServiceCall&) {
+    Reply r;
+    r.error = 1;
+    r.keep_cells = true;
+    return r;
+  };
+  for (const FamilyExpect& e : kExpect) {
+    for (int64_t flag : {1, 2}) {
+      host().reply = smooth_reply;
+      PropertyBlock ok({0.2, 0.3});
+      ok.phase = flag;
+      qevtest::dispatch(e.fam, ok, 3);
+      host().reply = silent_failure;
+      PropertyBlock failed({0.7, 0.1});
+      failed.phase = flag;
+      failed.y = 1.0;
+      qevtest::dispatch(e.fam, failed, 3);
+      EXPECT_DOUBLE_EQ(failed.residual(), ok.residual() + ok.y - 1.0) << qevtest::code_of(e.fam);
+
+      int calls_made = 0;
+      host().reply = [&](const ServiceCall& c) {
+        return calls_made++ == 0 ? smooth_reply(c) : silent_failure(c);
+      };
+      PropertyBlock j({0.5, 0.5});
+      j.phase = flag;
+      qevtest::dispatch(e.fam, j, 4);
+      // Composition, pressure and (finite-difference) temperature columns.
+      for (int64_t k = 1; k <= (e.fam == Fam::VM ? 3 : 4); ++k) {
+        EXPECT_EQ(j.value(k), 0.0) << qevtest::code_of(e.fam) << " entry " << k;
+      }
+      EXPECT_EQ(j.value(5), -1.0);
+    }
+  }
+}
+
 TEST_F(PhaseProperties, ZeroStepsGiveFiniteZeroEntries) {
   struct Case {
     const char* what;

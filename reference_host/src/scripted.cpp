@@ -47,9 +47,10 @@ void ScriptedBackend::enthalpy(Phase ph, double t, double p, const double* x,
     reply_in_force = &answered;
   }
   const Reply& r = *reply_in_force;
+  *ierr = r.error;
+  if (r.keep_cells) return;
   *h = r.value;
   if (request == 2) *dhdt = r.derivative;
-  *ierr = r.error;
 }
 
 void ScriptedBackend::volume(Phase ph, double t, double p, const double* x,
@@ -68,9 +69,10 @@ void ScriptedBackend::volume(Phase ph, double t, double p, const double* x,
     reply_in_force = &answered;
   }
   const Reply& r = *reply_in_force;
+  *ierr = r.error;
+  if (r.keep_cells) return;
   *v = r.value;
   if (request == 2) *dvdt = r.derivative;
-  *ierr = r.error;
 }
 
 void ScriptedBackend::mix_thermo(Phase ph, double t, double p, const double* x,
@@ -89,8 +91,9 @@ void ScriptedBackend::mix_thermo(Phase ph, double t, double p, const double* x,
     reply_in_force = &answered;
   }
   const Reply& r = *reply_in_force;
-  for (size_t i = 0; i < 10; ++i) *out[i] = element(r.values, i, r.value);
   *ierr = r.error;
+  if (r.keep_cells) return;
+  for (size_t i = 0; i < 10; ++i) *out[i] = element(r.values, i, r.value);
 }
 
 void ScriptedBackend::pure_thermo(Phase ph, double t, double p, int64_t comp,

@@ -34,7 +34,8 @@ struct Evaluation {
   int64_t error;  // the service's error flag
 };
 
-// One bracketed call of the phase's service at (t, p, x).
+// One bracketed call of the phase's service at (t, p, x). The result cells
+// are static: a failed call that writes nothing leaves the previous value.
 Evaluation evaluate(Service service, Cell cell, const Site& site, double t,
                     double p, const double* x) noexcept;
 

@@ -38,6 +38,9 @@ struct Reply {
   std::vector<double> values;
   std::vector<double> derivatives;
   int64_t error = 0;
+  // Enthalpy, volume and mixture services: leave the result cells as they
+  // came in (a service that gives up early); the error flag is still set.
+  bool keep_cells = false;
 };
 
 // What the scripted HOST_FLASH publishes.
