@@ -108,14 +108,14 @@ std::vector<int64_t> install_thermo(const std::vector<ComponentSpec>& components
     d.tc = c.tc;
     d.pc = c.pc;
     d.omega = c.omega;
-    // Without coefficients the heat capacity is Cp/R = 4.0, given here as
-    // explicit coefficients over the usual range (the same Cp everywhere).
-    d.has_cp = true;
-    d.cp[0] = 4.0;
-    if (c.cp)
+    // Without coefficients the reference host's default holds: Cp/R = 4.0
+    // at every temperature.
+    d.has_cp = c.cp.has_value();
+    if (c.cp) {
       for (int k = 0; k < 5; ++k) d.cp[k] = (*c.cp)[k];
-    d.cp_tmin = 50.0;
-    d.cp_tmax = 1000.0;
+      d.cp_tmin = 50.0;
+      d.cp_tmax = 1000.0;
+    }
     std::string why;
     const int64_t n = thermo::define_component(d, &why);
     if (n == 0) throw InputError("components[" + std::to_string(i) + "]: " + why);

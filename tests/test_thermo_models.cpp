@@ -394,6 +394,71 @@ TEST_F(Thermo, ComponentTableAndDefinitions) {
   EXPECT_DOUBLE_EQ(th::kij(1, 2), 0.0);
 }
 
+// A component defined without heat-capacity coefficients has Cp/R = 4.0 at
+// every temperature, and so has one whose own range starts at 0 K: enthalpy,
+// entropy, heat capacity and their temperature derivatives are those of that
+// constant Cp (the entropy was NaN once, a logarithm of the range's 0 K end).
+// Then every model, both phases, alone and mixed with a table component:
+// finite, with derivatives matching central differences.
+TEST_F(Thermo, ConstantDefaultHeatCapacityHoldsForEveryProperty) {
+  struct Case { const char* id; bool has_cp; double tmin, tmax; };
+  const Case cases[] = {{"NOCP", false, 0.0, 0.0}, {"CPFROMZERO", true, 0.0, 2000.0}};
+  const double R = th::kGasConstant, p0 = 101325.0;
+  for (const Case& k : cases) {
+    th::ComponentData d;
+    d.id = k.id;
+    d.mw = 60.0;
+    d.tc = 420.0;
+    d.pc = 3.8e6;
+    d.omega = 0.18;
+    d.has_cp = k.has_cp;
+    if (k.has_cp) d.cp[0] = 4.0;
+    d.cp_tmin = k.tmin;
+    d.cp_tmax = k.tmax;
+    const int64_t n = th::define_component(d);
+    ASSERT_GT(n, 0) << k.id;
+    const double one = 1.0;
+    for (double t : {20.0, 298.15, 350.0, 1500.0}) {
+      const double p = 3e5;
+      th::StateProperties s;
+      ASSERT_TRUE(th::state_properties(Phase::vapour, t, p, &one, 1, &n, kIdeal, &s)) << k.id;
+      EXPECT_NEAR(s.h, 4.0 * R * (t - 298.15), 1e-6) << k.id << " T " << t;
+      EXPECT_NEAR(s.cp, 4.0 * R, 1e-9) << k.id << " T " << t;
+      EXPECT_NEAR(s.s, 4.0 * R * std::log(t / 298.15) - R * std::log(p / p0), 1e-8) << k.id << " T " << t;
+      EXPECT_NEAR(s.ds_dt, 4.0 * R / t, 1e-9) << k.id << " T " << t;
+    }
+    const int64_t comps[2] = {n, th::find_component("NBUTANE")};
+    const double x[2] = {0.6, 0.4};
+    for (int64_t nc : {1, 2}) {
+      for (int64_t sel : {kIdeal, kWilson, kPR, kConstK}) {
+        for (Phase ph : {Phase::liquid, Phase::vapour}) {
+          const double t = 330.0, p = 1e6, dt = 1e-3;
+          th::StateProperties s, up, dn;
+          const double* c = nc == 1 ? &one : x;
+          const std::string where = std::string(k.id) + " NC " + std::to_string(nc) + " selector " +
+                                    std::to_string(sel) + (ph == Phase::liquid ? " liquid" : " vapour");
+          ASSERT_TRUE(th::state_properties(ph, t, p, c, nc, comps, sel, &s)) << where;
+          th::state_properties(ph, t + dt, p, c, nc, comps, sel, &up);
+          th::state_properties(ph, t - dt, p, c, nc, comps, sel, &dn);
+          for (double v : {s.h, s.dh_dt, s.s, s.ds_dt, s.g, s.v}) EXPECT_TRUE(std::isfinite(v)) << where;
+          EXPECT_NEAR(s.dh_dt, (up.h - dn.h) / (2 * dt), 1e-6 * std::fabs(s.dh_dt)) << where;
+          EXPECT_NEAR(s.ds_dt, (up.s - dn.s) / (2 * dt), 1e-6 * std::fabs(s.ds_dt)) << where;
+        }
+      }
+    }
+    // The mixture service's entropy cells: value and derivative.
+    const int64_t nc = 2, lvl = 0, two = 2;
+    const double t = 330.0, p = 1e6;
+    double r[10];
+    int64_t ierr = 0;
+    const int64_t sel = kPR;
+    HOST_VAP_MIX_THERMO(&t, &p, x, &nc, comps, &sel, &lvl, HOST_PROP_FLAGS, &two, &two, &two, &two,
+                        &two, &r[0], &r[1], &r[2], &r[3], &r[4], &r[5], &r[6], &r[7], &r[8], &r[9], &ierr);
+    EXPECT_EQ(ierr, 0) << k.id;
+    for (double v : r) EXPECT_TRUE(std::isfinite(v)) << k.id;
+  }
+}
+
 // kij enters the Peng-Robinson mixture: a positive kij raises both phases'
 // fugacity coefficients of a dilute component.
 TEST_F(Thermo, InteractionParameterChangesPengRobinsonMixture) {

@@ -28,11 +28,16 @@ double cumulative_h(const Component& c, double t) {
   if (t <= hi) return poly_int(c.cp, t) - poly_int(c.cp, lo);
   return poly_int(c.cp, hi) - poly_int(c.cp, lo) + poly(c.cp, hi) * (t - hi);
 }
+// A range that starts at 0 K (the default of a component without
+// coefficients, or a host's own range) has no finite antiderivative of
+// Cp/(R T) at its lower end: there the constant is left out, which changes
+// nothing in differences (every t seen is positive, so t > lo).
 double cumulative_s(const Component& c, double t) {
   const double lo = c.cp_tmin, hi = c.cp_tmax;
+  const double base = lo > 0.0 ? poly_int_over_t(c.cp, lo) : 0.0;
   if (t <= lo) return poly(c.cp, lo) * std::log(t / lo);
-  if (t <= hi) return poly_int_over_t(c.cp, t) - poly_int_over_t(c.cp, lo);
-  return poly_int_over_t(c.cp, hi) - poly_int_over_t(c.cp, lo) + poly(c.cp, hi) * std::log(t / hi);
+  if (t <= hi) return poly_int_over_t(c.cp, t) - base;
+  return poly_int_over_t(c.cp, hi) - base + poly(c.cp, hi) * std::log(t / hi);
 }
 
 // Lee-Kesler: ln(Ps/Pc) = f0(Tr) + w f1(Tr), with derivatives by Tr.
