@@ -2,9 +2,11 @@
 // every mode leaves, and the sparsity pattern.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <utility>
 #include <vector>
 
+#include "support/smooth_host.h"
 #include "support/two_phase_block.h"
 
 namespace {
@@ -162,6 +164,157 @@ TEST_F(TwoPhaseLayout, EveryModeLeavesTheSameCounters) {
     EXPECT_EQ(b.eq, b.eq0 + e.eq) << "mode " << e.mode;
     EXPECT_EQ(b.lv, b.last_local()) << "mode " << e.mode;
     EXPECT_EQ(b.nz, b.nz0 + e.nz) << "mode " << e.mode;
+  }
+}
+
+// The exported operation routines take their own argument lists; a host
+// calling them directly, with the arguments the dispatcher would hand on,
+// gets exactly what the dispatcher's mode gives: the same lists, counters,
+// work vectors and the same host calls with the same arguments.
+struct Outcome {
+  TwoPhaseBlock block;
+  std::vector<refhost::ServiceCall> calls;
+  std::vector<refhost::FlashCall> flashes;
+};
+
+void expect_same_calls(const Outcome& a, const Outcome& b, const std::string& what) {
+  ASSERT_EQ(a.calls.size(), b.calls.size()) << what;
+  for (size_t k = 0; k < a.calls.size(); ++k) {
+    const refhost::ServiceCall &x = a.calls[k], &y = b.calls[k];
+    const std::string at = what + ", host call " + std::to_string(k) + " " + x.service;
+    EXPECT_EQ(x.service, y.service) << at;
+    EXPECT_EQ(x.t, y.t) << at;
+    EXPECT_EQ(x.p, y.p) << at;
+    EXPECT_EQ(x.x, y.x) << at;
+    EXPECT_EQ(x.y, y.y) << at;
+    EXPECT_EQ(x.nc, y.nc) << at;
+    EXPECT_EQ(x.comps, y.comps) << at;
+    EXPECT_EQ(x.method, y.method) << at;
+    EXPECT_EQ(x.diag, y.diag) << at;
+    EXPECT_EQ(x.request, y.request) << at;
+    EXPECT_EQ(x.flags, y.flags) << at;
+    EXPECT_EQ(x.component, y.component) << at;
+  }
+  ASSERT_EQ(a.flashes.size(), b.flashes.size()) << what;
+  for (size_t k = 0; k < a.flashes.size(); ++k) {
+    EXPECT_EQ(a.flashes[k].code, b.flashes[k].code) << what;
+    EXPECT_EQ(a.flashes[k].method, b.flashes[k].method) << what;
+    for (int c = 0; c < 3; ++c) EXPECT_EQ(a.flashes[k].spec[c], b.flashes[k].spec[c]) << what;
+  }
+}
+
+void expect_same_block(const TwoPhaseBlock& a, const TwoPhaseBlock& b, const std::string& what) {
+  EXPECT_EQ(a.eq, b.eq) << what;
+  EXPECT_EQ(a.lv, b.lv) << what;
+  EXPECT_EQ(a.nz, b.nz) << what;
+  EXPECT_EQ(std::vector<int64_t>(a.idx, a.idx + 9), std::vector<int64_t>(b.idx, b.idx + 9)) << what;
+  EXPECT_EQ(a.x, b.x) << what;
+  EXPECT_EQ(a.scales, b.scales) << what;
+  EXPECT_EQ(a.eq_scales, b.eq_scales) << what;
+  EXPECT_EQ(a.upper, b.upper) << what;
+  EXPECT_EQ(a.lower, b.lower) << what;
+  EXPECT_EQ(a.step, b.step) << what;
+  EXPECT_EQ(a.res, b.res) << what;
+  EXPECT_EQ(a.values, b.values) << what;
+  EXPECT_EQ(a.rows, b.rows) << what;
+  EXPECT_EQ(a.cols, b.cols) << what;
+  EXPECT_EQ(a.var_names, b.var_names) << what;
+  EXPECT_EQ(a.eq_names, b.eq_names) << what;
+  EXPECT_EQ(a.ywork, b.ywork) << what;
+  EXPECT_EQ(a.xwork, b.xwork) << what;
+  EXPECT_EQ(std::string(a.label, 4), std::string(b.label, 4)) << what;
+}
+
+// Runs the direct routines of one mode on b, from the entry counters.
+void direct(TwoPhaseBlock& b, int64_t mode) {
+  b.eq = b.eq0, b.lv = b.lv0, b.nz = b.nz0;
+  int64_t* i = b.idx;
+  switch (mode) {
+    case 0:
+      QEV_2FLDIM(&b.nc, nullptr, &i[0], &i[1], &i[2], &i[3], &i[4], &i[5], &i[6], &i[7], &i[8],
+                 &b.eq, &b.lv, &b.nz);
+      break;
+    case 1:
+      QEV_2FLXNAM(&b.nc, b.comps.data(), &b.nw, b.label, b.ids.data(), nullptr, &i[0], &i[1],
+                  &i[2], &i[3], &i[4], &i[5], &i[6], &i[7], &i[8], &b.lv, b.var_names.data(), 4);
+      QEV_2FLRNAM(&b.nc, b.comps.data(), &b.nw, b.label, b.ids.data(), nullptr, &b.eq,
+                  b.eq_names.data(), 4);
+      break;
+    case 2:
+      QEV_2FLSPR(&b.nc, &b.f1, &b.hf, &b.p, nullptr, &i[0], &i[1], &i[2], &i[3], &i[4], &i[5],
+                 &i[6], &i[7], &i[8], &b.eq, &b.lv, &b.nz, b.rows.data(), b.cols.data());
+      break;
+    case 3:
+      QEV_2FLXSCL(&b.nc, nullptr, &i[0], &i[1], &i[2], &i[3], &i[4], &i[5], &i[6], &i[7], &i[8],
+                  &b.lv, b.scales.data());
+      QEV_2FLRSCL(&b.nc, nullptr, &b.eq, b.eq_scales.data());
+      b.lv = b.lv0;
+      QEV_2FLINI(&b.nc, &b.method, &b.stream, b.comps.data(), &b.f1, &b.hf, &b.p, &b.diag,
+                 &b.pert, &b.flash_int, &b.code, nullptr, &i[0], &i[1], &i[2], &i[3], &i[4],
+                 &i[5], &i[6], &i[7], &i[8], &b.lv, b.ywork.data(), b.xwork.data(), b.x.data());
+      b.lv = b.lv0;
+      QEV_2FLXBND(&b.nc, nullptr, &b.f1, &b.hf, &b.p, &i[0], &i[1], &i[2], &i[3], &i[4], &i[5],
+                  &i[6], &i[7], &i[8], b.x.data(), &b.lv, b.upper.data(), b.lower.data(),
+                  b.step.data());
+      break;
+    case 4:
+      QEV_2FLRES(&b.nc, &b.method, b.comps.data(), &b.f1, &b.hf, &b.p, &b.diag, nullptr, &i[0],
+                 &i[1], &i[2], &i[3], &i[4], &i[5], &i[6], &i[7], &i[8], b.x.data(), &b.lv, &b.eq,
+                 b.ywork.data(), b.xwork.data(), b.res.data());
+      break;
+    case 5: {
+      const double a = 0.001 * b.pert;
+      QEV_2FLJAC(&b.nc, &b.method, b.comps.data(), &b.f1, &b.hf, &b.p, &b.diag, &a, nullptr,
+                 &i[0], &i[1], &i[2], &i[3], &i[4], &i[5], &i[6], &i[7], &i[8], b.x.data(),
+                 b.scales.data(), &b.eq, &b.lv, &b.nz, b.ywork.data(), b.xwork.data(),
+                 b.values.data());
+      break;
+    }
+  }
+}
+
+TEST_F(TwoPhaseLayout, DirectRoutinesDoWhatTheDispatcherModesDo) {
+  host().reply = &qevtest::SmoothModel::answer;
+  host().flash_result.beta = 0.35, host().flash_result.duty = 17;
+  host().flash_result.comps = {1, 2, 3}, host().flash_result.k = {2.5, 1.2, 0.4};
+  // Every integer argument distinct, so a routine handed the wrong one
+  // shows it; some variables host, some local, groups among both.
+  TwoPhaseBlock start(3, 40, 7, 11);
+  start.method = 3, start.stream = 9, start.diag = 6, start.flash_int = 8, start.nw = 7;
+  start.pert = 0.5;
+  const int64_t in[9] = {0, 30, 0, 0, 33, 0, 0, 36, 0};
+  std::copy(in, in + 9, start.idx);
+  start.ids = qevtest::identifier_words({"WATER", "METHANOL", "ETHANOL"});
+  start.var_names.assign(static_cast<size_t>(start.nw * 80), 0);
+  start.eq_names.assign(static_cast<size_t>(start.nw * 40), 0);
+  start.label[1] = ' ', start.label[2] = '1';  // "B 1 ": squeezed by mode 1
+  start.dim();
+  for (int64_t i = 1; i <= 3; ++i) {
+    start.F(i) = 0.5 + 0.5 * static_cast<double>(i), start.K(i) = 0.6 * static_cast<double>(i);
+    start.R(i) = 1.0 / (1.0 + 0.4 * (start.K(i) - 1.0));
+    start.Vi(i) = 0.1 * static_cast<double>(i), start.Li(i) = 0.3 * static_cast<double>(i);
+  }
+  start.T() = 330, start.P() = 2e5, start.HF() = -3e6, start.VF() = 0.4, start.Q() = 2e4;
+  start.V() = 0.7, start.L() = 1.9, start.PHI() = 0.02, start.U() = 0.01, start.W() = 0.03;
+  start.HV() = 1e7, start.HL() = -4e6;
+  start.ywork = {0.2, 0.3, 0.5}, start.xwork = {0.6, 0.3, 0.1};
+  for (size_t k = 0; k < start.scales.size(); ++k) start.scales[k] = 1.0 + 0.01 * static_cast<double>(k);
+
+  for (int64_t mode = 0; mode <= 5; ++mode) {
+    const std::string what = "mode " + std::to_string(mode);
+    Outcome dispatched{start, {}, {}}, called{start, {}, {}};
+    if (mode == 0) {  // DIM hands out the locals afresh
+      std::copy(in, in + 9, dispatched.block.idx);
+      std::copy(in, in + 9, called.block.idx);
+    }
+    host().clear();
+    dispatched.block.call(mode);
+    dispatched.calls = host().calls, dispatched.flashes = host().flash_calls;
+    host().clear();
+    direct(called.block, mode);
+    called.calls = host().calls, called.flashes = host().flash_calls;
+    expect_same_block(dispatched.block, called.block, what);
+    expect_same_calls(dispatched, called, what);
   }
 }
 
