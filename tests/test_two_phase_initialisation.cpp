@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "refhost/control.h"
 #include "support/two_phase_block.h"
 
 namespace {
@@ -153,6 +154,52 @@ TEST_F(TwoPhaseInitialisation, AComponentMissingFromTheFlashResult) {
   EXPECT_NEAR(b.Li(3), 2.560976, 1e-6);
   EXPECT_NEAR(b.V(), 0.517241 + 0.439024, 1e-6);
   EXPECT_NEAR(b.L(), 0.482759 + 2.560976, 1e-6);
+}
+
+// The scratch stream and the host flash get the block's arguments and the
+// host's own answers in their fixed places, and the flash result is read
+// where the offsets put it: with four different offsets a mixed-up one
+// moves a position.
+TEST_F(TwoPhaseInitialisation, StreamRoutinesAndFlashGetTheirArgumentsInPlace) {
+  HOST_STREAM_OFFSETS[7 - 1] = 3, HOST_STREAM_OFFSETS[25 - 1] = 5;
+  HOST_STREAM_OFFSETS[26 - 1] = 7, HOST_STREAM_OFFSETS[30 - 1] = 11;
+  TwoPhaseBlock b = feed_block();
+  b.stream = 23, b.method = 3, b.diag = 6, b.flash_int = 8;
+  flash_gives(0.3, {3, 1, 2}, {0.4, 2.5, 1.2});
+  host_gives({2.0, 1.0, 0.5}, 0.0);
+  b.call(3);
+
+  const refhost::StreamRecord& r = refhost::stream_record();
+  using R = refhost::StreamRoutine;
+  ASSERT_EQ(r.count, 7);
+  const std::vector<R> order(r.routines, r.routines + 7);
+  EXPECT_EQ(order, (std::vector<R>{R::scratch, R::set_missing, R::phase_count, R::vector_sizes,
+                                   R::class_setting, R::fill, R::flash}));
+  EXPECT_EQ(std::vector<int64_t>(r.descriptors, r.descriptors + 5), std::vector<int64_t>(5, 23));
+  const int64_t s = r.scratch_s, c = r.phase_count, d1 = r.d1, d2 = r.d2, g = r.class_setting;
+  EXPECT_EQ(r.set_missing_s, s);
+  EXPECT_EQ(r.vector_sizes_c, c);
+  EXPECT_EQ(std::vector<int64_t>(r.fill_cells, r.fill_cells + 10),
+            (std::vector<int64_t>{s, c, 0, 3, 3, 0, 0, d1, d2, g}));
+  EXPECT_EQ(r.fill_comps, b.comps.data());
+  EXPECT_EQ(r.fill_flows, &b.F(1));
+  EXPECT_EQ(r.fill_p, &b.P());
+  EXPECT_EQ(r.fill_hf, &b.HF());
+  EXPECT_EQ(r.fill_real_zero, 0.0);
+  EXPECT_EQ(r.flash_stream, s);
+  EXPECT_EQ(std::vector<int64_t>(r.flash_cells, r.flash_cells + 8),
+            (std::vector<int64_t>{c, d1, d2, 3, 2, 2, 1, 8}));
+  EXPECT_EQ(r.flash_perturbation, 0.1);
+  EXPECT_EQ(std::vector<int64_t>(r.flash_tail, r.flash_tail + 4), (std::vector<int64_t>{6, 6, 0, 1}));
+  EXPECT_EQ(r.flash_kvalue_area, HOST_STREAM_WORK[0].i + 5);
+  EXPECT_EQ(r.flash_component_area, HOST_STREAM_WORK[1].i + 11);
+
+  // The result entries in another order than the block's components.
+  const double V[] = {0.517241, 0.679245, 0.439024}, L[] = {0.482759, 1.320755, 2.560976};
+  for (int64_t i = 1; i <= 3; ++i) {
+    EXPECT_NEAR(b.Vi(i), V[i - 1], 1e-6) << i;
+    EXPECT_NEAR(b.Li(i), L[i - 1], 1e-6) << i;
+  }
 }
 
 TEST_F(TwoPhaseInitialisation, FlashCodes) {

@@ -35,6 +35,7 @@ void reset() {
   detail::reset_shared_data();
   detail::reset_arenas();
   detail::reset_diagnostics();
+  detail::reset_stream_record();
   set_plib(nullptr);  // the model library, its context closed
   reset_plib_context();
   ScriptedBackend& s = scripted();

@@ -37,5 +37,6 @@ const ServiceEntry& service_entry();
 void reset_shared_data();
 void reset_arenas();
 void reset_diagnostics();
+void reset_stream_record();
 
 }  // namespace refhost::detail

@@ -12,9 +12,19 @@
 namespace refhost {
 namespace {
 int64_t var_type_count = 0;
+StreamRecord stream_calls;
+
+void note_stream_call(StreamRoutine r) {
+  if (stream_calls.count < StreamRecord::kMaxCalls) stream_calls.routines[stream_calls.count] = r;
+  ++stream_calls.count;
 }
+// Position in HOST_PARAM_STORE of an address into it.
+int64_t store_position(const double* at) { return at - HOST_PARAM_STORE + 1; }
+}  // namespace
 
 int64_t var_type_calls() { return var_type_count; }
+const StreamRecord& stream_record() { return stream_calls; }
+void detail::reset_stream_record() { stream_calls = StreamRecord{}; }
 
 namespace detail {
 namespace {
@@ -203,35 +213,63 @@ void HOST_SET_VAR_TYPE(int64_t* element, const int64_t* code) {
 
 // ---- streams --------------------------------------------------------------
 
-void HOST_STREAM_SCRATCH(const int64_t*, int64_t* s, int64_t* aux) {
+void HOST_STREAM_SCRATCH(const int64_t* descriptor, int64_t* s, int64_t* aux) {
   *s = refhost::detail::kScratchStream;
   *aux = 0;
   HOST_STREAM_WORK[0].i = refhost::detail::kFlashKArea;
   HOST_STREAM_WORK[1].i = refhost::detail::kFlashComponentArea;
+  refhost::note_stream_call(refhost::StreamRoutine::scratch);
+  refhost::stream_calls.descriptors[0] = *descriptor;
+  refhost::stream_calls.scratch_s = *s;
 }
 
-void HOST_STREAM_SET_MISSING(const int64_t*, const int64_t* s) {
+void HOST_STREAM_SET_MISSING(const int64_t* descriptor, const int64_t* s) {
+  refhost::note_stream_call(refhost::StreamRoutine::set_missing);
+  refhost::stream_calls.descriptors[1] = *descriptor;
+  refhost::stream_calls.set_missing_s = *s;
   // Every stream quantity becomes "missing" (zero) until it is filled.
   std::memset(&HOST_PARAM_STORE[*s - 1], 0,
               sizeof(double) * (3 * refhost::kMaxComponents + 8));
 }
 
-int64_t HOST_STREAM_PHASE_COUNT(const int64_t*) { return 1; }
+int64_t HOST_STREAM_PHASE_COUNT(const int64_t* descriptor) {
+  refhost::note_stream_call(refhost::StreamRoutine::phase_count);
+  refhost::stream_calls.descriptors[2] = *descriptor;
+  refhost::stream_calls.phase_count = 1;
+  return 1;
+}
 
-void HOST_STREAM_VECTOR_SIZES(const int64_t*, const int64_t* c, int64_t* d1,
+void HOST_STREAM_VECTOR_SIZES(const int64_t* descriptor, const int64_t* c, int64_t* d1,
                               int64_t* d2) {
   *d1 = 2 * refhost::kMaxComponents + 8;
   *d2 = *c;
+  refhost::note_stream_call(refhost::StreamRoutine::vector_sizes);
+  refhost::stream_calls.descriptors[3] = *descriptor;
+  refhost::stream_calls.vector_sizes_c = *c;
+  refhost::stream_calls.d1 = *d1, refhost::stream_calls.d2 = *d2;
 }
 
-int64_t HOST_STREAM_CLASS_SETTING(const int64_t*) { return 1; }
+int64_t HOST_STREAM_CLASS_SETTING(const int64_t* descriptor) {
+  refhost::note_stream_call(refhost::StreamRoutine::class_setting);
+  refhost::stream_calls.descriptors[4] = *descriptor;
+  refhost::stream_calls.class_setting = 1;
+  return 1;
+}
 
-void HOST_STREAM_FILL(const int64_t* s, const int64_t*, const int64_t*,
-                      const int64_t* nc, const int64_t*, const int64_t*,
-                      const int64_t*, const int64_t*, const int64_t*,
-                      const int64_t*, const int64_t* comps, const double* flows,
-                      double* f, const double*, const double* p,
+void HOST_STREAM_FILL(const int64_t* s, const int64_t* c, const int64_t* zero1,
+                      const int64_t* nc, const int64_t* nc_again, const int64_t* zero2,
+                      const int64_t* zero3, const int64_t* d1, const int64_t* d2,
+                      const int64_t* g, const int64_t* comps, const double* flows,
+                      double* f, const double* real_zero, const double* p,
                       const double* hf) {
+  {
+    refhost::note_stream_call(refhost::StreamRoutine::fill);
+    refhost::StreamRecord& r = refhost::stream_calls;
+    const int64_t* cells[10] = {s, c, zero1, nc, nc_again, zero2, zero3, d1, d2, g};
+    for (int k = 0; k < 10; ++k) r.fill_cells[k] = *cells[k];
+    r.fill_comps = comps, r.fill_flows = flows, r.fill_p = p, r.fill_hf = hf;
+    r.fill_real_zero = *real_zero;
+  }
   double* stream = &HOST_PARAM_STORE[*s - 1];
   int64_t n = *nc;
   if (n > refhost::kMaxComponents) n = refhost::kMaxComponents;
@@ -250,12 +288,24 @@ void HOST_STREAM_FILL(const int64_t* s, const int64_t*, const int64_t*,
   *f = total;
 }
 
-void HOST_FLASH(double* stream, const int64_t*, const int64_t*, const int64_t*,
-                const int64_t* method, const int64_t* code, const int64_t*,
-                const int64_t*, const int64_t*, const double* perturbation,
-                double* spec1, double* spec2, double* spec3, const int64_t*,
-                const int64_t*, const int64_t*, const int64_t*, double*, double*,
-                double* result2) {
+void HOST_FLASH(double* stream, const int64_t* c, const int64_t* d1, const int64_t* d2,
+                const int64_t* method, const int64_t* code, const int64_t* two,
+                const int64_t* one, const int64_t* flash_int, const double* perturbation,
+                double* spec1, double* spec2, double* spec3, const int64_t* diag1,
+                const int64_t* diag2, const int64_t* zero, const int64_t* one_again,
+                double* kvalue_area, double* component_area, double* result2) {
+  {
+    refhost::note_stream_call(refhost::StreamRoutine::flash);
+    refhost::StreamRecord& r = refhost::stream_calls;
+    r.flash_stream = refhost::store_position(stream);
+    const int64_t* cells[8] = {c, d1, d2, method, code, two, one, flash_int};
+    for (int k = 0; k < 8; ++k) r.flash_cells[k] = *cells[k];
+    r.flash_perturbation = *perturbation;
+    const int64_t* tail[4] = {diag1, diag2, zero, one_again};
+    for (int k = 0; k < 4; ++k) r.flash_tail[k] = *tail[k];
+    r.flash_kvalue_area = refhost::store_position(kvalue_area);
+    r.flash_component_area = refhost::store_position(component_area);
+  }
   backend().flash(stream, *method, *code, *perturbation, spec1, spec2, spec3, result2);
 }
 

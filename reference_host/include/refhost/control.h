@@ -61,6 +61,44 @@ double molecular_weight(int64_t c);
 // Number of HOST_SET_VAR_TYPE calls since reset.
 int64_t var_type_calls();
 
+// ---- streams and the host flash ---------------------------------------------
+
+// The stream routines and HOST_FLASH as they were called since reset: the
+// routines in calling order, what each received (cells by value, addresses
+// into HOST_PARAM_STORE as 1-based positions, other addresses as they came)
+// and what the reference host answered. Kept in fixed cells: recording
+// allocates nothing.
+enum class StreamRoutine : int64_t {
+  scratch = 1, set_missing, phase_count, vector_sizes, class_setting, fill, flash
+};
+struct StreamRecord {
+  static constexpr int kMaxCalls = 16;
+  StreamRoutine routines[kMaxCalls] = {};  // the first kMaxCalls calls
+  int64_t count = 0;                       // all calls
+  // Descriptor given to SCRATCH, SET_MISSING, PHASE_COUNT, VECTOR_SIZES and
+  // CLASS_SETTING (last calls).
+  int64_t descriptors[5] = {};
+  int64_t scratch_s = 0;          // SCRATCH's answer s
+  int64_t set_missing_s = 0;      // SET_MISSING's second argument
+  int64_t phase_count = 0;        // PHASE_COUNT's answer c
+  int64_t vector_sizes_c = 0;     // VECTOR_SIZES's second argument
+  int64_t d1 = 0, d2 = 0;         // and its answers
+  int64_t class_setting = 0;      // CLASS_SETTING's answer g
+  int64_t fill_cells[10] = {};    // FILL arguments 1 to 10
+  const void* fill_comps = nullptr;  // FILL arguments 11, 12, 15, 16
+  const void* fill_flows = nullptr;
+  const void* fill_p = nullptr;
+  const void* fill_hf = nullptr;
+  double fill_real_zero = 0.0;    // FILL argument 14
+  int64_t flash_stream = 0;       // HOST_FLASH argument 1 (position)
+  int64_t flash_cells[8] = {};    // arguments 2 to 9
+  double flash_perturbation = 0;  // argument 10
+  int64_t flash_tail[4] = {};     // arguments 14 to 17
+  int64_t flash_kvalue_area = 0;  // argument 18 (position)
+  int64_t flash_component_area = 0;  // argument 19 (position)
+};
+const StreamRecord& stream_record();
+
 // ---- name utilities -------------------------------------------------------
 
 // Number of HOST_SQUEEZE_NAME calls made so far (compare before and after).
