@@ -282,9 +282,16 @@ TEST_F(TwoPhaseInitialisation, FailuresAreReportedAndTheValuesStillStored) {
   host().constant.values = {2.0, 1.0, 0.5};
   host().constant.value = 3.0;
   host().constant.error = 1;
+  b.diag = 6, HOST_GLOBALS[8 - 1] = 42;  // level and global word told apart
   b.call(3);
   ASSERT_EQ(refhost::diag_messages().size(), 3u);
-  for (const auto& check : refhost::diag_checks()) EXPECT_EQ(check.id, "QEV_2FLI");
+  for (const auto& check : refhost::diag_checks()) {
+    EXPECT_EQ(check.id, "QEV_2FLI");
+    EXPECT_TRUE(check.blank_tails);
+    EXPECT_EQ(std::vector<int64_t>(check.args, check.args + 7),
+              (std::vector<int64_t>{2, 1, 6, 42, 0, 0, 2}));
+  }
+  for (const auto& message : refhost::diag_messages()) EXPECT_EQ(message.size(), 3u);
   EXPECT_EQ(refhost::diag_messages()[0][0],
             "      ERROR IN EQUILIBRIUM K-VALUE EVALUATION.  CONDITIONS");
   EXPECT_EQ(refhost::diag_messages()[2][2],

@@ -241,10 +241,16 @@ TEST_F(TwoPhaseJacobian, KValueFailuresAreReportedPerCall) {
   KValueCall c = kvalue_example();
   c.nc = 1;
   host().constant.error = 1;
+  HOST_GLOBALS[8 - 1] = 42;  // apart from the level 4
   c.run();
   EXPECT_EQ(host().calls.size(), 6u);
   ASSERT_EQ(refhost::diag_messages().size(), 6u);
   EXPECT_EQ(refhost::diag_checks()[0].id, "QEV_DKVL");
+  for (const auto& check : refhost::diag_checks()) {
+    EXPECT_TRUE(check.blank_tails);
+    EXPECT_EQ(std::vector<int64_t>(check.args, check.args + 7),
+              (std::vector<int64_t>{2, 1, 4, 42, 0, 0, 2}));
+  }
   EXPECT_EQ(refhost::diag_messages()[0],
             (std::vector<std::string>{
                 "      ERROR IN EQUILIBRIUM K-VALUE EVALUATION. CONDITIONS",
@@ -332,6 +338,7 @@ TEST_F(TwoPhaseJacobian, EnthalpyFlowRowWithoutFlowUsesThePureComponents) {
 
 TEST_F(TwoPhaseJacobian, EnthalpyFailureMessageOfEachPhase) {
   host().constant.error = 2;
+  HOST_GLOBALS[8 - 1] = 42;  // apart from the level 4
   EnthalpyCall c;
   c.nc = 1;
   c.run();
@@ -339,6 +346,11 @@ TEST_F(TwoPhaseJacobian, EnthalpyFailureMessageOfEachPhase) {
   c.run();
   ASSERT_EQ(refhost::diag_messages().size(), 8u);
   EXPECT_EQ(refhost::diag_checks()[0].id, "QEV_DENT");
+  for (const auto& check : refhost::diag_checks()) {
+    EXPECT_TRUE(check.blank_tails);
+    EXPECT_EQ(std::vector<int64_t>(check.args, check.args + 7),
+              (std::vector<int64_t>{2, 1, 4, 42, 0, 0, 2}));
+  }
   EXPECT_EQ(refhost::diag_messages()[0],
             (std::vector<std::string>{"      ERROR IN VAPOR ENTHALPY EVALUATION.  CONDITIONS",
                                       "      ARE TEMP =   350.00    , PRES =  0.20000E+06. ENTHALPY",

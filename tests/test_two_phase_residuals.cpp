@@ -159,6 +159,7 @@ TEST_F(TwoPhaseResiduals, AFailingServiceIsReportedAndTheResidualsStillComputed)
         "      ARE TEMP =   350.00    , PRES =  0.20000E+06.  LIQUID",
         "      ENTHALPY PASSED TO SOLVER WILL NOT BE ACCURATE."}},
   };
+  HOST_GLOBALS[8 - 1] = 42;  // the global word apart from the level 4
   for (const Case& c : cases) {
     refhost::clear_diag_records();
     TwoPhaseBlock b = solution();
@@ -173,8 +174,9 @@ TEST_F(TwoPhaseResiduals, AFailingServiceIsReportedAndTheResidualsStillComputed)
     ASSERT_EQ(refhost::diag_checks().size(), 1u) << c.service;
     const refhost::DiagCheckCall& check = refhost::diag_checks()[0];
     EXPECT_EQ(check.id, "QEV_2FLR");
+    EXPECT_TRUE(check.blank_tails);
     const std::vector<int64_t> seven(check.args, check.args + 7);
-    EXPECT_EQ(seven, (std::vector<int64_t>{2, 1, 4, 4, 0, 0, 2}));
+    EXPECT_EQ(seven, (std::vector<int64_t>{2, 1, 4, 42, 0, 0, 2}));
     ASSERT_EQ(refhost::diag_messages().size(), 1u);
     EXPECT_EQ(refhost::diag_messages()[0], c.lines) << c.service;
     EXPECT_DOUBLE_EQ(b.residual(1), 1.0);
