@@ -1,4 +1,4 @@
-// A damped Newton method on the scaled system, in the manner of KINSOL:
+// A damped Newton method on the scaled system, in three stages:
 // setup (unknowns and equations, scaled forms), iterate (scaled residual,
 // scaled Jacobian, sparse LU step, step bounds, projection on the variable
 // bounds, backtracking line search on the scaled residual norm), report.
