@@ -274,6 +274,26 @@ TEST_F(TwoPhaseInitialisation, WithoutFeedNoFlashRunsAndTheBlocksOwnVapourFracti
     EXPECT_EQ(b.W(), liquid ? p2 : 0.0) << "VF " << c.vf;
     EXPECT_EQ(b.U(), vapour ? p2 : 0.0) << "VF " << c.vf;
   }
+
+  // Feed members that cancel (no flow, so no flash) still give S != 0; on a
+  // one-phase side PHI takes that side's sign, so the slack set from it is
+  // not negative, and PHI = U - W.
+  struct Cancelling {
+    double vf;
+    std::vector<double> feed;  // S = +1 at VF 0, S = -0.5 at VF 1 (K = 2, 1, 0.5)
+  } cancelling[] = {{0.0, {1, -1, 0}}, {1.0, {-1, 1, 0}}};
+  for (const Cancelling& c : cancelling) {
+    TwoPhaseBlock b = feed_block();
+    for (int64_t i = 1; i <= 3; ++i) b.F(i) = c.feed[static_cast<size_t>(i - 1)];
+    b.VF() = c.vf;
+    b.call(3);
+    EXPECT_TRUE(host().flash_calls.empty());
+    const double s = c.vf == 0.0 ? 1.0 : -0.5;
+    EXPECT_DOUBLE_EQ(b.PHI(), c.vf == 0.0 ? -std::fabs(s) : std::fabs(s)) << "VF " << c.vf;
+    EXPECT_GE(b.U(), 0.0) << "VF " << c.vf;
+    EXPECT_GE(b.W(), 0.0) << "VF " << c.vf;
+    EXPECT_EQ(b.PHI(), b.U() - b.W()) << "VF " << c.vf;
+  }
 }
 
 TEST_F(TwoPhaseInitialisation, FailuresAreReportedAndTheValuesStillStored) {

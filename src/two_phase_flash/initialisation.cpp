@@ -151,9 +151,11 @@ void ini(const int64_t* nc, const int64_t* method, const int64_t* stream,
     sum += (K(i) * R(i) - R(i)) * F(i);
   }
   const double floor = *perturbation * *perturbation;
-  // Without a flash (no feed, so S = 0) the floor takes the sign of the
-  // block's side, so the slack set below is not negative and PHI = U - W.
-  const bool negative = sum < 0.0 || (!flashed && sum == 0.0 && beta <= 0.0);
+  // Without a flash, PHI takes the sign of the block's side when it sits on
+  // one (S may have either sign, or be 0, when feed members cancel), so the
+  // slack set below is not negative and PHI = U - W.
+  const bool negative = flashed ? sum < 0.0
+                                : (beta <= 0.0 || (beta < 1.0 && sum < 0.0));
   const double phi = negative ? -std::fmax(std::fabs(sum), floor)
                               : std::fmax(std::fabs(sum), floor);
   x(L.phi) = phi;
