@@ -72,7 +72,11 @@ void FlashBlockBase::dispatch(int64_t mode, Counters& c, System* s) {
                        : static_cast<void*>(&ctx_.selector);
   double pert = ctx_.perturbation;
   double* arg12 = general ? &setting_ : &pert;
-  ctx_.lib->call("QEV_" + family_ + "SET", &ctx_.nc, arg2, &stream_descriptor_, ctx_.comps.data(),
+  // The general dispatcher takes the label's length after its declared
+  // arguments; the two-phase one takes the label as exactly four characters
+  // with no length argument.
+  auto dispatch_with = [&](auto... tail) {
+    ctx_.lib->call("QEV_" + family_ + "SET", &ctx_.nc, arg2, &stream_descriptor_, ctx_.comps.data(),
                  &nw_words, label_chars_, ctx_.comp_words.data(), &ctx_.feed_first,
                  &ctx_.feed_enthalpy, &ctx_.pressure, &ctx_.diag, arg12, &flash_int_, &ctx_.code,
                  &mode, &option_word_, &idx_[0], &idx_[1], &idx_[2], &idx_[3], &idx_[4], &idx_[5],
@@ -81,7 +85,13 @@ void FlashBlockBase::dispatch(int64_t mode, Counters& c, System* s) {
                  ints(s, &System::var_names), ints(s, &System::eq_names), ints(s, &System::rows),
                  ints(s, &System::cols), reals(s, &System::upper), reals(s, &System::lower),
                  reals(s, &System::step), reals(s, &System::rscale), reals(s, &System::residuals),
-                 reals(s, &System::values), int64_t{4});
+                 reals(s, &System::values), tail...);
+  };
+  if (general) {
+    dispatch_with(int64_t{4});
+  } else {
+    dispatch_with();
+  }
 }
 
 void FlashBlockBase::scale_values(Counters& c, double* x, bool inverse) {
