@@ -159,6 +159,8 @@ TEST(CliSolve, SpecificationsAreMetAndSinglePhaseAnswersSitOnTheRightSide) {
       {"light-ends-dew.json", NAN, 1.0e6, 1.0, NAN, 0, 8},
       {"light-ends-subcooled.json", 320.0, 1.0e6, 0.0, NAN, -1, 8},
       {"light-gas-superheated.json", 250.0, 1.0e6, 1.0, NAN, +1, 8},
+      {"light-ends-deep-subcooled.json", 225.0, 3.0e5, 0.0, NAN, -1, 8},
+      {"light-gas-deep-superheated.json", 250.0, 3.0e5, 1.0, NAN, +1, 8},
   };
   for (const Expect& c : cases) {
     for (const char* block : {"two-phase", "general"}) {

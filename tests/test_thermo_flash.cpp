@@ -3,8 +3,10 @@
 // detection, and every flash code fed back as another.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "qev/host_services.h"
@@ -250,13 +252,16 @@ TEST_F(Flash, ConstantKValuesFixTheSplit) {
 
 // Peng-Robinson single-phase feeds: the stability test keeps them single, the
 // vapour fraction is exactly 0 or 1 and the present phase has the feed's
-// composition; the K-values are those at the incipient phase.
+// composition; the K-values are those at the incipient phase: the model's at
+// x, y where the cubic has a root of the incipient kind there, Wilson's
+// where it has none (deep in one phase), and the absent phase's composition
+// is the one they give (z K or z / K, normalised).
 TEST_F(Flash, SinglePhaseFeedsAreReportedAsOnePhase) {
-  struct Case { double t, p; double vf; const char* what; };
+  struct Case { double t, p; double vf; const char* what; bool incipient_root; };
   const Case cases[] = {
-      {400.0, 1e6, 1.0, "superheated vapour"},
-      {230.0, 8e6, 0.0, "compressed liquid"},
-      {250.0, 1e4, 1.0, "low-pressure vapour below most critical temperatures"},
+      {400.0, 1e6, 1.0, "superheated vapour", false},
+      {230.0, 8e6, 0.0, "compressed liquid", false},
+      {250.0, 1e4, 1.0, "low-pressure vapour below most critical temperatures", true},
   };
   for (const Case& c : cases) {
     for (int64_t sel : {1, 3}) {
@@ -270,12 +275,87 @@ TEST_F(Flash, SinglePhaseFeedsAreReportedAsOnePhase) {
       const double* present = c.vf == 1.0 ? r.y : r.x;
       for (int i = 0; i < 5; ++i) EXPECT_DOUBLE_EQ(present[i], z[i]) << c.what;
       double k[5];
-      th::kvalues(r.t, r.p, r.x, r.y, 5, comps.data(), sel, k, nullptr);
+      if (sel == 1 || c.incipient_root) {
+        th::kvalues(r.t, r.p, r.x, r.y, 5, comps.data(), sel, k, nullptr);
+      } else {
+        for (int i = 0; i < 5; ++i) {
+          const th::Component& q = *th::component(comps[i]);
+          k[i] = q.pc / c.p * std::exp(5.37 * (1 + q.omega) * (1 - q.tc / c.t));
+        }
+      }
       for (int i = 0; i < 5; ++i) EXPECT_NEAR(r.k[i] / k[i], 1.0, 1e-12) << c.what;
+      const double* absent = c.vf == 1.0 ? r.x : r.y;
+      double sum = 0.0;
+      for (int i = 0; i < 5; ++i) sum += c.vf == 1.0 ? z[i] / r.k[i] : z[i] * r.k[i];
+      EXPECT_LT(sum, 1.0) << c.what << " selector " << sel;
+      for (int i = 0; i < 5; ++i) {
+        const double w = (c.vf == 1.0 ? z[i] / r.k[i] : z[i] * r.k[i]) / sum;
+        EXPECT_NEAR(absent[i], w, 1e-9) << c.what << " selector " << sel;
+      }
       EXPECT_TRUE(th::is_stable(c.t, c.p, z.data(), 5, comps.data(), sel, nullptr)) << c.what;
     }
   }
   EXPECT_FALSE(th::is_stable(280.0, 2e6, z.data(), 5, comps.data(), 3, nullptr));
+}
+
+// Deep in one phase: a methane-rich gas and a propane-to-pentane liquid where
+// the cubic has no root of the incipient kind (the K-values were all exactly
+// 1 once, so the blocks started on x = y), and a cold liquid where it has
+// one. The K-values stay away from 1 on the present phase's side, the
+// incipient composition they give is what HOST_FLASH_EXT returns for the
+// absent phase, and the split of them that the blocks make gives back the
+// flash's vapour fraction.
+TEST_F(Flash, DeepSinglePhaseFeedsReportTheirIncipientPhase) {
+  struct Case {
+    std::vector<const char*> ids;
+    std::vector<double> z;
+    double t, p, vf;
+  };
+  const Case cases[] = {
+      {{"METHANE", "ETHANE", "PROPANE"}, {0.85, 0.1, 0.05}, 300.0, 1e6, 1.0},
+      {{"PROPANE", "NBUTANE", "NPENTANE"}, {0.3, 0.4, 0.3}, 280.0, 2e6, 0.0},
+      {{"PROPANE", "NBUTANE", "NPENTANE"}, {0.3, 0.4, 0.3}, 225.0, 3e5, 0.0},
+  };
+  for (const Case& c : cases) {
+    const int64_t n = static_cast<int64_t>(c.ids.size());
+    std::vector<int64_t> cs;
+    for (const char* id : c.ids) cs.push_back(th::find_component(id));
+    const std::string what = std::string(c.ids[0]) + " T " + std::to_string(c.t) + " P " + std::to_string(c.p);
+    th::FlashRequest rq;
+    rq.t = c.t;
+    rq.p = c.p;
+    th::FlashResult r;
+    ASSERT_TRUE(th::flash(cs.data(), c.z.data(), n, 3, rq, &r)) << what;
+    EXPECT_EQ(r.vf, c.vf) << what;
+    double sum = 0.0, lnk_max = 0.0;
+    for (int64_t i = 0; i < n; ++i) {
+      sum += c.vf == 1.0 ? c.z[i] / r.k[i] : c.z[i] * r.k[i];
+      lnk_max = std::max(lnk_max, std::fabs(std::log(r.k[i])));
+    }
+    EXPECT_LT(sum, 1.0) << what;
+    EXPECT_GT(lnk_max, 1.0) << what << ": K-values near 1";
+    double x[3], y[3];
+    EXPECT_EQ(th::rachford_rice(c.z.data(), r.k, n, x, y), c.vf) << what;
+    for (int64_t i = 0; i < n; ++i) {
+      EXPECT_NEAR(x[i], r.x[i], 1e-9) << what;
+      EXPECT_NEAR(y[i], r.y[i], 1e-9) << what;
+    }
+    const int64_t lvl = 0, code = 2;
+    const int64_t option_record[4] = {3, 0, 0, 0};
+    int64_t water_option = 7, wi = 0, i0 = 0;
+    double t = c.t, p = c.p, vf = 0.5, hp = 0.0, hl = 0, hv = 0, r0 = 0, xe[3], ye[3];
+    HOST_FLASH_EXT(&n, cs.data(), c.z.data(), xe, ye, nullptr, nullptr, nullptr, nullptr, nullptr,
+                   nullptr, nullptr, nullptr, nullptr, &t, &p, &vf, &hp, &hl, &hv, nullptr, nullptr,
+                   &lvl, &lvl, option_record, nullptr, &code, nullptr, nullptr, &i0, nullptr,
+                   nullptr, nullptr, nullptr, nullptr, nullptr, &i0, nullptr, &i0, nullptr, nullptr,
+                   nullptr, &wi, &water_option, nullptr, nullptr, nullptr, &i0, &i0, &r0, &i0, &r0);
+    EXPECT_EQ(vf, c.vf) << what;
+    for (int64_t i = 0; i < n; ++i) {
+      EXPECT_DOUBLE_EQ(xe[i], r.x[i]) << what;
+      EXPECT_DOUBLE_EQ(ye[i], r.y[i]) << what;
+      EXPECT_DOUBLE_EQ(c.vf == 1.0 ? ye[i] : xe[i], c.z[i]) << what;
+    }
+  }
 }
 
 // Over a grid of states and four mixtures (light hydrocarbons, hydrogen with

@@ -181,11 +181,14 @@ struct Stability {
   Phase feed;                    // the feed's phase when stable
   double k[kMaxComponents];      // K-value guess when unstable
   double incipient[kMaxComponents];  // the other phase's trial composition when stable
+  bool incipient_trivial = true;     // and whether that trial fell onto the feed
+  double lnphi_feed[kMaxComponents];  // the feed's ln phi with its own root
 };
 
 void stability(const Ctx& c, double t, double p, Stability* out) {
   double lnphi[kMaxComponents], d[kMaxComponents], k0[kMaxComponents];
   out->feed = feed_phase(c, t, p, lnphi);
+  for (int64_t i = 0; i < c.n; ++i) out->lnphi_feed[i] = lnphi[i];
   for (int64_t i = 0; i < c.n; ++i)
     d[i] = (c.z[i] > 0.0 ? std::log(c.z[i]) : -700.0) + lnphi[i];
   wilson_k(c, t, p, k0);
@@ -205,12 +208,13 @@ void stability(const Ctx& c, double t, double p, Stability* out) {
   } else {
     const double* w = out->feed == Phase::liquid ? wv : wl;
     for (int64_t i = 0; i < c.n; ++i) out->incipient[i] = w[i];
+    out->incipient_trivial = out->feed == Phase::liquid ? tv : tl;
   }
 }
 
 // The product enthalpy and the rest of a result from the phase split.
 void finish(const Ctx& c, double t, double p, double beta, const double* x, const double* y,
-            FlashResult* r) {
+            FlashResult* r, const double* k_single = nullptr) {
   r->t = t;
   r->p = p;
   r->vf = beta;
@@ -235,9 +239,14 @@ void finish(const Ctx& c, double t, double p, double beta, const double* x, cons
     r->k[i] = xs[i] > 0.0 ? ys[i] / xs[i] : 1.0;
   }
   if (r->phases == 1) {
-    // K-values of the single-phase result: the model's at the incipient phase.
+    // K-values of the single-phase result: the model's at the incipient
+    // phase, unless the caller has others (k_single).
     double k[kMaxComponents];
-    model_k(c, t, p, xs, ys, k);
+    if (k_single) {
+      for (int64_t i = 0; i < c.n; ++i) k[i] = k_single[i];
+    } else {
+      model_k(c, t, p, xs, ys, k);
+    }
     for (int64_t i = 0; i < c.n; ++i) r->k[i] = k[i];
   }
 }
@@ -298,6 +307,80 @@ bool successive_substitution(const Ctx& c, double t, double p, double* k, double
   return false;
 }
 
+// Wilson K-values and the incipient composition they give a feed of phase
+// `feed`: w ~ z K for a liquid feed, w ~ z / K for a vapour feed.
+void wilson_incipient(const Ctx& c, double t, double p, Phase feed, double* w, double* k) {
+  wilson_k(c, t, p, k);
+  for (int64_t i = 0; i < c.n; ++i) w[i] = feed == Phase::liquid ? c.z[i] * k[i] : c.z[i] / k[i];
+  normalise(w, c.n);
+}
+
+// The incipient phase of a single-phase feed of phase `feed` (ln phi with
+// its own root in lnphi_feed): its composition w in equilibrium with the
+// feed by successive substitution on w_i ~ z_i phiF_i(z) / phiI_i(w), the
+// incipient phase with its own root (vapour for a liquid feed, liquid for a
+// vapour feed), started from the Wilson K-values and then from the most
+// (vapour) or least (liquid) volatile component almost pure. k gets
+// phiL / phiV at the feed and w. False when every start falls onto the feed
+// (deep in one phase the cubic often has no root of the incipient kind at
+// all): w is then the Wilson K-values' incipient composition and k those
+// K-values.
+bool incipient_phase(const Ctx& c, double t, double p, Phase feed, const double* lnphi_feed,
+                     double* w, double* k) {
+  const Phase inc = feed == Phase::liquid ? Phase::vapour : Phase::liquid;
+  const bool vapour = inc == Phase::vapour;
+  double kw[kMaxComponents], lnphi[kMaxComponents], W[kMaxComponents];
+  wilson_k(c, t, p, kw);
+  int64_t extreme = -1;
+  for (int64_t i = 0; i < c.n; ++i)
+    if (c.z[i] > 0.0 && (extreme < 0 || (vapour ? kw[i] > kw[extreme] : kw[i] < kw[extreme])))
+      extreme = i;
+  for (int start = 0; start < 2; ++start) {
+    for (int64_t i = 0; i < c.n; ++i) {
+      if (start == 0) W[i] = vapour ? c.z[i] * kw[i] : c.z[i] / kw[i];
+      else W[i] = c.z[i] > 0.0 ? (i == extreme ? 1.0 : 1e-3 * c.z[i]) : 0.0;
+    }
+    bool collapsed = false;
+    for (int it = 0; it < 1000 && !collapsed; ++it) {
+      for (int64_t i = 0; i < c.n; ++i) w[i] = W[i];
+      normalise(w, c.n);
+      pr_lnphi(c, inc, t, p, w, lnphi);
+      double change = 0.0, sum = 0.0;
+      for (int64_t i = 0; i < c.n; ++i) {
+        if (c.z[i] <= 0.0) {
+          W[i] = 0.0;
+          continue;
+        }
+        const double next = std::clamp(std::log(c.z[i]) + lnphi_feed[i] - lnphi[i], -700.0, 700.0);
+        const double prev = std::log(std::max(W[i], 1e-300));
+        change += (next - prev) * (next - prev);
+        W[i] = std::exp(next);
+        sum += W[i];
+      }
+      double dist = 0.0;  // of the normalised composition from the feed
+      for (int64_t i = 0; i < c.n; ++i) {
+        if (c.z[i] <= 0.0) continue;
+        const double d = std::log(std::max(W[i] / sum, 1e-300) / c.z[i]);
+        dist += d * d;
+      }
+      collapsed = dist < 1e-8;
+      if (change < 1e-24) break;
+    }
+    if (collapsed) continue;
+    for (int64_t i = 0; i < c.n; ++i) w[i] = W[i];
+    normalise(w, c.n);
+    if (vapour) model_k(c, t, p, c.z, w, k);
+    else model_k(c, t, p, w, c.z, k);
+    return true;
+  }
+  wilson_incipient(c, t, p, feed, w, k);
+  return false;
+}
+
+// Where a single-phase result's K-values are put when they lie on the other
+// side of the phase boundary.
+constexpr double kSideLimit = 0.9;
+
 // Temperature-pressure flash.
 bool tp(const Ctx& c, double t, double p, FlashResult* r) {
   double k[kMaxComponents], x[kMaxComponents], y[kMaxComponents];
@@ -322,14 +405,33 @@ bool tp(const Ctx& c, double t, double p, FlashResult* r) {
       return true;
     }
   }
-  // One phase: the feed, with the incipient phase from the stability test.
+  // One phase: the feed, with the incipient phase from the stability test
+  // when its trial phase is one, else from its own iteration (or Wilson's).
   const bool liquid = st.feed == Phase::liquid;
-  for (int64_t i = 0; i < c.n; ++i) {
-    const double w = st.stable ? st.incipient[i] : c.z[i];
-    x[i] = liquid ? c.z[i] : w;
-    y[i] = liquid ? w : c.z[i];
+  double w[kMaxComponents];
+  if (st.stable && !st.incipient_trivial) {
+    for (int64_t i = 0; i < c.n; ++i) w[i] = st.incipient[i];
+    if (liquid) model_k(c, t, p, c.z, w, k);
+    else model_k(c, t, p, w, c.z, k);
+  } else {
+    incipient_phase(c, t, p, st.feed, st.lnphi_feed, w, k);
   }
-  finish(c, t, p, liquid ? 0.0 : 1.0, x, y, r);
+  // The K-values stay on the present phase's side (sum z K < 1 for a
+  // liquid, sum z / K < 1 for a vapour), so that a Rachford-Rice split of
+  // them gives this vapour fraction again: where they are not (Wilson's far
+  // from their range, or a trial near a critical point), a common factor
+  // puts them there, which leaves the incipient composition as it is.
+  double side = 0.0;
+  for (int64_t i = 0; i < c.n; ++i) side += liquid ? c.z[i] * k[i] : c.z[i] / k[i];
+  if (side >= kSideLimit) {
+    const double f = liquid ? kSideLimit / side : side / kSideLimit;
+    for (int64_t i = 0; i < c.n; ++i) k[i] *= f;
+  }
+  for (int64_t i = 0; i < c.n; ++i) {
+    x[i] = liquid ? c.z[i] : w[i];
+    y[i] = liquid ? w[i] : c.z[i];
+  }
+  finish(c, t, p, liquid ? 0.0 : 1.0, x, y, r, k);
   r->iterations = 1;
   r->converged = st.stable;
   return st.stable;
