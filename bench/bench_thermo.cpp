@@ -100,6 +100,32 @@ void BM_TemperaturePressureFlash(benchmark::State& state) {
   state.counters["iterations"] = r.iterations;
 }
 
+// Peng-Robinson TP flashes of single-phase feeds, which end in the search for
+// the incipient phase: 0 a methane-rich gas at 300 K and 1 MPa (no liquid
+// root nearby: every start falls onto the feed, Wilson K-values), 1 a
+// propane-to-pentane liquid at 280 K and 2 MPa (no vapour root: the same),
+// 2 that liquid at 225 K and 0.3 MPa (the stability test's trial phase).
+void BM_SinglePhaseFlash(benchmark::State& state) {
+  th::install();
+  struct Case { const char* ids[3]; double z[3], t, p; };
+  const Case cases[] = {
+      {{"METHANE", "ETHANE", "PROPANE"}, {0.85, 0.1, 0.05}, 300.0, 1e6},
+      {{"PROPANE", "NBUTANE", "NPENTANE"}, {0.3, 0.4, 0.3}, 280.0, 2e6},
+      {{"PROPANE", "NBUTANE", "NPENTANE"}, {0.3, 0.4, 0.3}, 225.0, 3e5},
+  };
+  const Case& c = cases[state.range(0)];
+  int64_t comps[3];
+  for (int i = 0; i < 3; ++i) comps[i] = th::find_component(c.ids[i]);
+  th::FlashRequest rq;
+  rq.t = c.t;
+  rq.p = c.p;
+  th::FlashResult r;
+  for (auto _ : state) {
+    th::flash(comps, c.z, 3, 3, rq, &r);
+    benchmark::DoNotOptimize(r.k);
+  }
+}
+
 void model_sizes(benchmark::internal::Benchmark* b) {
   for (int64_t sel : {1, 3})
     for (int64_t n : {2, 10, 44}) b->Args({n, sel});
@@ -115,5 +141,6 @@ BENCHMARK(BM_KValueTemperatureDerivatives)->Apply(model_sizes)->ArgNames({"nc", 
 BENCHMARK(BM_Enthalpy<true>)->Name("BM_LiquidEnthalpy")->Apply(enthalpy_sizes)->ArgNames({"nc", "model", "request"});
 BENCHMARK(BM_Enthalpy<false>)->Name("BM_VapourEnthalpy")->Apply(enthalpy_sizes)->ArgNames({"nc", "model", "request"});
 BENCHMARK(BM_TemperaturePressureFlash)->Args({10, 1})->Args({10, 3})->Args({44, 3})->ArgNames({"nc", "model"});
+BENCHMARK(BM_SinglePhaseFlash)->DenseRange(0, 2)->ArgName("state");
 
 }  // namespace
