@@ -197,16 +197,6 @@ ThermoSpec parse_thermo(Fields& top, size_t nc) {
 
 }  // namespace
 
-const char* model_name(Model m) {
-  switch (m) {
-    case Model::ideal: return "ideal";
-    case Model::wilson: return "wilson";
-    case Model::peng_robinson: return "peng-robinson";
-    case Model::constant_k: return "constant-k";
-  }
-  return "?";
-}
-
 const char* block_name(FlashBlock b) { return b == FlashBlock::general ? "general" : "two-phase"; }
 
 int64_t FlashSpec::code() const {

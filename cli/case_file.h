@@ -3,6 +3,8 @@
 // message names the field ("feed.flows[2]: ...").
 #pragma once
 
+#include "refhost/thermo.h"
+
 #include <array>
 #include <optional>
 #include <stdexcept>
@@ -26,8 +28,9 @@ struct ComponentSpec {
   std::optional<std::array<double, 5>> cp;  // Cp/R coefficients
 };
 
-enum class Model { ideal = 1, wilson = 2, peng_robinson = 3, constant_k = 4 };
-const char* model_name(Model m);
+// The property models, numbered by their property-method selectors.
+using refhost::thermo::Model;
+using refhost::thermo::model_name;
 
 struct ThermoSpec {
   Model model = Model::peng_robinson;
