@@ -102,9 +102,10 @@ void BM_TemperaturePressureFlash(benchmark::State& state) {
 
 // Peng-Robinson TP flashes of single-phase feeds, which end in the search for
 // the incipient phase: 0 a methane-rich gas at 300 K and 1 MPa (no liquid
-// root nearby: every start falls onto the feed, Wilson K-values), 1 a
-// propane-to-pentane liquid at 280 K and 2 MPa (no vapour root: the same),
-// 2 that liquid at 225 K and 0.3 MPa (the stability test's trial phase).
+// root nearby: substitution on the liquid pseudo-root), 1 a
+// propane-to-pentane liquid at 280 K and 2 MPa (no vapour root: on the
+// vapour pseudo-root), 2 that liquid at 225 K and 0.3 MPa (the stability
+// test's trial phase).
 void BM_SinglePhaseFlash(benchmark::State& state) {
   th::install();
   struct Case { const char* ids[3]; double z[3], t, p; };

@@ -161,6 +161,8 @@ TEST(CliSolve, SpecificationsAreMetAndSinglePhaseAnswersSitOnTheRightSide) {
       {"light-gas-superheated.json", 250.0, 1.0e6, 1.0, NAN, +1, 8},
       {"light-ends-deep-subcooled.json", 225.0, 3.0e5, 0.0, NAN, -1, 8},
       {"light-gas-deep-superheated.json", 250.0, 3.0e5, 1.0, NAN, +1, 8},
+      {"light-ends-no-vapour-root.json", 280.0, 2.0e6, 0.0, NAN, -1, 8},
+      {"light-gas-no-liquid-root.json", 300.0, 1.0e6, 1.0, NAN, +1, 8},
   };
   for (const Expect& c : cases) {
     for (const char* block : {"two-phase", "general"}) {

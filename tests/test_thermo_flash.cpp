@@ -252,16 +252,16 @@ TEST_F(Flash, ConstantKValuesFixTheSplit) {
 
 // Peng-Robinson single-phase feeds: the stability test keeps them single, the
 // vapour fraction is exactly 0 or 1 and the present phase has the feed's
-// composition; the K-values are those at the incipient phase: the model's at
-// x, y where the cubic has a root of the incipient kind there, Wilson's
-// where it has none (deep in one phase), and the absent phase's composition
-// is the one they give (z K or z / K, normalised).
+// composition; the K-values are the model's at the incipient phase x, y (on
+// a pseudo-root deep in one phase, where the cubic has no root of the
+// incipient kind), and the absent phase's composition is the one they give
+// (z K or z / K, normalised).
 TEST_F(Flash, SinglePhaseFeedsAreReportedAsOnePhase) {
-  struct Case { double t, p; double vf; const char* what; bool incipient_root; };
+  struct Case { double t, p; double vf; const char* what; };
   const Case cases[] = {
-      {400.0, 1e6, 1.0, "superheated vapour", false},
-      {230.0, 8e6, 0.0, "compressed liquid", false},
-      {250.0, 1e4, 1.0, "low-pressure vapour below most critical temperatures", true},
+      {400.0, 1e6, 1.0, "superheated vapour"},
+      {230.0, 8e6, 0.0, "compressed liquid"},
+      {250.0, 1e4, 1.0, "low-pressure vapour below most critical temperatures"},
   };
   for (const Case& c : cases) {
     for (int64_t sel : {1, 3}) {
@@ -275,14 +275,7 @@ TEST_F(Flash, SinglePhaseFeedsAreReportedAsOnePhase) {
       const double* present = c.vf == 1.0 ? r.y : r.x;
       for (int i = 0; i < 5; ++i) EXPECT_DOUBLE_EQ(present[i], z[i]) << c.what;
       double k[5];
-      if (sel == 1 || c.incipient_root) {
-        th::kvalues(r.t, r.p, r.x, r.y, 5, comps.data(), sel, k, nullptr);
-      } else {
-        for (int i = 0; i < 5; ++i) {
-          const th::Component& q = *th::component(comps[i]);
-          k[i] = q.pc / c.p * std::exp(5.37 * (1 + q.omega) * (1 - q.tc / c.t));
-        }
-      }
+      th::kvalues(r.t, r.p, r.x, r.y, 5, comps.data(), sel, k, nullptr);
       for (int i = 0; i < 5; ++i) EXPECT_NEAR(r.k[i] / k[i], 1.0, 1e-12) << c.what;
       const double* absent = c.vf == 1.0 ? r.x : r.y;
       double sum = 0.0;

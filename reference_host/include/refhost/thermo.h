@@ -114,7 +114,15 @@ void install();
 // evaluated and differentiated exactly as written:
 //   peng-robinson  a = sum_i sum_j c_i c_j a_ij(T), b = sum_i c_i b_i,
 //                  A = a P/(RT)^2, B = b P/(RT), Z the cubic's root for the
-//                  phase asked, ln phi_i = b_i/b (Z-1) - ln(Z-B)
+//                  phase asked (two or three roots: liquid the smallest,
+//                  vapour the largest; one root: it is the liquid when
+//                  B/Z > eta_c = 0.253077..., the equation's critical b/v,
+//                  else the vapour, and the other kind is evaluated on the
+//                  pseudo-root Z = B / eta_s(A/B), eta_s that kind's spinodal
+//                  b/v (dP/dv = 0; eta_c where A/B <= Omega_a/Omega_b): the
+//                  value its real root has where it vanishes, continuous
+//                  there and smooth beyond, with analytic derivatives),
+//                  ln phi_i = b_i/b (Z-1) - ln(Z-B)
 //                  - A/(2 sqrt2 B) (2 sum_j c_j a_ij / a - b_i/b) ln((Z+(1+sqrt2)B)/(Z+(1-sqrt2)B)),
 //                  h = sum_i c_i h_i^ig(T) + RT(Z-1) + (T a_T - a)/(2 sqrt2 b) ln(...),
 //                  v = Z R T / P.
@@ -145,7 +153,9 @@ bool evaluate_phase(Phase ph, double t, double p, const double* c, int64_t n,
 
 // Properties of one phase of composition x (mole fractions, used as given) at
 // T and P: what the property services return. cp is the isobaric molar heat
-// capacity dh/dT; ds_dt = cp/T.
+// capacity dh/dT; ds_dt = cp/T and dg_dt = -s, except on a Peng-Robinson
+// pseudo-root (see evaluate_phase), where both are the derivatives of s and g
+// as written.
 struct StateProperties {
   int64_t n = 0;
   double phi[kMaxComponents];
@@ -155,6 +165,7 @@ struct StateProperties {
   double v = 0, dv_dt = 0;
   double cp = 0;
   double g = 0;        // molar Gibbs energy h - T s
+  double dg_dt = 0;    // its temperature derivative (-s on a real root)
   double z = 0;        // compressibility factor P v / (R T)
 };
 bool state_properties(Phase ph, double t, double p, const double* x, int64_t n,
@@ -226,6 +237,8 @@ bool flash(const int64_t* comps, const double* z, int64_t n, int64_t selector,
 // Michelsen's tangent-plane stability test of composition z at T, P with the
 // model of the selector; true when z is stable as one phase. When unstable,
 // k_guess (may be null) gets K-values from the trial phase found.
+// Peng-Robinson: feed and trial phases on the cubic's real roots only, never
+// a pseudo-root.
 bool is_stable(double t, double p, const double* z, int64_t n, const int64_t* comps,
                int64_t selector, double* k_guess);
 

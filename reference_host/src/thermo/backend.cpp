@@ -50,7 +50,7 @@ void fill_kinds(Phase ph, double t, double p, const double* x, int64_t nc,
   StateProperties s;
   bool ok = state_properties(ph, t, p, x, nc, comps, method, &s);
   const double value[5] = {s.g, s.h, s.s, s.v, s.cp};
-  double deriv[5] = {-s.s, s.dh_dt, s.ds_dt, s.dv_dt, 0.0};
+  double deriv[5] = {s.dg_dt, s.dh_dt, s.ds_dt, s.dv_dt, 0.0};
   if (req[4] == 2) {
     const double dt = 1e-4 * (std::isfinite(t) && t > 0 ? t : 1.0);
     StateProperties up, dn;

@@ -104,17 +104,21 @@ void model_k(const Ctx& c, double t, double p, const double* x, const double* y,
   for (int64_t i = 0; i < c.n; ++i) k[i] = std::clamp(k[i], 1e-250, 1e250);
 }
 
-// ln phi of composition w with the Peng-Robinson root of the phase asked.
+// ln phi of composition w with the Peng-Robinson root of the phase asked:
+// the cubic's real root (real_roots), or as the services evaluate it, on a
+// pseudo-root where the cubic has no root of that kind.
 void pr_lnphi(const Ctx& c, Phase ph, double t, double p, const double* w, double* lnphi,
-              double* zroot = nullptr) {
+              double* zroot = nullptr, bool real_roots = true) {
   Eval e;
-  evaluate(ph, Model::peng_robinson, t, p, w, c.n, c.comps, kPhi, &e);
+  evaluate(ph, Model::peng_robinson, t, p, w, c.n, c.comps, real_roots ? kPhi | kRealRoots : kPhi, &e);
   for (int64_t i = 0; i < c.n; ++i) lnphi[i] = e.lnphi[i];
   if (zroot) *zroot = e.z;
 }
 
 // The feed's own phase: the root of lower Gibbs energy where the cubic has
-// three, else liquid when v/b < 1.75.
+// three; with one root, the branch it lies on: liquid when b/v exceeds the
+// equation's critical reduced density (the rule the services' pseudo-roots
+// follow).
 Phase feed_phase(const Ctx& c, double t, double p, double* lnphi) {
   PRMixture m;
   pr_mixture(t, p, c.z, c.n, c.comps, false, &m);
@@ -135,6 +139,7 @@ Phase feed_phase(const Ctx& c, double t, double p, double* lnphi) {
   }
   pr_lnphi(c, Phase::vapour, t, p, c.z, lnphi);
   const double z = nr == 1 ? roots[0] : 1.0;
+  if (nr == 1 && m.B > 0.0) return m.B / z > kEtaCritical ? Phase::liquid : Phase::vapour;
   return (z / m.B < 1.75) ? Phase::liquid : Phase::vapour;
 }
 
@@ -344,7 +349,7 @@ bool incipient_phase(const Ctx& c, double t, double p, Phase feed, const double*
     for (int it = 0; it < 1000 && !collapsed; ++it) {
       for (int64_t i = 0; i < c.n; ++i) w[i] = W[i];
       normalise(w, c.n);
-      pr_lnphi(c, inc, t, p, w, lnphi);
+      pr_lnphi(c, inc, t, p, w, lnphi, nullptr, false);
       double change = 0.0, sum = 0.0;
       for (int64_t i = 0; i < c.n; ++i) {
         if (c.z[i] <= 0.0) {

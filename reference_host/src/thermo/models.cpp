@@ -104,20 +104,19 @@ bool evaluate_pr(Phase ph, double t, double p, const double* x, int64_t n,
   const double R = kGasConstant;
   PRMixture m;
   pr_mixture(t, p, x, n, comps, (what & kHT) != 0, &m);
-  double z;
-  const bool ok = pr_root(ph, m.A, m.B, &z);
+  PRRoot root;
+  const bool ok = pr_phase_root(ph, m.A, m.B, (what & kRealRoots) != 0, &root);
+  const double z = root.z;
   out->z = z;
-  const double A = m.A, B = m.B;
+  out->pseudo = root.pseudo;
+  const double B = m.B;
   const double L = std::log((z + kD1 * B) / (z + kD2 * B));
   // dZ/dT at fixed P and x.
   double dz = 0.0, dA = 0.0, dB = 0.0, dL = 0.0;
   if (what & (kPhiT | kHT | kVT)) {
     dA = p / (R * R * t * t) * (m.da - 2.0 * m.a / t);
     dB = -B / t;
-    const double fZ = (3.0 * z - 2.0 * (1.0 - B)) * z + (A - 3.0 * B * B - 2.0 * B);
-    const double fA = z - B;
-    const double fB = z * z - (6.0 * B + 2.0) * z - A + 2.0 * B + 3.0 * B * B;
-    dz = fZ != 0.0 ? -(fA * dA + fB * dB) / fZ : 0.0;
+    dz = root.z_a * dA + root.z_b * dB;
     dL = (dz + kD1 * dB) / (z + kD1 * B) - (dz + kD2 * dB) / (z + kD2 * B);
   }
   if (what & (kPhi | kPhiT)) {
@@ -149,6 +148,8 @@ bool evaluate_pr(Phase ph, double t, double p, const double* x, int64_t n,
     if (what & kS)
       out->s = sig - R * std::log(p / kReferenceP) + ideal_mixing(x, n) +
                R * std::log(z - B) + m.da * k * L;
+    if ((what & kS) && (what & kHT))
+      out->ds_dt = cpig / t + R * (dz - dB) / (z - B) + (m.d2a * L + m.da * dL) * k;
   }
   out->v = z * R * t / p;
   out->dv_dt = R * (t * dz + z) / p;
@@ -225,7 +226,10 @@ bool state_properties(Phase ph, double t, double p, const double* x, int64_t n,
   out->dh_dt = e.dh_dt;
   out->cp = e.dh_dt;
   out->s = e.s;
-  out->ds_dt = e.dh_dt / st.t;
+  // On the equation's real roots ds/dT = cp/T and dg/dT = -s exactly; a
+  // pseudo-root gives the derivatives of its own formulas.
+  out->ds_dt = e.pseudo ? e.ds_dt : e.dh_dt / st.t;
+  out->dg_dt = e.pseudo ? e.dh_dt - e.s - st.t * out->ds_dt : -e.s;
   out->v = e.v;
   out->dv_dt = e.dv_dt;
   out->g = e.h - st.t * e.s;

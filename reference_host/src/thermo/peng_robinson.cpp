@@ -128,4 +128,89 @@ bool pr_root(Phase ph, double A, double B, double* z) {
   return true;
 }
 
+namespace {
+
+
+// With eta = b/v, B = eta/(1 - eta) - theta eta^2/(1 + 2 eta - eta^2), and
+// dB/d eta = 0 where theta = Theta(eta) = D^2 / (2 eta (1 + eta) (1 - eta)^2),
+// D = 1 + 2 eta - eta^2. ln Theta and its derivative:
+double ln_spinodal_theta(double e) {
+  const double d = 1.0 + 2.0 * e - e * e;
+  return 2.0 * std::log(d) - std::log(2.0 * e * (1.0 + e)) - 2.0 * std::log(1.0 - e);
+}
+double dln_spinodal_theta(double e) {
+  const double d = 1.0 + 2.0 * e - e * e;
+  return 4.0 * (1.0 - e) / d - 1.0 / e - 1.0 / (1.0 + e) + 2.0 / (1.0 - e);
+}
+
+// The root of ln Theta(eta) = ln theta in (lo, hi), where ln Theta is
+// monotone: Newton steps kept inside a shrinking bracket.
+double spinodal_on(double lo, double hi, double ln_theta) {
+  const bool falling = dln_spinodal_theta(0.5 * (lo + hi)) < 0.0;
+  double e = 0.5 * (lo + hi);
+  for (int it = 0; it < 100; ++it) {
+    const double g = ln_spinodal_theta(e) - ln_theta;
+    if ((g > 0.0) == falling) lo = e;
+    else hi = e;
+    const double step = g / dln_spinodal_theta(e);
+    double next = e - step;
+    if (!(next > lo && next < hi)) next = 0.5 * (lo + hi);
+    if (std::fabs(next - e) <= 1e-15 * e) {
+      e = next;
+      break;
+    }
+    e = next;
+  }
+  return e;
+}
+
+}  // namespace
+
+bool pr_spinodals(double theta, double* eta_v, double* eta_l, double* d_v, double* d_l) {
+  if (!(theta > kThetaCritical) || !std::isfinite(theta)) return false;
+  const double lt = std::log(theta);
+  *eta_v = spinodal_on(0.0, kEtaCritical, lt);
+  *eta_l = spinodal_on(kEtaCritical, 1.0, lt);
+  // d eta / d theta = 1 / (theta d ln Theta / d eta).
+  if (d_v) *d_v = 1.0 / (theta * dln_spinodal_theta(*eta_v));
+  if (d_l) *d_l = 1.0 / (theta * dln_spinodal_theta(*eta_l));
+  return true;
+}
+
+bool pr_phase_root(Phase ph, double A, double B, bool real_only, PRRoot* r) {
+  double roots[3];
+  const int nr = pr_roots(A, B, roots);
+  r->pseudo = false;
+  r->z_a = r->z_b = 0.0;
+  if (nr == 0) {
+    r->z = ph == Phase::liquid ? B * 1.0001 + 1e-12 : 1.0;
+    return false;
+  }
+  const double zr = ph == Phase::liquid ? roots[0] : roots[nr - 1];
+  if (nr == 1 && !real_only && B > 0.0) {
+    // Without a loop both spinodals sit at the critical reduced density.
+    double ev = kEtaCritical, el = kEtaCritical, dv = 0.0, dl = 0.0;
+    pr_spinodals(A / B, &ev, &el, &dv, &dl);
+    const bool liquid_branch = B / zr > kEtaCritical;
+    if (liquid_branch != (ph == Phase::liquid)) {
+      // Z = B / eta_s(A / B).
+      const double e = liquid_branch ? ev : el, de = liquid_branch ? dv : dl;
+      r->z = B / e;
+      r->z_a = -de / (e * e);
+      r->z_b = 1.0 / e + (A / B) * de / (e * e);
+      r->pseudo = true;
+      return true;
+    }
+  }
+  r->z = zr;
+  const double fZ = (3.0 * zr - 2.0 * (1.0 - B)) * zr + (A - 3.0 * B * B - 2.0 * B);
+  const double fA = zr - B;
+  const double fB = zr * zr - (6.0 * B + 2.0) * zr - A + 2.0 * B + 3.0 * B * B;
+  if (fZ != 0.0) {
+    r->z_a = -fA / fZ;
+    r->z_b = -fB / fZ;
+  }
+  return true;
+}
+
 }  // namespace refhost::thermo::detail

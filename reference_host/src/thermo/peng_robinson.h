@@ -9,6 +9,10 @@ namespace refhost::thermo::detail {
 
 inline constexpr double kOmegaA = 0.45723552892138219;
 inline constexpr double kOmegaB = 0.077796073903888456;
+// Reduced density b/v at the critical point of the equation and the ratio
+// A/B = a/(bRT) there (= Omega_a / Omega_b).
+inline constexpr double kEtaCritical = 0.25307658654159937;
+inline constexpr double kThetaCritical = kOmegaA / kOmegaB;
 
 // Mixture parameters at T for the composition vector c (used as given).
 // s_i = sqrt(a_i(T)), a_ij = (1 - kij) s_i s_j, psi_i = sum_j c_j a_ij.
@@ -35,5 +39,27 @@ int pr_roots(double A, double B, double* roots);
 // The root for the phase asked: liquid the smallest, vapour the largest.
 // false when no root lies above B (then *z is a finite stand-in).
 bool pr_root(Phase ph, double A, double B, double* z);
+
+// The compressibility a phase is evaluated on, with its partial derivatives
+// by A and B, and whether it is a pseudo-root.
+struct PRRoot {
+  double z = 1, z_a = 0, z_b = 0;
+  bool pseudo = false;
+};
+
+// Where the cubic has one root above B and A/B exceeds its critical value
+// (the pressure of the equation has a loop in the reduced density
+// eta = b/v = B/Z, with spinodals eta_v < eta_c < eta_l), that root belongs
+// to the branch it lies on: vapour for eta < eta_c, liquid above. The phase
+// of the other kind is then evaluated on a pseudo-root that holds the reduced
+// density at that kind's spinodal, Z = B / eta_s(A/B): the value its real root
+// takes where it vanishes, smooth in A and B beyond. Elsewhere (two or three
+// roots, no loop, or real_only) the real root of pr_root. False as pr_root.
+bool pr_phase_root(Phase ph, double A, double B, bool real_only, PRRoot* r);
+
+// The spinodal reduced densities b/v (dP/dv = 0) at A/B = theta: false when
+// theta does not exceed the critical ratio Omega_a / Omega_b (no loop).
+// d_v, d_l (may be null) get their derivatives by theta.
+bool pr_spinodals(double theta, double* eta_v, double* eta_l, double* d_v, double* d_l);
 
 }  // namespace refhost::thermo::detail

@@ -72,16 +72,14 @@ bool evaluate_pr_full(Phase ph, double t, double p, const double* c, int64_t n,
   PRMixture m;
   pr_mixture(t, p, c, n, comps, true, &m);
   if (!(m.a > 0.0 && m.b > 0.0)) return false;
-  double z;
-  const bool ok = pr_root(ph, m.A, m.B, &z);
+  PRRoot root;
+  const bool ok = pr_phase_root(ph, m.A, m.B, false, &root);
+  const double z = root.z;
   const double A = m.A, B = m.B, a = m.a, b = m.b;
   const double L = std::log((z + kD1 * B) / (z + kD2 * B));
   const double E = a / (2.0 * kSqrt2 * b * R * t);
   const double k = 1.0 / (2.0 * kSqrt2 * b);
   const double N = t * m.da - a;
-  const double fZ = (3.0 * z - 2.0 * (1.0 - B)) * z + (A - 3.0 * B * B - 2.0 * B);
-  const double fA = z - B;
-  const double fB = z * z - (6.0 * B + 2.0) * z - A + 2.0 * B + 3.0 * B * B;
 
   double hig = 0.0, cpig = 0.0, hig_i[kMaxComponents];
   double lnphi[kMaxComponents], Q[kMaxComponents];
@@ -101,7 +99,7 @@ bool evaluate_pr_full(Phase ph, double t, double p, const double* c, int64_t n,
   auto along = [&](const Direction& d, auto dpsi, double* dlnphi, double* dh, double* dv) {
     const double dA = A * (d.da / a + d.dp / p - 2.0 * d.dt / t);
     const double dB = B * (d.db / b + d.dp / p - d.dt / t);
-    const double dz = fZ != 0.0 ? -(fA * dA + fB * dB) / fZ : 0.0;
+    const double dz = root.z_a * dA + root.z_b * dB;
     const double dL = (dz + kD1 * dB) / (z + kD1 * B) - (dz + kD2 * dB) / (z + kD2 * B);
     const double dE = E * (d.da / a - d.db / b - d.dt / t);
     for (int64_t i = 0; i < n; ++i) {

@@ -21,12 +21,19 @@ enum What : unsigned {
   kS = 1u << 4,      // molar entropy (with the ideal mixing term)
   kV = 1u << 5,      // molar volume
   kVT = 1u << 6,     // and dv/dT
+  // Peng-Robinson: the cubic's real roots only, never a pseudo-root (the
+  // stability test and the feed's own phase, which must see the real fluid).
+  kRealRoots = 1u << 7,
 };
 
 struct Eval {
   double lnphi[kMaxComponents];
   double dlnphi_dt[kMaxComponents];
   double h = 0, dh_dt = 0, s = 0, v = 0, dv_dt = 0, z = 1;
+  // Peng-Robinson on a pseudo-root (kS with kHT): the temperature derivative
+  // of s as written, which is not cp/T off the equation's real roots.
+  double ds_dt = 0;
+  bool pseudo = false;
 };
 
 // One phase of composition x (used as given) at T, P with model m. Returns
