@@ -19,20 +19,8 @@ using qevtest::Direct;
 using qevtest::Fam;
 using qevtest::PropertyBlock;
 
-struct State {
-  const char* what;
-  int64_t method;
-  int64_t phase;
-  std::vector<int64_t> comps;
-  double t, p;
-};
-
-const State kStates[] = {
-    {"ideal vapour", 1, 1, {1, 2, 3}, 300.0, 2e5},
-    {"ideal liquid", 1, 2, {6, 7, 8}, 320.0, 2e5},
-    {"peng-robinson vapour", 3, 1, {1, 2, 3}, 320.0, 10e5},
-    {"peng-robinson liquid", 3, 2, {6, 7, 8}, 320.0, 5e5},
-};
+using State = qevtest::ThermoState;
+constexpr const auto& kStates = qevtest::kThermoStates;
 
 PropertyBlock block_at(const State& s, std::vector<double> x) {
   PropertyBlock b(std::move(x));

@@ -19,22 +19,11 @@ namespace {
 using qevtest::Fam;
 using qevtest::PropertyBlock;
 
-struct State {
-  const char* what;
-  int64_t method;
-  int64_t phase;
-  std::vector<int64_t> comps;
-  double t, p;
-};
+using State = qevtest::ThermoState;
 
 // Light gases as vapour, C5-C7 as liquid; the compositions do not sum to 1,
 // so the normalisation is part of every derivative.
-const State kStates[] = {
-    {"ideal vapour", 1, 1, {1, 2, 3}, 300.0, 2e5},
-    {"ideal liquid", 1, 2, {6, 7, 8}, 320.0, 2e5},
-    {"peng-robinson vapour", 3, 1, {1, 2, 3}, 320.0, 10e5},
-    {"peng-robinson liquid", 3, 2, {6, 7, 8}, 320.0, 5e5},
-};
+constexpr const auto& kStates = qevtest::kThermoStates;
 
 PropertyBlock block_at(const State& s) {
   PropertyBlock b({0.3, 0.5, 0.1});

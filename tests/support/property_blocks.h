@@ -159,4 +159,22 @@ inline void call_direct(Direct f, PropertyBlock& b, int64_t mode) {
   }
 }
 
+// States of the property relations on the reference thermodynamics: light
+// gases (components 1-3) as vapour, C5-C7 (6-8) as liquid, on the ideal and
+// the Peng-Robinson model.
+struct ThermoState {
+  const char* what;
+  int64_t method;
+  int64_t phase;
+  std::vector<int64_t> comps;
+  double t, p;
+};
+
+inline const ThermoState kThermoStates[] = {
+    {"ideal vapour", 1, 1, {1, 2, 3}, 300.0, 2e5},
+    {"ideal liquid", 1, 2, {6, 7, 8}, 320.0, 2e5},
+    {"peng-robinson vapour", 3, 1, {1, 2, 3}, 320.0, 10e5},
+    {"peng-robinson liquid", 3, 2, {6, 7, 8}, 320.0, 5e5},
+};
+
 }  // namespace qevtest
