@@ -71,6 +71,7 @@ struct Host {
   List<int64_t> types, var_names, eq_names, rows, cols;
   int64_t eq = kE0, lv = kLv0, nz = kZ0;
   std::vector<bool> local;  // local[k]: position k belongs to the block
+  int64_t x_extra = -1;     // one more value-vector position the call may write
   // Flash block arguments: feed flows at 1..NC, hF at NC + 1, P at NC + 2.
   int64_t idx[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0};
   int64_t f1 = 1, hf, p, hosts;
@@ -166,7 +167,8 @@ void run(const Case& c) {
   auto f = [&](ListId l) { return (c.fills & bit(l)) != 0; };
   const std::string& w = c.what;
 
-  check_list(w, "value vector", before.x.b, h.x.b, is_local, f(kX), rk);
+  auto in_values = [&](int64_t k) { return is_local(k) || k == before.x_extra; };
+  check_list(w, "value vector", before.x.b, h.x.b, in_values, f(kX), rk);
   check_list(w, "variable scales", before.var_scales.b, h.var_scales.b, is_local, f(kVarScales), rk);
   check_list(w, "upper bounds", before.upper.b, h.upper.b, is_local, f(kUpper), rk);
   check_list(w, "lower bounds", before.lower.b, h.lower.b, is_local, f(kLower), rk);
@@ -558,6 +560,209 @@ TEST_F(WriteRanges, TwoPhaseFlashWritesOnlyItsRowsNonZerosAndLocals) {
       }
     }
   }
+}
+
+// ---- General flash ---------------------------------------------------------
+
+// A general flash block: feed flows at 1..n, hF at n + 1, P at n + 2, the
+// nine index arguments local or host variables after them; laid out by DIM
+// and initialised by the dispatcher's mode 3 from a TP flash at 320 K, 5 bar.
+struct General {
+  int64_t option_record[8] = {kPengRobinson, 0, 0, 0, 0, 0, 0, 0};
+  int64_t option = 0, code = 2;
+  double setting1 = 0.0, setting2 = 0.0;
+  double unused = 0.0;
+};
+
+void general_set(Host& h, General& g, int64_t mode) {
+  QEV_GFLSET(&h.nc, g.option_record, nullptr, h.comps.data(), &h.nw, h.label, h.ids.data(),
+             &h.f1, &h.hf, &h.p, &h.diag, &g.setting1, &g.setting2, &g.code, &mode, &g.option,
+             QEV_NINE_OF(h), h.x.p(), h.var_scales.p(), &h.eq, &h.lv, &h.nz, h.ywork.p(),
+             h.xwork.p(), h.var_names.p(), h.eq_names.p(), h.rows.p(), h.cols.p(), h.upper.p(),
+             h.lower.p(), h.step.p(), h.eq_scales.p(), h.res.p(), h.values.p(), 4);
+}
+
+void set_host_scales() {
+  HOST_SCALE_SETTINGS[0] = 100.0;
+  HOST_SCALE_SETTINGS[1] = 300.0;
+  HOST_SCALE_SETTINGS[2] = 1.0e7;
+  HOST_SCALE_SETTINGS[4] = 1.0e5;
+  HOST_SCALE_SETTINGS[5] = 1.0;
+}
+
+void prepare_general(Host& h, bool all_host) {
+  set_host_scales();
+  const int64_t nc = h.nc;
+  if (all_host) {
+    const int64_t first[9] = {nc + 3, nc + 4, nc + 5, nc + 6, 2 * nc + 6,
+                              3 * nc + 6, 3 * nc + 7, 3 * nc + 8, 3 * nc + 9};
+    std::copy(first, first + 9, h.idx);
+    h.hosts = 3 * nc + 9;
+  }
+  for (int64_t k = 1; k <= h.hosts; ++k) h.x.at(k) = 0.0;
+  for (int64_t i = 1; i <= nc; ++i) h.x.at(h.f1 + i - 1) = 100.0 / static_cast<double>(nc);
+  h.x.at(h.p) = 5e5;
+  General g;
+  int64_t eq = kE0, lv = kLv0, nz = kZ0;
+  QEV_GFLDIM(&h.nc, h.comps.data(), &g.option, QEV_NINE_OF(h), &eq, &lv, &nz);
+  for (int64_t k = kLv0 + 1; k <= lv; ++k) {
+    h.local[static_cast<size_t>(k)] = true;
+    h.x.at(k) = 1.0;
+  }
+  h.x.at(h.pos(kT)) = 320.0;
+  if (all_host) {
+    h.x.at(h.pos(kVF)) = 0.5;
+    for (int64_t i = 0; i < nc; ++i) {
+      h.x.at(h.pos(kV1) + i) = 50.0 / static_cast<double>(nc);
+      h.x.at(h.pos(kL1) + i) = 50.0 / static_cast<double>(nc);
+    }
+    h.x.at(h.pos(kV)) = 50.0, h.x.at(h.pos(kL)) = 50.0;
+    h.x.at(h.pos(kHV)) = -1e9, h.x.at(h.pos(kHL)) = -1.2e9;
+  }
+  if (nc > 0) {
+    h.eq = kE0, h.lv = kLv0, h.nz = kZ0;
+    general_set(h, g, 3);
+  }
+  h.seal_values();
+}
+
+std::vector<FlashOp> general_ops() {
+  const unsigned bounds = bit(kUpper) | bit(kLower) | bit(kStep);
+  std::vector<FlashOp> ops;
+  const unsigned mode_fills[] = {0, bit(kVarNames) | kNam, kSpr,
+                                 bit(kVarScales) | bit(kEqScales) | bounds, kResF, kJac, 0};
+  for (int64_t mode = 0; mode <= 6; ++mode) {
+    static const char* const names[] = {"GFLSET mode 0", "GFLSET mode 1", "GFLSET mode 2",
+                                        "GFLSET mode 3", "GFLSET mode 4", "GFLSET mode 5",
+                                        "GFLSET mode 6"};
+    ops.push_back({names[mode], [mode](Host& h) { General g; general_set(h, g, mode); },
+                   mode_fills[mode], mode >= 1 && mode <= 5, mode == 3 || mode == 4, mode == 5});
+  }
+  ops.push_back({"GFLDIM", [](Host& h) {
+                   General g;
+                   int64_t idx[9];
+                   for (int k = 0; k < 9; ++k) idx[k] = h.idx[k] < 0 ? 0 : h.idx[k];
+                   QEV_GFLDIM(&h.nc, h.comps.data(), &g.option, &idx[0], &idx[1], &idx[2],
+                              &idx[3], &idx[4], &idx[5], &idx[6], &idx[7], &idx[8], &h.eq, &h.lv,
+                              &h.nz);
+                 }, 0, true, false, false});
+  ops.push_back({"GFLSPR", [](Host& h) {
+                   General g;
+                   QEV_GFLSPR(&h.nc, h.comps.data(), &h.f1, &h.hf, &h.p, &g.option,
+                              QEV_NINE_OF(h), &h.eq, &h.lv, &h.nz, h.rows.p(), h.cols.p());
+                 }, kSpr, true, false, false});
+  ops.push_back({"GFLRES", [](Host& h) {
+                   General g;
+                   QEV_GFLRES(&h.nc, g.option_record, h.comps.data(), &h.f1, &h.hf, &h.p,
+                              &h.diag, &g.option, QEV_NINE_OF(h), h.x.p(), &h.lv, &h.eq,
+                              h.ywork.p(), h.xwork.p(), h.res.p());
+                 }, kResF, true, true, false});
+  ops.push_back({"GFLINI", [](Host& h) {
+                   General g;
+                   QEV_GFLINI(&h.nc, g.option_record, nullptr, h.comps.data(), &h.f1, &h.hf,
+                              &h.p, &h.diag, &g.setting1, &g.setting2, &g.code, &g.option,
+                              QEV_NINE_OF(h), &h.lv, h.ywork.p(), h.xwork.p(), h.x.p());
+                 }, 0, true, false, false});
+  ops.push_back({"GFLJAC", [](Host& h) {
+                   General g;
+                   QEV_GFLJAC(&h.nc, g.option_record, h.comps.data(), &h.f1, &h.hf, &h.p,
+                              &h.diag, &g.unused, &g.option, QEV_NINE_OF(h), h.x.p(), nullptr,
+                              &h.eq, &h.lv, &h.nz, nullptr, nullptr, h.values.p());
+                 }, kJac, true, false, true});
+  ops.push_back({"GFLXNAM", [](Host& h) {
+                   QEV_GFLXNAM(&h.nc, h.comps.data(), &h.nw, h.label, h.ids.data(), nullptr,
+                               QEV_NINE_OF(h), &h.lv, h.var_names.p(), 4);
+                 }, bit(kVarNames), true, false, false});
+  ops.push_back({"GFLRNAM", [](Host& h) {
+                   QEV_GFLRNAM(&h.nc, h.comps.data(), &h.nw, h.label, h.ids.data(), nullptr,
+                               &h.eq, h.eq_names.p(), 4);
+                 }, kNam, true, true, false});
+  ops.push_back({"GFLNAM", [](Host& h) {
+                   QEV_GFLNAM(&h.nc, h.comps.data(), &h.nw, h.label, h.ids.data(), nullptr,
+                              QEV_NINE_OF(h), &h.eq, &h.lv, h.var_names.p(), h.eq_names.p(), 4);
+                 }, bit(kVarNames) | kNam, true, true, false});
+  ops.push_back({"GFLVAR", [](Host& h) {
+                   QEV_GFLVAR(&h.nc, nullptr, QEV_NINE_OF(h), &h.lv, h.types.p());
+                 }, bit(kTypes), false, false, false});
+  ops.push_back({"GFLXPP", [](Host& h) {
+                   QEV_GFLXPP(&h.nc, nullptr, QEV_NINE_OF(h), &h.lv, h.types.p());
+                 }, 0, false, false, false});
+  ops.push_back({"GFLXSCL", [](Host& h) {
+                   General g;
+                   QEV_GFLXSCL(&h.nc, &g.option, QEV_NINE_OF(h), &h.lv, h.var_scales.p());
+                 }, bit(kVarScales), false, false, false});
+  ops.push_back({"GFLRSCL", [](Host& h) {
+                   General g;
+                   QEV_GFLRSCL(&h.nc, &g.option, &h.eq, h.eq_scales.p());
+                 }, bit(kEqScales), false, true, false});
+  // The in-place transforms leave the entries of factor 1 as they are, so
+  // only their ranges are checked, not that every entry changed.
+  ops.push_back({"GFLSCLX", [](Host& h) {
+                   General g;
+                   QEV_GFLSCLX(&h.nc, &g.option, QEV_NINE_OF(h), &h.lv, h.x.p());
+                 }, 0, false, false, false});
+  ops.push_back({"GFLUNSX", [](Host& h) {
+                   General g;
+                   QEV_GFLUNSX(&h.nc, &g.option, QEV_NINE_OF(h), &h.lv, h.x.p());
+                 }, 0, false, false, false});
+  ops.push_back({"GFLSCLR", [](Host& h) {
+                   General g;
+                   QEV_GFLSCLR(&h.nc, &g.option, &h.eq, h.res.p());
+                 }, 0, false, true, false});
+  ops.push_back({"GFLUNSR", [](Host& h) {
+                   General g;
+                   QEV_GFLUNSR(&h.nc, &g.option, &h.eq, h.res.p());
+                 }, 0, false, true, false});
+  ops.push_back({"GFLSCLJ", [](Host& h) {
+                   General g;
+                   QEV_GFLSCLJ(&h.nc, &h.f1, &h.hf, &h.p, &g.option, QEV_NINE_OF(h),
+                               h.var_scales.p(), &h.eq, &h.lv, &h.nz, h.values.p());
+                 }, 0, false, false, true});
+  ops.push_back({"GFLXBND", [](Host& h) {
+                   General g;
+                   QEV_GFLXBND(&h.nc, &g.option, &h.f1, &h.hf, &h.p, QEV_NINE_OF(h), h.x.p(),
+                               &h.lv, h.upper.p(), h.lower.p(), h.step.p());
+                 }, bounds, false, false, false});
+  return ops;
+}
+
+TEST_F(WriteRanges, GeneralFlashWritesOnlyItsRowsNonZerosAndLocals) {
+  const Sized sizes[] = {{" n=0", &kNone}, {" n=1", &kOne}, {" n=3", &kThree}};
+  for (const Sized& s : sizes) {
+    const int64_t nc = static_cast<int64_t>(s.comps->size());
+    for (bool all_host : {false, true}) {
+      for (const FlashOp& op : general_ops()) {
+        if (op.needs_state && nc == 0) continue;
+        const bool ini = std::string(op.what) == "GFLINI" || std::string(op.what) == "GFLSET mode 3";
+        Case c{std::string(op.what) + s.tag + (all_host ? " host indices" : " local indices"),
+               *s.comps,
+               [all_host, ini](Host& h) {
+                 prepare_general(h, all_host);
+                 // The initialisation writes the feed molar enthalpy as well.
+                 if (ini) h.x_extra = h.hf;
+               },
+               op.call, op.fills, op.rows ? 7 * nc + 20 : 0,
+               op.nonzeros ? 10 * nc + 14 + 2 * nc * nc + 20 * nc + 40 : 0};
+        run(c);
+      }
+    }
+  }
+}
+
+// One variable's bounds: position k only.
+TEST_F(WriteRanges, SingleVariableBoundsWriteOnlyTheirPosition) {
+  Case c{"GFLSETBND", kOne,
+         [](Host& h) {
+           h.local[static_cast<size_t>(kLv0 + 2)] = true;
+           h.x.at(kLv0 + 2) = 3.0;
+         },
+         [](Host& h) {
+           const int64_t k = kLv0 + 2;
+           const double b = 1e30, d = 5e29;
+           QEV_GFLSETBND(&k, h.x.p(), h.upper.p(), h.lower.p(), h.step.p(), &b, &d);
+         },
+         bit(kUpper) | bit(kLower) | bit(kStep)};
+  run(c);
 }
 
 }  // namespace
