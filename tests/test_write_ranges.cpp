@@ -121,6 +121,7 @@ struct Case {
   // Rows / non-zeros a routine covers without moving its counter (0: the
   // range is what the counter moved over).
   int64_t rows = 0, nonzeros = 0;
+  int64_t nw = kNw;  // words per name record
 };
 
 // Checks one list: elements outside the allowed range must match the
@@ -148,6 +149,7 @@ void run(const Case& c) {
   refhost::reset();
   refhost::thermo::install();
   Host h(c.comps);
+  h.nw = c.nw;
   if (c.prepare) c.prepare(h);
   h.seal();
   h.eq = kE0, h.lv = kLv0, h.nz = kZ0;
@@ -159,8 +161,9 @@ void run(const Case& c) {
   auto in_rows = [&](int64_t k) { return k > kE0 && k <= row_end; };
   auto in_nz = [&](int64_t k) { return k > kZ0 && k <= nz_end; };
   auto is_local = [&](int64_t k) { return static_cast<bool>(before.local[static_cast<size_t>(k)]); };
-  auto local_word = [&](int64_t w) { return is_local((w - 1) / kNw + 1); };
-  auto row_word = [&](int64_t w) { return in_rows((w - 1) / kNw + 1); };
+  // A record of no words: the name lists hold nothing of the block.
+  auto local_word = [&](int64_t w) { return c.nw > 0 && is_local((w - 1) / kNw + 1); };
+  auto row_word = [&](int64_t w) { return c.nw > 0 && in_rows((w - 1) / kNw + 1); };
   auto everywhere = [](int64_t) { return true; };
   auto rk = [](double d) { return bits(d); };
   auto ik = [](int64_t i) { return i; };
@@ -222,6 +225,7 @@ Case simple(std::string what, const std::vector<int64_t>& comps, int64_t phase, 
   return Case{std::move(what), comps, nullptr,
               [call, phase](Host& h) {
                 SimpleArgs a(h.nc, phase);
+                a.nw = h.nw;
                 call(h, a);
               },
               fills};
@@ -746,6 +750,42 @@ TEST_F(WriteRanges, GeneralFlashWritesOnlyItsRowsNonZerosAndLocals) {
         run(c);
       }
     }
+  }
+}
+
+// Name records of no words: no name routine stores anything.
+TEST_F(WriteRanges, NameRecordsOfNoWordsStoreNothing) {
+  const char* const single_row[] = {"MWNAM NC=3", "MWSET mode 1 NC=3", "ENNAM vapour NC=3",
+                                    "SMSET mode 1 vapour NC=3", "CPNAM liquid NC=1"};
+  const char* const flash[] = {"2FLSET mode 1", "2FLNAM", "2FLXNAM", "2FLRNAM",
+                               "GFLSET mode 1", "GFLNAM", "GFLXNAM", "GFLRNAM"};
+  std::vector<Case> cases;
+  const std::vector<Case> rows = single_row_cases();
+  for (const char* what : single_row) {
+    const auto it = std::find_if(rows.begin(), rows.end(), [&](const Case& c) { return c.what == what; });
+    ASSERT_NE(it, rows.end()) << what;
+    cases.push_back(*it);
+  }
+  std::vector<FlashOp> ops = flash_ops();
+  for (const FlashOp& op : general_ops()) ops.push_back(op);
+  for (const char* what : flash) {
+    const auto it = std::find_if(ops.begin(), ops.end(),
+                                 [&](const FlashOp& op) { return std::string(op.what) == what; });
+    ASSERT_NE(it, ops.end()) << what;
+    const bool general = what[0] == 'G';
+    for (bool all_host : {false, true}) {
+      cases.push_back(Case{std::string(what) + (all_host ? " host" : " local"), kThree,
+                           [all_host, general](Host& h) {
+                             general ? prepare_general(h, all_host) : prepare_flash(h, all_host);
+                           },
+                           it->call, 0});
+    }
+  }
+  for (Case& c : cases) {
+    c.what += " with no words per record";
+    c.fills = 0;
+    c.nw = 0;
+    run(c);
   }
 }
 
