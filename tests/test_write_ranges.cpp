@@ -528,7 +528,7 @@ std::vector<FlashOp> flash_ops() {
                    QEV_DENFLDX(&h.nc, &phase, &h.method, h.comps.data(), &h.diag, &a, nullptr,
                                &h.f1, &h.p, &t, h.x.p(), nullptr, &h.eq, &h.nz, h.x.p(),
                                h.scratch.p(), h.values.p(), &out[0], &out[1], &out[2]);
-                 }, 0, true, false, false});
+                 }, kJac, true, false, false});
   ops.push_back({"DENFLDX liquid", [](Host& h) {
                    const int64_t phase = 2, t = h.pos(kT);
                    const double a = 0.001;
@@ -536,7 +536,7 @@ std::vector<FlashOp> flash_ops() {
                    QEV_DENFLDX(&h.nc, &phase, &h.method, h.comps.data(), &h.diag, &a, nullptr,
                                &h.f1, &h.p, &t, h.x.p(), nullptr, &h.eq, &h.nz, h.x.p(),
                                h.scratch.p(), h.values.p(), &out[0], &out[1], &out[2]);
-                 }, 0, true, false, false});
+                 }, kJac, true, false, false});
   ops.push_back({"DKVLDX", [](Host& h) {
                    const int64_t base = kLv0 + (h.idx[kT] < 0 ? 4 * h.nc + 8 : 0);
                    const int64_t k1 = base + 2, r1 = base + 2 + h.nc, t = h.pos(kT);
@@ -546,7 +546,7 @@ std::vector<FlashOp> flash_ops() {
                               &k1, &h.p, &t, h.x.p(), h.x.p(), &h.eq, &h.nz, h.ywork.p(),
                               h.xwork.p(), h.scratch.p(), h.values.p(), &out[0], &out[1],
                               &out[2], &out[3], &out[4], &out[5]);
-                 }, 0, true, false, false});
+                 }, kJac, true, false, false});
   return ops;
 }
 
