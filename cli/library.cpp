@@ -1,10 +1,8 @@
 #include "library.h"
 
 #include <dlfcn.h>
-#include <limits.h>
-#include <unistd.h>
 
-#include <filesystem>
+#include "install_paths.h"
 
 namespace qevcli {
 
@@ -41,13 +39,6 @@ bool ModelLibrary::has(const std::string& name) {
   return true;
 }
 
-std::string ModelLibrary::default_path() {
-  char buf[PATH_MAX];
-  const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-  if (n <= 0) return "libqev.so";
-  buf[n] = '\0';
-  const std::filesystem::path exe(buf);
-  return (exe.parent_path().parent_path() / "lib" / "libqev.so").string();
-}
+std::string ModelLibrary::default_path() { return default_library_path(); }
 
 }  // namespace qevcli

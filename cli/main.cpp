@@ -13,6 +13,7 @@
 #include "case_file.h"
 #include "flowsheet.h"
 #include "host.h"
+#include "install_paths.h"
 #include "library.h"
 #include "newton.h"
 #include "qev/host_services.h"
@@ -70,7 +71,7 @@ Options parse_options(int argc, char** argv) {
   }
   if ((o.command == "solve" || o.command == "props") && o.file.empty())
     throw InputError(o.command + ": no input file given");
-  if (o.command == "demo") o.file = QEV_EXAMPLES_DIR "/demo.json";
+  if (o.command == "demo") o.file = examples_directory() + "/demo.json";
   return o;
 }
 
@@ -98,8 +99,6 @@ int components(const Options& o) {
   for (const auto& c : list)
     std::printf("%3lld  %-10s %-20s %-13s %12.5f %9.2f %13.1f %10.4f\n", static_cast<long long>(c.number),
                 c.id.c_str(), c.name.c_str(), c.cas.c_str(), c.mw, c.tc, c.pc, c.omega);
-  if (!refhost::thermo::table_error().empty())
-    std::fprintf(stderr, "qev: %s\n", refhost::thermo::table_error().c_str());
   return kConverged;
 }
 
@@ -247,6 +246,10 @@ int main(int argc, char** argv) {
     if (o.command == "help") {
       std::fputs(kUsage, stdout);
       return 0;
+    }
+    if (const std::string problem = component_data_problem(); !problem.empty()) {
+      std::fprintf(stderr, "qev: %s\n", problem.c_str());
+      return kCannotRun;
     }
     if (o.command == "components") return components(o);
     if (o.command == "props") return props(o);
