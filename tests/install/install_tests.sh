@@ -5,7 +5,8 @@
 #   install_tests.sh pkg-config  BUILD SOURCE WORK   a host built with pkg-config
 #   install_tests.sh relocation  BUILD SOURCE WORK   install, move the prefix, run there
 # SANITIZE_FLAGS (environment): compiler flags for the hosts built here, so
-# that they load libraries built with the sanitizers.
+# that they load libraries built with the sanitizers (such a build keeps the
+# source files of its checks, so the check for tree paths is left out there).
 set -euo pipefail
 
 what=$1 build=$2 source=$3 work=$4
@@ -94,7 +95,8 @@ case $what in
   install)
     install_into "$prefix"
     check_layout "$prefix"
-    check_no_tree_paths "$prefix"
+    # A sanitizer build keeps the source file of every check it reports.
+    if [ -z "$flags" ]; then check_no_tree_paths "$prefix"; fi
     check_command "$prefix"
     ;;
   cmake) cmake_host "$prefix" ;;
