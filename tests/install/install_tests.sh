@@ -9,8 +9,9 @@
 # source files of its checks, so the check for tree paths is left out there).
 set -euo pipefail
 
-what=$1 build=$2 source=$3 work=$4
-prefix=$work/prefix
+what=$1 build=$2 source=$3
+prefix=$4/prefix      # the installed tree the hosts are built against
+work=$4/$what         # this test's own scratch files (tests run in parallel)
 flags=${SANITIZE_FLAGS:-}
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -18,7 +19,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 # Installs the build tree into $1 (emptied first).
 install_into() {
   rm -rf "$1"
-  cmake --install "$build" --prefix "$1" > "$work/install-$(basename "$1").log"
+  cmake --install "$build" --prefix "$1" > "$work/install.log"
 }
 
 # The installed tree at $1 has every piece a host developer needs.
@@ -90,6 +91,7 @@ pkg_config_host() {
   (cd / && env -u QEV_DATA_DIR "$exe") > "$exe.log" || fail "pkg-config host failed: $(cat "$exe.log")"
 }
 
+rm -rf "$work"
 mkdir -p "$work"
 case $what in
   install)
