@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "case_file.h"
-#include "flowsheet.h"
-#include "host.h"
-#include "library.h"
-#include "newton.h"
+#include "flowsheet/flowsheet.h"
+#include "flowsheet/host.h"
+#include "flowsheet/library.h"
+#include "flowsheet/newton.h"
 #include "qev/host_services.h"
 #include "refhost/thermo.h"
 #include "report.h"
