@@ -7,14 +7,8 @@
 
 #include "refhost/thermo.h"
 
-#ifndef QEV_BIN_TO_LIB
-#define QEV_BIN_TO_LIB "../lib"
-#endif
 #ifndef QEV_BIN_TO_EXAMPLES
 #define QEV_BIN_TO_EXAMPLES "../share/qev/examples"
-#endif
-#ifndef QEV_LIBRARY_FILE
-#define QEV_LIBRARY_FILE "libqev.so.0"
 #endif
 
 namespace qevcli {
@@ -35,10 +29,6 @@ std::string command_directory() {
 }
 
 std::string examples_directory() { return beside_command(QEV_BIN_TO_EXAMPLES); }
-
-std::string default_library_path() {
-  return (std::filesystem::path(beside_command(QEV_BIN_TO_LIB)) / QEV_LIBRARY_FILE).string();
-}
 
 std::string component_data_problem() {
   const std::string& error = refhost::thermo::table_error();

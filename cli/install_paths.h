@@ -1,6 +1,7 @@
 // Where the command finds its files: beside itself, in the build tree and in
-// an installed tree alike (bin/qev, lib/libqev.so.0, share/qev/examples), so
-// a tree may be moved whole.
+// an installed tree alike (bin/qev, share/qev/examples), so a tree may be
+// moved whole. The model library is found the same way
+// (qevfs::ModelLibrary::default_path).
 #pragma once
 
 #include <string>
@@ -11,9 +12,6 @@ namespace qevcli {
 std::string command_directory();
 // share/qev/examples of the command's tree.
 std::string examples_directory();
-// The model library of the command's tree, by its SONAME (lib/libqev.so.0).
-std::string default_library_path();
-
 // Empty when the component table could be read whole; otherwise a one-line
 // report of what is wrong with it (a missing or unreadable file, a malformed
 // line) and where the command looked.
