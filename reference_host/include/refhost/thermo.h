@@ -242,6 +242,40 @@ bool flash(const int64_t* comps, const double* z, int64_t n, int64_t selector,
 bool is_stable(double t, double p, const double* z, int64_t n, const int64_t* comps,
                int64_t selector, double* k_guess);
 
+// ---- verification of an answer ----------------------------------------------
+
+// Whether an answer is a physically valid equilibrium, judged on the
+// equation of state's real roots only (each phase on the real root of lower
+// Gibbs energy, never a pseudo-root):
+//  - equal fugacities, max_i |ln(x_i phiL_i) - ln(y_i phiV_i)| <=
+//    kFugacityTolerance, where two phases exist (0 < vf < 1) or one is
+//    incipient at a bubble or dew point (saturation), and not a trivial
+//    split (x = y);
+//  - tangent-plane stability: no trial composition w with
+//    sum w_i (ln w_i + ln phi_i(w) - ln c_i - ln phi_i(c)) < -kTangentPlaneTolerance,
+//    c the feed of a one-phase answer, each phase of a two-phase one
+//    (trials from Wilson's K-values both ways, their cube roots, and the
+//    lightest and heaviest component almost pure).
+// z, x, y are normalised here. The models without composition dependence
+// pass unless a split has unequal fugacities. Returns equilibrium && stable.
+inline constexpr double kFugacityTolerance = 1e-6;
+inline constexpr double kTangentPlaneTolerance = 1e-6;
+struct Verification {
+  bool checked = false;      // false: the state could not be evaluated
+  bool equilibrium = false;  // equal fugacities (or none needed), not trivial
+  bool stable = false;       // no negative tangent-plane distance found
+  bool trivial = false;      // a split with x = y
+  int phases = 0;            // 1 or 2, as the answer claims
+  int64_t n = 0;
+  double max_fugacity_residual = 0;      // 0 where no equality is checked
+  double min_tangent_plane_distance = 0;  // smallest found (0: only trivial trials)
+  double trial[kMaxComponents];  // the trial composition of that distance
+  const char* reason = "";       // "" when valid, else why not
+};
+bool verify_equilibrium(double t, double p, const double* z, const double* x, const double* y,
+                        double vf, bool saturation, int64_t n, const int64_t* comps,
+                        int64_t selector, Verification* out);
+
 // ---- the backend ------------------------------------------------------------
 
 class ThermoBackend : public PropertyBackend {

@@ -104,6 +104,19 @@ void model_k(const Ctx& c, double t, double p, const double* x, const double* y,
   for (int64_t i = 0; i < c.n; ++i) k[i] = std::clamp(k[i], 1e-250, 1e250);
 }
 
+// K-values of an equilibrium: Peng-Robinson with each phase on its stable
+// real root (never a pseudo-root), the other models as model_k.
+void equilibrium_k(const Ctx& c, double t, double p, const double* x, const double* y, double* k) {
+  if (c.model != Model::peng_robinson) {
+    model_k(c, t, p, x, y, k);
+    return;
+  }
+  double ll[kMaxComponents], lv[kMaxComponents];
+  stable_lnphi(c.model, Phase::liquid, t, p, x, c.n, c.comps, ll, nullptr);
+  stable_lnphi(c.model, Phase::vapour, t, p, y, c.n, c.comps, lv, nullptr);
+  for (int64_t i = 0; i < c.n; ++i) k[i] = std::exp(std::clamp(ll[i] - lv[i], -575.0, 575.0));
+}
+
 // ln phi of composition w with the Peng-Robinson root of the phase asked:
 // the cubic's real root (real_roots), or as the services evaluate it, on a
 // pseudo-root where the cubic has no root of that kind.
@@ -274,7 +287,7 @@ bool successive_substitution(const Ctx& c, double t, double p, double* k, double
     normalise(xs, c.n);
     normalise(ys, c.n);
     double kn[kMaxComponents];
-    model_k(c, t, p, xs, ys, kn);
+    equilibrium_k(c, t, p, xs, ys, kn);
     double change = 0.0, triv = 0.0;
     for (int64_t i = 0; i < c.n; ++i) {
       d[i] = std::log(kn[i]) - lnk[i];
@@ -460,7 +473,7 @@ double vf_function(const Ctx& c, double t, double p, double beta, double* k, dou
     normalise(x, c.n);
     normalise(y, c.n);
     double kn[kMaxComponents], change = 0.0;
-    model_k(c, t, p, x, y, kn);
+    equilibrium_k(c, t, p, x, y, kn);
     for (int64_t i = 0; i < c.n; ++i) {
       const double dl = std::log(kn[i] / k[i]);
       change += dl * dl;
@@ -739,6 +752,41 @@ bool duty_flash(const Ctx& c, bool solve_t, double t, double p, double h, FlashR
   return r->converged;
 }
 
+// Every answer of a composition-dependent model is verified on real roots
+// before it is called converged. A one-phase temperature-pressure answer
+// that the tangent-plane test finds unstable is split afresh from the trial
+// phase found (K = w / z, then z / w); an answer that still fails is not
+// converged.
+void verify_result(const Ctx& c, FlashSpec spec, double vf, FlashResult* r) {
+  const bool saturation = (spec == FlashSpec::p_vf || spec == FlashSpec::t_vf) && (vf <= 0.0 || vf >= 1.0);
+  Verification v;
+  if (verify_equilibrium(r->t, r->p, c.z, r->x, r->y, r->vf, saturation, c.n, c.comps, c.selector, &v))
+    return;
+  if (spec == FlashSpec::t_p && v.checked && !v.stable && r->phases == 1) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      double k[kMaxComponents], x[kMaxComponents], y[kMaxComponents], beta;
+      for (int64_t i = 0; i < c.n; ++i) {
+        const double zi = std::max(c.z[i], 1e-300), wi = std::max(v.trial[i], 1e-300);
+        k[i] = attempt == 0 ? wi / zi : zi / wi;
+      }
+      int its = 0;
+      if (!successive_substitution(c, r->t, r->p, k, &beta, x, y, &its) || !(beta > 0.0 && beta < 1.0))
+        continue;
+      FlashResult split = *r;
+      finish(c, r->t, r->p, beta, x, y, &split);
+      Verification v2;
+      if (verify_equilibrium(split.t, split.p, c.z, split.x, split.y, split.vf, false, c.n, c.comps,
+                             c.selector, &v2)) {
+        split.iterations = r->iterations + its;
+        split.converged = true;
+        *r = split;
+        return;
+      }
+    }
+  }
+  r->converged = false;
+}
+
 }  // namespace
 
 bool is_stable(double t, double p, const double* z, int64_t n, const int64_t* comps,
@@ -813,6 +861,7 @@ bool flash(const int64_t* comps, const double* z, int64_t n, int64_t selector,
     case FlashSpec::p_duty: duty_flash(c, true, t_ok ? req.t : 0.0, req.p, h_target, out); break;
     case FlashSpec::t_duty: duty_flash(c, false, req.t, p_ok ? req.p : 0.0, h_target, out); break;
   }
+  if (c.composition_dependent) verify_result(c, req.spec, vf, out);
   out->duty = flow * (out->h - req.feed_h);
   if (!known_model) out->converged = false;
   return out->converged;
