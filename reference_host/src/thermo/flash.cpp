@@ -358,23 +358,41 @@ bool incipient_phase(const Ctx& c, double t, double p, Phase feed, const double*
       if (start == 0) W[i] = vapour ? c.z[i] * kw[i] : c.z[i] / kw[i];
       else W[i] = c.z[i] > 0.0 ? (i == extreme ? 1.0 : 1e-3 * c.z[i]) : 0.0;
     }
-    bool collapsed = false;
-    for (int it = 0; it < 1000 && !collapsed; ++it) {
+    bool collapsed = false, settled = false;
+    // Successive substitution on ln W with a dominant-eigenvalue
+    // extrapolation every fifth step (slow near a critical point otherwise).
+    double step_prev[kMaxComponents];
+    bool have_prev = false;
+    for (int it = 1; it <= 3000 && !collapsed; ++it) {
       for (int64_t i = 0; i < c.n; ++i) w[i] = W[i];
       normalise(w, c.n);
       pr_lnphi(c, inc, t, p, w, lnphi, nullptr, false);
-      double change = 0.0, sum = 0.0;
+      double change = 0.0, step[kMaxComponents], lnW[kMaxComponents];
       for (int64_t i = 0; i < c.n; ++i) {
-        if (c.z[i] <= 0.0) {
-          W[i] = 0.0;
-          continue;
-        }
+        step[i] = 0.0;
+        lnW[i] = std::log(std::max(W[i], 1e-300));
+        if (c.z[i] <= 0.0) continue;
         const double next = std::clamp(std::log(c.z[i]) + lnphi_feed[i] - lnphi[i], -700.0, 700.0);
-        const double prev = std::log(std::max(W[i], 1e-300));
-        change += (next - prev) * (next - prev);
-        W[i] = std::exp(next);
+        step[i] = next - lnW[i];
+        change += step[i] * step[i];
+      }
+      double f = 1.0;
+      if (have_prev && it % 5 == 0) {
+        double num = 0.0, den = 0.0;
+        for (int64_t i = 0; i < c.n; ++i) {
+          num += step[i] * step[i];
+          den += step_prev[i] * step[i];
+        }
+        const double lambda = den != 0.0 ? num / den : 0.0;
+        if (lambda > 0.0 && lambda < 0.95) f = 1.0 / (1.0 - lambda);
+      }
+      double sum = 0.0;
+      for (int64_t i = 0; i < c.n; ++i) {
+        step_prev[i] = step[i];
+        W[i] = c.z[i] > 0.0 ? std::exp(std::clamp(lnW[i] + f * step[i], -700.0, 700.0)) : 0.0;
         sum += W[i];
       }
+      have_prev = true;
       double dist = 0.0;  // of the normalised composition from the feed
       for (int64_t i = 0; i < c.n; ++i) {
         if (c.z[i] <= 0.0) continue;
@@ -382,9 +400,12 @@ bool incipient_phase(const Ctx& c, double t, double p, Phase feed, const double*
         dist += d * d;
       }
       collapsed = dist < 1e-8;
-      if (change < 1e-24) break;
+      if (change < 1e-24) {
+        settled = true;
+        break;
+      }
     }
-    if (collapsed) continue;
+    if (collapsed || !settled) continue;
     for (int64_t i = 0; i < c.n; ++i) w[i] = W[i];
     normalise(w, c.n);
     if (vapour) model_k(c, t, p, c.z, w, k);
@@ -427,13 +448,20 @@ bool tp(const Ctx& c, double t, double p, FlashResult* r) {
   // when its trial phase is one, else from its own iteration (or Wilson's).
   const bool liquid = st.feed == Phase::liquid;
   double w[kMaxComponents];
-  if (st.stable && !st.incipient_trivial) {
+  bool from_trial = st.stable && !st.incipient_trivial;
+  if (from_trial) {
     for (int64_t i = 0; i < c.n; ++i) w[i] = st.incipient[i];
     if (liquid) model_k(c, t, p, c.z, w, k);
     else model_k(c, t, p, w, c.z, k);
-  } else {
-    incipient_phase(c, t, p, st.feed, st.lnphi_feed, w, k);
+    // The trial stands on a real root; where the services put that phase on
+    // a pseudo-root its K-values do not give it back, and the incipient
+    // phase is searched with the services' roots instead.
+    double sum = 0.0, wk[kMaxComponents];
+    for (int64_t i = 0; i < c.n; ++i) sum += wk[i] = liquid ? c.z[i] * k[i] : c.z[i] / k[i];
+    for (int64_t i = 0; i < c.n && from_trial; ++i)
+      if (std::fabs(wk[i] / sum - w[i]) > 1e-10) from_trial = false;
   }
+  if (!from_trial) incipient_phase(c, t, p, st.feed, st.lnphi_feed, w, k);
   // The K-values stay on the present phase's side (sum z K < 1 for a
   // liquid, sum z / K < 1 for a vapour), so that a Rachford-Rice split of
   // them gives this vapour fraction again: where they are not (Wilson's far

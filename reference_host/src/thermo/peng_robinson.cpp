@@ -4,6 +4,18 @@
 #include <algorithm>
 #include <cmath>
 
+namespace refhost::thermo {
+namespace detail {
+namespace {
+bool stable_roots_only = false;
+}  // namespace
+}  // namespace detail
+
+void set_stable_roots(bool on) { detail::stable_roots_only = on; }
+bool stable_roots() { return detail::stable_roots_only; }
+
+}  // namespace refhost::thermo
+
 namespace refhost::thermo::detail {
 
 double PRMixture::one_minus_k(int64_t i, int64_t j) const {
@@ -228,7 +240,16 @@ bool pr_phase_root(Phase ph, double A, double B, bool real_only, PRRoot* r) {
     r->z = ph == Phase::liquid ? B * 1.0001 + 1e-12 : 1.0;
     return false;
   }
-  const double zr = ph == Phase::liquid ? roots[0] : roots[nr - 1];
+  double zr = ph == Phase::liquid ? roots[0] : roots[nr - 1];
+  if (stable_roots_only && nr > 1) {
+    // The real root of lower Gibbs energy, whatever the kind asked:
+    // g_res/RT = Z - 1 - ln(Z - B) - A/(2 sqrt2 B) ln((Z + (1+sqrt2)B)/(Z + (1-sqrt2)B)).
+    auto g = [&](double z) {
+      return z - 1.0 - std::log(z - B) -
+             A / (2.0 * M_SQRT2 * B) * std::log((z + (1.0 + M_SQRT2) * B) / (z + (1.0 - M_SQRT2) * B));
+    };
+    zr = g(roots[0]) < g(roots[nr - 1]) ? roots[0] : roots[nr - 1];
+  }
   // The real root and its partial derivatives (implicit differentiation of
   // the cubic).
   r->z = zr;
@@ -239,7 +260,7 @@ bool pr_phase_root(Phase ph, double A, double B, bool real_only, PRRoot* r) {
     r->z_a = -fA / fZ;
     r->z_b = -fB / fZ;
   }
-  if (nr != 1 || real_only || !(B > 0.0)) return true;
+  if (nr != 1 || real_only || stable_roots_only || !(B > 0.0)) return true;
   const double theta = A / B;
   const double er = B / zr;
   const bool liquid_branch = er > kEtaCritical;

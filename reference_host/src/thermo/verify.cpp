@@ -211,7 +211,9 @@ bool verify_equilibrium(double t, double p, const double* z, const double* x, co
       spread = std::max(spread, std::fabs(std::log(std::max(ys[i], 1e-300) / std::max(xs[i], 1e-300))));
     }
     out->max_fugacity_residual = worst;
-    out->trivial = composition_dependent && spread < 1e-5;
+    int64_t present = 0;
+    for (int64_t i = 0; i < nn; ++i) present += zs[i] > 0.0 ? 1 : 0;
+    out->trivial = composition_dependent && present > 1 && spread < 1e-5;
     out->equilibrium = worst <= kFugacityTolerance && !out->trivial;
   } else {
     out->equilibrium = true;
