@@ -17,6 +17,7 @@
 #include "flowsheet/host.h"
 #include "flowsheet/library.h"
 #include "flowsheet/newton.h"
+#include "install_paths.h"
 #include "qev/host_services.h"
 #include "refhost/thermo.h"
 #include "report.h"
@@ -54,8 +55,6 @@ int components(const Options& o) {
   for (const auto& c : list)
     std::printf("%3lld  %-10s %-20s %-13s %12.5f %9.2f %13.1f %10.4f\n", static_cast<long long>(c.number),
                 c.id.c_str(), c.name.c_str(), c.cas.c_str(), c.mw, c.tc, c.pc, c.omega);
-  if (!refhost::thermo::table_error().empty())
-    std::fprintf(stderr, "qev: %s\n", refhost::thermo::table_error().c_str());
   return kConverged;
 }
 
@@ -227,7 +226,11 @@ int main(int argc, char** argv) {
   try {
     Options o;
     if (!parse_command_line(argc, argv, o, std::cout)) return 0;
-    if (o.command == "demo") o.file = QEV_EXAMPLES_DIR "/demo.json";
+    if (o.command == "demo") o.file = examples_directory() + "/demo.json";
+    if (const std::string problem = component_data_problem(); !problem.empty()) {
+      std::fprintf(stderr, "qev: %s\n", problem.c_str());
+      return kCannotRun;
+    }
     if (o.command == "components") return components(o);
     if (o.command == "props") return props(o);
     return solve_case(o);
