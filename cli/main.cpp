@@ -227,7 +227,8 @@ int solve_case(const Options& o) {
     write_jacobian_check(std::cout, fs, check_jacobian(fs), 15);
     return kConverged;
   }
-  const SolveResult sr = solve(fs, c.solver.tolerance, c.solver.max_iterations);
+  SolveResult sr = solve(fs, c.solver.tolerance, c.solver.max_iterations);
+  verify_answer(fs, sr);
   if (o.json) {
     nlohmann::ordered_json j = to_json(fs, sr);
     std::cout << j.dump(2) << "\n";
@@ -237,6 +238,24 @@ int solve_case(const Options& o) {
   if (o.profile) write_profile(o.json ? std::cerr : std::cout,
                                std::chrono::duration<double>(Clock::now() - t0).count(), lib);
   return sr.converged ? kConverged : kNotConverged;
+}
+
+// A message on one line: control characters (a NUL or a line break from the
+// input) shown as \xNN, so nothing cuts it short or splits it.
+void print_error(const char* prefix, const std::string& what) {
+  std::string line = "qev: ";
+  line += prefix;
+  for (unsigned char c : what) {
+    if (c < 0x20 || c == 0x7f) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\x%02x", c);
+      line += buf;
+    } else {
+      line += static_cast<char>(c);
+    }
+  }
+  line += "\n";
+  std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
 }  // namespace
@@ -252,13 +271,13 @@ int main(int argc, char** argv) {
     if (o.command == "props") return props(o);
     return solve_case(o);
   } catch (const InputError& e) {
-    std::fprintf(stderr, "qev: %s\n", e.what());
+    print_error("", e.what());
     return kBadInput;
   } catch (const LibraryError& e) {
-    std::fprintf(stderr, "qev: %s\n", e.what());
+    print_error("", e.what());
     return kCannotRun;
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "qev: internal error: %s\n", e.what());
+    print_error("internal error: ", e.what());
     return kCannotRun;
   }
 }

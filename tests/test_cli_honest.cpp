@@ -1,0 +1,136 @@
+// What the qev command claims about an answer: a converged answer is finite
+// and balanced in every value it prints, a failed one shows "n/a" in its
+// text and leaves a value out of its JSON with a reason, and never prints a
+// NaN or an infinity in either.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "support/cli_runner.h"
+
+namespace {
+
+using nlohmann::json;
+using qevtest::run_qev;
+using qevtest::write_file;
+
+const char* const kBlocks[] = {"two-phase", "general"};
+
+// Every number in a JSON document, with its path; nulls (what a NaN or an
+// infinity becomes) reported as failures.
+void expect_no_null(const json& j, const std::string& path, const std::string& what) {
+  if (j.is_null()) ADD_FAILURE() << what << ": " << path << " is null";
+  if (j.is_number_float()) EXPECT_TRUE(std::isfinite(j.get<double>())) << what << ": " << path;
+  if (j.is_object())
+    for (auto it = j.begin(); it != j.end(); ++it) expect_no_null(*it, path + "." + it.key(), what);
+  if (j.is_array())
+    for (size_t i = 0; i < j.size(); ++i) expect_no_null(j[i], path + "[" + std::to_string(i) + "]", what);
+}
+
+void expect_no_nan_text(const std::string& out, const std::string& what) {
+  for (const char* word : {"nan", "NaN", "inf", "INF"})
+    EXPECT_EQ(out.find(word), std::string::npos) << what << ": \"" << word << "\" in\n" << out;
+}
+
+double sum(const json& v) {
+  double s = 0;
+  for (const auto& d : v) s += d.get<double>();
+  return s;
+}
+
+TEST(CliHonest, AComponentWithoutFeedHasTheModelsKValue) {
+  // y / x is 0 / 0 for it: the K-value reported is the model's at the
+  // answer (constant-k: the one given), never an infinity.
+  struct Case {
+    const char* thermo;
+    double expect_k1;  // NAN: only finite and positive
+    bool same;         // both blocks reach the same answer
+  };
+  // Peng-Robinson: the two-phase block's start from the host's flash, which
+  // fails on a feed with a zero entry, ends on another root of its
+  // equations (a liquid) than the general block (two phases).
+  const Case cases[] = {
+      {R"({"model": "constant-k", "k": [2.0, 3.0, 0.5]})", 3.0, true},
+      {R"({"model": "peng-robinson"})", NAN, false},
+      {R"({"model": "ideal"})", NAN, true},
+  };
+  for (const Case& c : cases) {
+    json k;
+    for (const char* block : kBlocks) {
+      const json kase = {{"components", {"METHANE", "ETHANE", "PROPANE"}},
+                         {"thermo", json::parse(c.thermo)},
+                         {"feed", {{"flows", {0.5, 0.0, 0.5}}, {"T", 250.0}, {"P", 2e6}}},
+                         {"flash", {{"T", 250.0}, {"P", 2e6}, {"block", block}}}};
+      const std::string what = std::string(c.thermo) + " " + block;
+      const qevtest::CliRun r = run_qev("solve " + write_file("no-feed.json", kase.dump()).string() + " --json");
+      ASSERT_EQ(r.status, 0) << what << ": " << r.err;
+      const json j = r.json();
+      expect_no_null(j, "", what);
+      ASSERT_TRUE(j["K"][1].is_number()) << what;
+      const double k1 = j["K"][1].get<double>();
+      EXPECT_TRUE(std::isfinite(k1) && k1 > 0) << what << ": " << k1;
+      if (!std::isnan(c.expect_k1)) EXPECT_NEAR(k1, c.expect_k1, 1e-12) << what;
+      if (k.is_null()) k = j["K"];
+      else if (c.same) EXPECT_NEAR(j["K"][1].get<double>(), k[1].get<double>(), 1e-8 * k1) << what << ": blocks differ";
+      const qevtest::CliRun text = run_qev("solve " + write_file("no-feed.json", kase.dump()).string());
+      expect_no_nan_text(text.out, what);
+    }
+  }
+}
+
+TEST(CliHonest, AsManyComponentsAsTheHostEvaluatesSolveBalanced) {
+  // 64 components is the reference host's limit (65 is refused as input).
+  json comps = json::array(), flows = json::array();
+  for (int i = 0; i < 64; ++i) {
+    comps.push_back({{"id", "C" + std::to_string(i)}, {"tc", 250.0 + 3 * i}, {"pc", 4e6}, {"omega", 0.1}});
+    flows.push_back(1.0);
+  }
+  for (const char* block : kBlocks) {
+    const json kase = {{"components", comps},
+                       {"thermo", {{"model", "peng-robinson"}}},
+                       {"feed", {{"flows", flows}, {"T", 300.0}, {"P", 1e6}}},
+                       {"flash", {{"T", 300.0}, {"P", 1e6}, {"block", block}}}};
+    const qevtest::CliRun r = run_qev("solve " + write_file("c64.json", kase.dump()).string() + " --json");
+    ASSERT_EQ(r.status, 0) << block << ": " << r.err;
+    const json j = r.json();
+    expect_no_null(j, "", block);
+    EXPECT_NEAR(j["V"].get<double>() + j["L"].get<double>(), 64.0, 1e-9) << block;
+    EXPECT_NEAR(sum(j["vapour_flows"]) + sum(j["liquid_flows"]), 64.0, 1e-9) << block;
+  }
+}
+
+TEST(CliHonest, FailedSolvesShowNotAvailableAndNeverNaN) {
+  // Solves that stop short: hydrogen driven towards 10 K by a vapour
+  // fraction, an iteration limit, an unreachable feed enthalpy.
+  const char* const cases[] = {
+      R"({"components": ["HYDROGEN", "METHANE"], "thermo": {"model": "peng-robinson"},
+          "feed": {"flows": [0.9, 0.1], "T": 300, "P": 1e6}, "flash": {"P": 1e6, "VF": 0.5}})",
+      R"({"components": ["METHANE", "ETHANE"], "thermo": {"model": "peng-robinson"},
+          "feed": {"flows": [0.5, 0.5], "enthalpy": 9e10}, "flash": {"P": 1e6, "duty": 0}})",
+      R"({"components": ["METHANE", "ETHANE"], "thermo": {"model": "peng-robinson"},
+          "feed": {"flows": [0.5, 0.5], "T": 250, "P": 1e6}, "flash": {"P": 1e6, "duty": -1e7},
+          "solver": {"max_iterations": 1, "tolerance": 1e-300}})",
+  };
+  for (const char* c : cases) {
+    for (const char* block : kBlocks) {
+      const std::string what = std::string(block) + " " + c;
+      const auto file = write_file("fails.json", c).string();
+      const qevtest::CliRun r = run_qev("solve " + file + " --json --block " + block);
+      EXPECT_EQ(r.status, 1) << what << ": " << r.err;
+      const json j = r.json();
+      EXPECT_FALSE(j["converged"].get<bool>()) << what;
+      expect_no_null(j, "", what);
+      if (j.contains("omitted"))
+        for (auto it = j["omitted"].begin(); it != j["omitted"].end(); ++it)
+          EXPECT_NE(it->get<std::string>().find("not a finite number"), std::string::npos) << what;
+      const qevtest::CliRun text = run_qev("solve " + file + " --block " + block);
+      EXPECT_EQ(text.status, 1) << what;
+      expect_no_nan_text(text.out, what);
+    }
+  }
+}
+
+}  // namespace
