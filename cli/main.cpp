@@ -11,10 +11,12 @@
 #include <vector>
 
 #include "case_file.h"
-#include "flowsheet.h"
-#include "host.h"
-#include "library.h"
-#include "newton.h"
+#include "command_line.h"
+#include "flowsheet/flowsheet.h"
+#include "flowsheet/host.h"
+#include "flowsheet/library.h"
+#include "flowsheet/newton.h"
+#include "install_paths.h"
 #include "qev/host_services.h"
 #include "refhost/thermo.h"
 #include "report.h"
@@ -26,53 +28,6 @@ using namespace qevcli;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kConverged = 0, kNotConverged = 1, kBadInput = 2, kCannotRun = 3;
-
-struct Options {
-  std::string command, file, library, spy, block;
-  bool json = false, check = false, profile = false;
-};
-
-const char* kUsage =
-    "usage: qev solve CASE.json [--json] [--block two-phase|general] [--library PATH]\n"
-    "                 [--check-jacobian] [--spy FILE.svg] [--profile]\n"
-    "       qev props QUERY.json [--json]\n"
-    "       qev components [--json]\n"
-    "       qev demo [--json] [--block two-phase|general] [--library PATH] [--profile]\n";
-
-Options parse_options(int argc, char** argv) {
-  Options o;
-  if (argc < 2) throw InputError("no command given (solve, props, components, demo)");
-  o.command = argv[1];
-  if (o.command == "-h" || o.command == "--help" || o.command == "help") {
-    o.command = "help";
-    return o;
-  }
-  if (o.command != "solve" && o.command != "props" && o.command != "components" && o.command != "demo")
-    throw InputError("unknown command \"" + o.command + "\" (solve, props, components, demo)");
-  for (int i = 2; i < argc; ++i) {
-    const std::string a = argv[i];
-    auto value = [&](const char* what) {
-      if (i + 1 >= argc) throw InputError(a + ": needs " + what);
-      return std::string(argv[++i]);
-    };
-    if (a == "--json") o.json = true;
-    else if (a == "--check-jacobian") o.check = true;
-    else if (a == "--profile") o.profile = true;
-    else if (a == "--library") o.library = value("a path");
-    else if (a == "--spy") o.spy = value("a file name");
-    else if (a == "--block") {
-      o.block = value("two-phase or general");
-      if (o.block != "two-phase" && o.block != "general")
-        throw InputError("--block: unknown block \"" + o.block + "\" (two-phase, general)");
-    } else if (!a.empty() && a[0] == '-') throw InputError(a + ": unknown option");
-    else if (o.file.empty()) o.file = a;
-    else throw InputError(a + ": one input file only");
-  }
-  if ((o.command == "solve" || o.command == "props") && o.file.empty())
-    throw InputError(o.command + ": no input file given");
-  if (o.command == "demo") o.file = QEV_EXAMPLES_DIR "/demo.json";
-  return o;
-}
 
 Case read_case(const std::string& path) {
   try {
@@ -98,8 +53,6 @@ int components(const Options& o) {
   for (const auto& c : list)
     std::printf("%3lld  %-10s %-20s %-13s %12.5f %9.2f %13.1f %10.4f\n", static_cast<long long>(c.number),
                 c.id.c_str(), c.name.c_str(), c.cas.c_str(), c.mw, c.tc, c.pc, c.omega);
-  if (!refhost::thermo::table_error().empty())
-    std::fprintf(stderr, "qev: %s\n", refhost::thermo::table_error().c_str());
   return kConverged;
 }
 
@@ -262,10 +215,12 @@ void print_error(const char* prefix, const std::string& what) {
 
 int main(int argc, char** argv) {
   try {
-    const Options o = parse_options(argc, argv);
-    if (o.command == "help") {
-      std::fputs(kUsage, stdout);
-      return 0;
+    Options o;
+    if (!parse_command_line(argc, argv, o, std::cout)) return 0;
+    if (o.command == "demo") o.file = examples_directory() + "/demo.json";
+    if (const std::string problem = component_data_problem(); !problem.empty()) {
+      std::fprintf(stderr, "qev: %s\n", problem.c_str());
+      return kCannotRun;
     }
     if (o.command == "components") return components(o);
     if (o.command == "props") return props(o);

@@ -73,9 +73,10 @@ struct Component : ComponentData {
 };
 
 // The table is loaded at first use from QEV_DATA_DIR/components.csv, where
-// QEV_DATA_DIR is the environment variable when set, else the directory
-// compiled in. On a load failure the table holds no bundled components and
-// table_error() says why.
+// QEV_DATA_DIR is the environment variable when set, else share/qev/data of
+// the tree that holds this library (found from the library's own path, in
+// the build tree and in an installed one alike). On a load failure the table
+// holds no bundled components and table_error() says why.
 int64_t component_count();
 const Component* component(int64_t number);  // nullptr when out of range
 int64_t find_component(std::string_view id);  // host number, 0 when absent
