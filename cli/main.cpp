@@ -177,8 +177,8 @@ int solve_case(const Options& o) {
     write_spy(svg, fs);
   }
   if (o.check) {
-    write_jacobian_check(std::cout, fs, check_jacobian(fs), 15);
-    return kConverged;
+    const size_t over = write_jacobian_check(std::cout, fs, check_jacobian(fs), 15, o.jacobian_tolerance);
+    return over == 0 ? kConverged : kNotConverged;
   }
   SolveResult sr = solve(fs, c.solver.tolerance, c.solver.max_iterations);
   verify_answer(fs, sr);

@@ -134,3 +134,31 @@ TEST(CliHonest, FailedSolvesShowNotAvailableAndNeverNaN) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CliJacobianCheck, ExitStatusSaysWhetherAnEntryExceedsTheTolerance) {
+  const std::string demo = QEV_SOURCE_DIR "/examples/demo.json";
+  const qevtest::CliRun ok = run_qev("solve " + demo + " --check-jacobian");
+  EXPECT_EQ(ok.status, 0) << ok.out;
+  EXPECT_NE(ok.out.find("0 entries above the tolerance 0.01"), std::string::npos) << ok.out;
+  // The direct-call enthalpy relation's composition columns are listed
+  // apart, and only there.
+  const size_t apart = ok.out.find("known by design");
+  ASSERT_NE(apart, std::string::npos) << ok.out;
+  const size_t first_enc = ok.out.find("LIQD.BLKEQN.LIQENTH / BLK.F1_");
+  EXPECT_GT(first_enc, apart) << ok.out;
+  // A tolerance no difference meets: status 1, and the count.
+  const qevtest::CliRun strict = run_qev("solve " + demo + " --check-jacobian --jacobian-tolerance 1e-14");
+  EXPECT_EQ(strict.status, 1) << strict.out;
+  EXPECT_NE(strict.out.find("above the tolerance 1e-14"), std::string::npos) << strict.out;
+  EXPECT_EQ(strict.out.find("\n  0 entries above"), std::string::npos) << strict.out;
+  for (const char* bad : {"-1", "0", "x", "nan", "inf"}) {
+    const qevtest::CliRun r = run_qev("solve " + demo + " --check-jacobian --jacobian-tolerance " + bad);
+    EXPECT_EQ(r.status, 2) << bad << ": " << r.err;
+    EXPECT_NE(r.err.find("--jacobian-tolerance"), std::string::npos) << bad << ": " << r.err;
+    EXPECT_EQ(r.out, "") << bad;
+  }
+}
+
+}  // namespace
