@@ -23,7 +23,9 @@ const char* const kBlocks[] = {"two-phase", "general"};
 // infinity becomes) reported as failures.
 void expect_no_null(const json& j, const std::string& path, const std::string& what) {
   if (j.is_null()) ADD_FAILURE() << what << ": " << path << " is null";
-  if (j.is_number_float()) EXPECT_TRUE(std::isfinite(j.get<double>())) << what << ": " << path;
+  if (j.is_number_float()) {
+    EXPECT_TRUE(std::isfinite(j.get<double>())) << what << ": " << path;
+  }
   if (j.is_object())
     for (auto it = j.begin(); it != j.end(); ++it) expect_no_null(*it, path + "." + it.key(), what);
   if (j.is_array())
@@ -72,9 +74,14 @@ TEST(CliHonest, AComponentWithoutFeedHasTheModelsKValue) {
       ASSERT_TRUE(j["K"][1].is_number()) << what;
       const double k1 = j["K"][1].get<double>();
       EXPECT_TRUE(std::isfinite(k1) && k1 > 0) << what << ": " << k1;
-      if (!std::isnan(c.expect_k1)) EXPECT_NEAR(k1, c.expect_k1, 1e-12) << what;
-      if (k.is_null()) k = j["K"];
-      else if (c.same) EXPECT_NEAR(j["K"][1].get<double>(), k[1].get<double>(), 1e-8 * k1) << what << ": blocks differ";
+      if (!std::isnan(c.expect_k1)) {
+        EXPECT_NEAR(k1, c.expect_k1, 1e-12) << what;
+      }
+      if (k.is_null()) {
+        k = j["K"];
+      } else if (c.same) {
+        EXPECT_NEAR(j["K"][1].get<double>(), k[1].get<double>(), 1e-8 * k1) << what << ": blocks differ";
+      }
       const qevtest::CliRun text = run_qev("solve " + write_file("no-feed.json", kase.dump()).string());
       expect_no_nan_text(text.out, what);
     }
@@ -123,9 +130,10 @@ TEST(CliHonest, FailedSolvesShowNotAvailableAndNeverNaN) {
       const json j = r.json();
       EXPECT_FALSE(j["converged"].get<bool>()) << what;
       expect_no_null(j, "", what);
-      if (j.contains("omitted"))
+      if (j.contains("omitted")) {
         for (auto it = j["omitted"].begin(); it != j["omitted"].end(); ++it)
           EXPECT_NE(it->get<std::string>().find("not a finite number"), std::string::npos) << what;
+      }
       const qevtest::CliRun text = run_qev("solve " + file + " --block " + block);
       EXPECT_EQ(text.status, 1) << what;
       expect_no_nan_text(text.out, what);
