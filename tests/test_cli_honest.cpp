@@ -170,3 +170,61 @@ TEST(CliJacobianCheck, ExitStatusSaysWhetherAnEntryExceedsTheTolerance) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CliHonestProps, AStateWithoutSoundValuesSaysSoAndExitsOne) {
+  // n-heptane "vapour" at 150 K and 100 MPa: no vapour exists there; the
+  // fugacity coefficient overflows and the heat capacity comes out negative.
+  const json bad = json::parse(R"({"components": ["NHEPTANE"], "thermo": {"model": "peng-robinson"},
+      "states": [{"T": 150, "P": 1e8, "phase": "vapour", "composition": [1]},
+                 {"T": 300, "P": 1e5, "phase": "liquid", "composition": [1]}]})");
+  const auto file = write_file("props-bad.json", bad.dump()).string();
+  const qevtest::CliRun r = run_qev("props " + file + " --json");
+  EXPECT_EQ(r.status, 1) << r.err;
+  const json j = r.json();
+  expect_no_null(j, "", "props");
+  const json& s = j["states"][0];
+  EXPECT_FALSE(s["ok"].get<bool>());
+  ASSERT_TRUE(s.contains("problems"));
+  EXPECT_FALSE(s["problems"].empty());
+  for (const char* key : {"fugacity_coefficients", "enthalpy", "entropy", "molar_volume", "heat_capacity"})
+    EXPECT_TRUE(s.contains(key) || s["omitted"].contains(key)) << key;
+  // The liquid at ambient conditions is sound.
+  EXPECT_TRUE(j["states"][1]["ok"].get<bool>()) << j["states"][1].dump();
+  EXPECT_FALSE(j["states"][1].contains("problems"));
+  const qevtest::CliRun text = run_qev("props " + file);
+  EXPECT_EQ(text.status, 1);
+  EXPECT_NE(text.out.find("NOT SOUND"), std::string::npos) << text.out;
+  expect_no_nan_text(text.out, "props text");
+}
+
+TEST(CliHonestProps, EveryStateOfAColdAndDenseSweepIsFiniteOrFlagged) {
+  // Low temperatures and high pressures, both phases: every state either
+  // has finite values with a positive heat capacity, or says it has not.
+  json q = json::parse(R"({"components": ["METHANE", "NHEPTANE"], "thermo": {"model": "peng-robinson"}})");
+  q["states"] = json::array();
+  for (double t : {60.0, 150.0, 300.0})
+    for (double p : {1e3, 1e7, 1e9})
+      for (const char* phase : {"liquid", "vapour"})
+        q["states"].push_back({{"T", t}, {"P", p}, {"phase", phase}, {"x", {0.3, 0.7}}, {"y", {0.9, 0.1}}});
+  const qevtest::CliRun r = run_qev("props " + write_file("props-sweep.json", q.dump()).string() + " --json");
+  ASSERT_TRUE(r.status == 0 || r.status == 1) << r.err;
+  const json j = r.json();
+  expect_no_null(j, "", "sweep");
+  bool all_ok = true;
+  for (const json& s : j["states"]) {
+    const bool ok = s["ok"].get<bool>();
+    all_ok = all_ok && ok;
+    if (ok) {
+      EXPECT_FALSE(s.contains("omitted")) << s.dump();
+      EXPECT_GT(s["heat_capacity"].get<double>(), 0.0) << s.dump();
+      EXPECT_GT(s["molar_volume"].get<double>(), 0.0) << s.dump();
+    } else {
+      EXPECT_FALSE(s["problems"].empty()) << s.dump();
+    }
+  }
+  EXPECT_EQ(r.status, all_ok ? 0 : 1);
+}
+
+}  // namespace
