@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "refhost/thermo.h"
 #include "report.h"
 #include "tools.h"
+#include "verify.h"
 
 namespace {
 
@@ -87,24 +89,50 @@ int solve_case(const Options& o) {
     throw InputError(o.file + ": " + e.what());
   }
   ModelLibrary lib(o.library.empty() ? ModelLibrary::default_path() : o.library);
-  Flowsheet fs(c, lib, comps);
-  fs.build();
+  auto fs = std::make_unique<Flowsheet>(c, lib, comps);
+  fs->build();
   if (!o.spy.empty()) {
     std::ofstream svg(o.spy);
     if (!svg) throw InputError(o.spy + ": cannot be written");
-    write_spy(svg, fs);
+    write_spy(svg, *fs);
   }
   if (o.check) {
-    const size_t over = write_jacobian_check(std::cout, fs, check_jacobian(fs), 15, o.jacobian_tolerance);
+    const size_t over = write_jacobian_check(std::cout, *fs, check_jacobian(*fs), 15, o.jacobian_tolerance);
     return over == 0 ? kConverged : kNotConverged;
   }
-  SolveResult sr = solve(fs, c.solver.tolerance, c.solver.max_iterations);
-  verify_answer(fs, sr);
+  SolveResult sr = solve(*fs, c.solver.tolerance, c.solver.max_iterations);
+  AnswerCheck check = check_answer(*fs);
+  if (!(sr.converged && check.valid) && c.thermo.model == refhost::thermo::Model::peng_robinson) {
+    // Recovery: a fresh start from the flash engine's verified answer with
+    // every phase on its stable real root, the physical fluid itself.
+    const std::string first = sr.converged ? check.v.reason : sr.message;
+    refhost::thermo::set_stable_roots(true);
+    auto again = std::make_unique<Flowsheet>(c, lib, comps);
+    again->build();
+    SolveResult sr2 = solve(*again, c.solver.tolerance, c.solver.max_iterations);
+    const AnswerCheck check2 = check_answer(*again);
+    if (sr2.converged && check2.valid) {
+      again->notes.push_back("solved again from the host flash's answer with every phase on its stable real root (the "
+                             "first solve: " + first + ")");
+      fs = std::move(again);
+      sr = std::move(sr2);
+      check = check2;
+    } else {
+      refhost::thermo::set_stable_roots(false);
+      fs->build();
+      sr = solve(*fs, c.solver.tolerance, c.solver.max_iterations);
+      check = check_answer(*fs);
+    }
+  }
+  if (sr.converged && !check.valid) sr.converged = false, sr.message = check.v.reason;
+  verify_answer(*fs, sr);
   if (o.json) {
-    nlohmann::ordered_json j = to_json(fs, sr);
+    nlohmann::ordered_json j = to_json(*fs, sr);
+    j["verification"] = check_json(check);
     std::cout << j.dump(2) << "\n";
   } else {
-    write_report(std::cout, fs, sr, o.file);
+    write_report(std::cout, *fs, sr, o.file);
+    write_check(std::cout, check);
   }
   if (o.profile) write_profile(o.json ? std::cerr : std::cout,
                                std::chrono::duration<double>(Clock::now() - t0).count(), lib);

@@ -26,7 +26,7 @@ install_into() {
 check_layout() {
   local p=$1
   for f in lib/libqev.so.0.2.0 lib/libqev_refhost.so.0.2.0 bin/qev \
-           include/qev/qev.h include/qev/host_services.h include/qev/refhost/thermo.h \
+           include/qev/qev.h include/qev/host_services.h include/qev/refhost/thermo.h include/qev/refhost/setup.h \
            lib/cmake/qev/qevConfig.cmake lib/cmake/qev/qevConfigVersion.cmake \
            lib/pkgconfig/qev.pc lib/pkgconfig/qev-refhost.pc \
            share/qev/data/components.csv share/qev/examples/demo.json share/doc/qev/README.md; do
@@ -74,7 +74,9 @@ cmake_host() {
         -DCMAKE_C_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$flags" > "$dir.log" 2>&1 ||
     fail "configuring the find_package host failed: $(tail -20 "$dir.log")"
   cmake --build "$dir" > "$dir.build.log" 2>&1 || fail "building the find_package host failed: $(tail -20 "$dir.build.log")"
-  (cd / && env -u QEV_DATA_DIR "$dir/mw_example_host") > "$dir.run.log" || fail "find_package host failed: $(cat "$dir.run.log")"
+  for host in mw_example_host flash_host; do
+    (cd / && env -u QEV_DATA_DIR "$dir/$host") > "$dir.$host.log" || fail "find_package $host failed: $(cat "$dir.$host.log")"
+  done
 }
 
 # Builds and runs a host with the flags pkg-config gives for the prefix $1.
@@ -86,7 +88,7 @@ pkg_config_host() {
   libdir=$(pkg-config --variable=libdir qev)
   [ "$(cd "$libdir" && pwd -P)" = "$(cd "$p/lib" && pwd -P)" ] || fail "pkg-config libdir $libdir is not $p/lib"
   # shellcheck disable=SC2046
-  cc $flags -o "$exe" "$p/share/qev/examples/mw_example_host.c" $(pkg-config --cflags --libs qev-refhost) -lm \
+  cc $flags -o "$exe" "$p/share/qev/examples/flash_host.c" $(pkg-config --cflags --libs qev-refhost) -lm \
      -Wl,-rpath,"$libdir" || fail "building the pkg-config host failed"
   (cd / && env -u QEV_DATA_DIR "$exe") > "$exe.log" || fail "pkg-config host failed: $(cat "$exe.log")"
 }
