@@ -429,9 +429,16 @@ void Flowsheet::initialise_units() {
 }
 
 void Flowsheet::build() {
-  connect();
-  for (auto& u : units) u->declare(*this);
-  apply_specifications();
+  // A second build starts again from the dimension pass with the same
+  // units and blocks.
+  if (!declared_) {
+    connect();
+    for (auto& u : units) u->declare(*this);
+    apply_specifications();
+    declared_ = true;
+  }
+  order.clear();
+  tears.clear();
 
   // Mode 0: dimensions, local indices handed out after the host's variables.
   Counters c{0, nhost, 0};

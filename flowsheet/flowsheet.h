@@ -131,6 +131,7 @@ class Flowsheet {
   std::vector<HostVar> host_vars_;
   std::vector<char> fixed_, dropped_;
   int flash_count_ = 0;
+  bool declared_ = false;
 };
 
 }  // namespace qevfs
