@@ -54,9 +54,9 @@ Results collect(Flowsheet& fs) {
   System& s = fs.sys;
   const Context& c = fs.ctx;
   const FlashBlockBase& f = *fs.flash;
-  r.t = s.value(c.temperature);
-  r.p = s.value(c.pressure);
-  r.duty = s.value(c.duty);
+  r.t = s.value(f.ports().temperature);
+  r.p = s.value(f.ports().pressure);
+  r.duty = s.value(f.ports().duty);
   r.relaxed = f.family() == "GFL";
   r.vf_relaxed = f.vapour_fraction(s);
   r.vf = std::clamp(r.vf_relaxed, 0.0, 1.0) + 0.0;  // never -0
@@ -73,7 +73,7 @@ Results collect(Flowsheet& fs) {
     r.vapour.flows.push_back(s.value(f.position(20) + i));
     r.liquid.flows.push_back(s.value(f.position(21) + i));
     const double x = r.liquid.fractions[static_cast<size_t>(i)];
-    const bool fed = fs.kase.feed.flows[static_cast<size_t>(i)] > 0 && x > 0;
+    const bool fed = fs.single->feed.flows[static_cast<size_t>(i)] > 0 && x > 0;
     if (!fed && !model_k_done) {
       model_k_done = true;
       if (!refhost::thermo::kvalues(r.t, r.p, r.liquid.fractions.data(), r.vapour.fractions.data(), c.nc,
@@ -91,7 +91,7 @@ Results collect(Flowsheet& fs) {
 }
 
 void write_report(std::ostream& out, Flowsheet& fs, const SolveResult& sr, const std::string& source) {
-  const Case& k = fs.kase;
+  const Case& k = *fs.single;
   const Results r = collect(fs);
   const size_t nc = k.components.size();
   out << "qev: " << block_name(k.flash.block) << " flash, " << nc << " components, "
@@ -106,7 +106,7 @@ void write_report(std::ostream& out, Flowsheet& fs, const SolveResult& sr, const
   for (double f : k.feed.flows) total += f;
   out << "  feed          " << g(total) << " kmol/s";
   if (k.feed.t) out << " at T = " << g(*k.feed.t) << " K, P = " << g(*k.feed.p) << " Pa";
-  out << "; molar enthalpy " << g(fs.sys.value(fs.ctx.feed_enthalpy)) << " J/kmol\n";
+  out << "; molar enthalpy " << g(fs.sys.value(fs.flash->ports().feed_enthalpy)) << " J/kmol\n";
   out << "  specification " << spec_text(k.flash) << "\n";
   out << "  system        " << sr.equations << " equations in " << fs.blocks.size() << " blocks, "
       << sr.unknowns << " unknowns, " << fs.sys.nnz << " non-zeros\n";
@@ -229,7 +229,7 @@ void verify_answer(Flowsheet& fs, SolveResult& sr) {
     sr.message = "the equations are solved to tolerance, but " + why;
   };
   std::vector<double> scalars = {sr.residual_norm, r.t, r.p, r.vf, r.duty, r.vapour.total, r.liquid.total,
-                                 fs.sys.value(fs.ctx.feed_enthalpy)};
+                                 fs.sys.value(fs.flash->ports().feed_enthalpy)};
   for (const PhaseResult* ph : {&r.vapour, &r.liquid})
     for (const auto& [f, v] : ph->properties) scalars.push_back(v);
   if (!all_finite(scalars) || !all_finite(r.k) || !all_finite(r.vapour.flows) || !all_finite(r.liquid.flows) ||
@@ -239,15 +239,15 @@ void verify_answer(Flowsheet& fs, SolveResult& sr) {
   }
   // Material balance, by component and in total, to what the tolerance on
   // the flow equations allows.
-  const double tol = fs.kase.solver.tolerance;
+  const double tol = fs.single->solver.tolerance;
   const double s1 = HOST_SCALE_SETTINGS[0];
   double feed = 0;
-  for (double f : fs.kase.feed.flows) feed += f;
+  for (double f : fs.single->feed.flows) feed += f;
   const double slack = 1e-9 * feed + 10.0 * tol * s1 * static_cast<double>(fs.ctx.nc + 1);
-  for (size_t i = 0; i < fs.kase.feed.flows.size(); ++i) {
-    const double f = fs.kase.feed.flows[i], v = r.vapour.flows[i], l = r.liquid.flows[i];
+  for (size_t i = 0; i < fs.single->feed.flows.size(); ++i) {
+    const double f = fs.single->feed.flows[i], v = r.vapour.flows[i], l = r.liquid.flows[i];
     if (std::fabs(v + l - f) > slack || v < -slack || l < -slack) {
-      refuse("component " + fs.kase.components[i].id + " is not balanced: feed " + g(f) + ", products " + g(v) +
+      refuse("component " + fs.single->components[i].id + " is not balanced: feed " + g(f) + ", products " + g(v) +
              " + " + g(l) + " kmol/s");
       return;
     }
@@ -266,13 +266,13 @@ nlohmann::ordered_json to_json(Flowsheet& fs, const SolveResult& sr) {
   j["converged"] = sr.converged;
   j["iterations"] = sr.iterations;
   num.put(j, "residual_norm", sr.residual_norm, "residual_norm");
-  j["block"] = block_name(fs.kase.flash.block);
+  j["block"] = block_name(fs.single->flash.block);
   num.put(j, "T", r.t, "T");
   num.put(j, "P", r.p, "P");
   num.put(j, "VF", r.vf, "VF");
   if (r.relaxed) num.put(j, "VF_relaxed", r.vf_relaxed, "VF_relaxed");
   num.put(j, "duty", r.duty, "duty");
-  num.put(j, "feed_enthalpy", fs.sys.value(fs.ctx.feed_enthalpy), "feed_enthalpy");
+  num.put(j, "feed_enthalpy", fs.sys.value(fs.flash->ports().feed_enthalpy), "feed_enthalpy");
   num.put(j, "V", r.vapour.total, "V");
   num.put(j, "L", r.liquid.total, "L");
   num.put(j, "x", r.liquid.fractions, "x");

@@ -69,7 +69,7 @@ std::vector<JacobianEntry> check_jacobian(Flowsheet& fs) {
       j.difference = diff[rc];
       j.error = std::fabs(a - j.difference) * s.xscale[j.col - 1] / s.rscale[j.row - 1];
       if (!std::isfinite(j.error)) j.error = INFINITY;
-      const bool flow_column = prop && rc.second != fs.ctx.pressure && rc.second != fs.ctx.temperature &&
+      const bool flow_column = prop && rc.second != fs.flash->ports().pressure && rc.second != fs.flash->ports().temperature &&
                                rc.second != prop->variable();
       if (flow_column && absent) j.by_design = kAbsentPhase;
       else if (flow_column && enc) j.by_design = kDirectEnthalpy;
