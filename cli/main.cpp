@@ -122,10 +122,12 @@ int props(const Options& o) {
     }
     const bool failed = !ok || err_h || err_v || err_s || err_k;
     st["ok"] = !failed;
+    st["pseudo_root"] = sp.pseudo;
     out["states"].push_back(st);
     if (!o.json) {
-      std::printf("state %zu: %s at T = %.6g K, P = %.6g Pa%s\n", si + 1, s.liquid ? "liquid" : "vapour", s.t, s.p,
-                  failed ? "  (the host reported an evaluation error)" : "");
+      std::printf("state %zu: %s at T = %.6g K, P = %.6g Pa%s%s\n", si + 1, s.liquid ? "liquid" : "vapour", s.t, s.p,
+                  failed ? "  (the host reported an evaluation error)" : "",
+                  sp.pseudo ? "  (no root of this kind: evaluated on a pseudo-root)" : "");
       std::printf("  %-10s %14s %14s%s\n", "component", "fraction", "phi", s.x.empty() ? "" : "              K");
       for (int64_t i = 0; i < n; ++i) {
         std::printf("  %-10s %14.6e %14.6e", q.components[static_cast<size_t>(i)].id.c_str(), z[i], sp.phi[i]);

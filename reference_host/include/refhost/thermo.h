@@ -181,6 +181,7 @@ struct StateProperties {
   double g = 0;        // molar Gibbs energy h - T s
   double dg_dt = 0;    // its temperature derivative (-s on a real root)
   double z = 0;        // compressibility factor P v / (R T)
+  bool pseudo = false;  // Peng-Robinson: on a pseudo-root (no root of this kind)
 };
 bool state_properties(Phase ph, double t, double p, const double* x, int64_t n,
                       const int64_t* comps, int64_t selector, StateProperties* out);
