@@ -209,6 +209,10 @@ int solve_case(const Options& o) {
     }
   }
   if (sr.converged && !check.valid) sr.converged = false, sr.message = check.v.reason;
+  if (!sr.converged && c.thermo.model == refhost::thermo::Model::peng_robinson) {
+    const std::string none = missing_saturation_point(*fs);
+    if (!none.empty()) sr.message = none;
+  }
   if (o.json) {
     nlohmann::ordered_json j = to_json(*fs, sr);
     j["verification"] = check_json(check);

@@ -242,6 +242,9 @@ struct FlashResult {
   double y[kMaxComponents];
   double k[kMaxComponents];  // y_i / x_i; incipient-phase K for one phase
   int iterations = 0;
+  // A bubble or dew point asked where none exists (no one-phase state next
+  // to a two-phase one of that kind between the limits of T or P).
+  bool no_saturation_point = false;
 };
 
 // Flashes the feed z (n mole fractions, normalised here) of the given host
