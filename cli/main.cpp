@@ -202,10 +202,8 @@ int solve_case(const Options& o) {
       sr = std::move(sr2);
       check = check2;
     } else {
+      // The first answer stands, judged as it was.
       refhost::thermo::set_stable_roots(false);
-      fs->build();
-      sr = solve(*fs, c.solver.tolerance, c.solver.max_iterations);
-      check = check_answer(*fs);
     }
   }
   if (sr.converged && !check.valid) sr.converged = false, sr.message = check.v.reason;

@@ -20,7 +20,7 @@ AnswerCheck check_answer(qevfs::Flowsheet& fs) {
 }
 
 std::string missing_saturation_point(const qevfs::Flowsheet& fs) {
-  const FlashSpec& spec = fs.kase.flash;
+  const FlashSpec& spec = fs.single->flash;
   if (!spec.vf || !(*spec.vf <= 0.0 || *spec.vf >= 1.0) || (!spec.t && !spec.p)) return "";
   refhost::thermo::FlashRequest rq;
   const bool at_p = spec.p.has_value();
@@ -29,7 +29,7 @@ std::string missing_saturation_point(const qevfs::Flowsheet& fs) {
   rq.t = at_p ? (spec.t ? *spec.t : 0.0) : *spec.t;
   rq.vf = *spec.vf;
   refhost::thermo::FlashResult r;
-  refhost::thermo::flash(fs.ctx.comps.data(), fs.kase.feed.flows.data(), fs.ctx.nc, fs.ctx.selector, rq, &r);
+  refhost::thermo::flash(fs.ctx.comps.data(), fs.single->feed.flows.data(), fs.ctx.nc, fs.ctx.selector, rq, &r);
   if (!r.no_saturation_point) return "";
   char buf[128];
   std::snprintf(buf, sizeof buf, "no %s point at %s = %.6g %s", *spec.vf <= 0.0 ? "bubble" : "dew", at_p ? "P" : "T",
