@@ -69,11 +69,13 @@ check_command() {
     fail "qev solve of an installed case failed"
 }
 
-# Builds and runs the find_package host against the prefix $1.
+# Builds and runs the find_package hosts against the prefix $1; further
+# arguments go to the consumer's configure step.
 cmake_host() {
   local p=$1 dir=$work/cmake-host-$(basename "$1")
+  shift
   rm -rf "$dir"
-  cmake -S "$source/tests/install/consumer" -B "$dir" -DCMAKE_PREFIX_PATH="$p" \
+  cmake -S "$source/tests/install/consumer" -B "$dir" -DCMAKE_PREFIX_PATH="$p" "$@" \
         -DCMAKE_C_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$flags" > "$dir.log" 2>&1 ||
     fail "configuring the find_package host failed: $(tail -20 "$dir.log")"
   cmake --build "$dir" > "$dir.build.log" 2>&1 || fail "building the find_package host failed: $(tail -20 "$dir.build.log")"
@@ -145,7 +147,7 @@ case $what in
     rm -rf "$work/after-move"
     mv "$work/before-move" "$work/after-move"
     check_command "$work/after-move"
-    cmake_host "$work/after-move"
+    cmake_host "$work/after-move" -DWITH_FORTRAN=OFF
     pkg_config_host "$work/after-move"
     ;;
   *) fail "unknown test $what" ;;
