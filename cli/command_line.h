@@ -16,6 +16,9 @@ struct Options {
   std::string command;  // the subcommand chosen
   std::string file, library, spy, block;
   bool json = false, check = false, profile = false;
+  // sweep, envelope
+  std::vector<std::string> vary;  // NAME=FROM:TO:STEPS, one or two
+  std::string outputs, csv, plot, quality;
 };
 
 // The commands, in the order the top-level help lists them.

@@ -44,6 +44,10 @@ class Flowsheet {
 
   bool is_fixed(int64_t p) const { return fixed_[p - 1] != 0; }
   bool is_dropped(int64_t e) const { return dropped_[e - 1] != 0; }
+  // Holds a variable at its value (or frees it), drops an equation (or takes
+  // it back): a solve of part of the system.
+  void set_fixed(int64_t p, bool fixed) { fixed_[p - 1] = fixed ? 1 : 0; }
+  void set_dropped(int64_t e, bool dropped) { dropped_[e - 1] = dropped ? 1 : 0; }
 
   Case kase;
   Context ctx;

@@ -19,6 +19,7 @@
 #include "qev/host_services.h"
 #include "refhost/thermo.h"
 #include "report.h"
+#include "sweep.h"
 #include "tools.h"
 
 namespace {
@@ -202,6 +203,7 @@ int main(int argc, char** argv) {
     if (o.command == "demo") o.file = QEV_EXAMPLES_DIR "/demo.json";
     if (o.command == "components") return components(o);
     if (o.command == "props") return props(o);
+    if (o.command == "sweep") return run_sweep(o);
     return solve_case(o);
   } catch (const InputError& e) {
     std::fprintf(stderr, "qev: %s\n", e.what());

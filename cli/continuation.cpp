@@ -1,0 +1,207 @@
+#include "continuation.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "host.h"
+#include "report.h"
+
+namespace qevcli {
+
+const char* phase_state_name(PhaseState s) {
+  switch (s) {
+    case PhaseState::liquid: return "liquid";
+    case PhaseState::two_phase: return "two-phase";
+    case PhaseState::vapour: return "vapour";
+    case PhaseState::unknown: break;
+  }
+  return "unknown";
+}
+
+PhaseState phase_of(Flowsheet& fs) {
+  const Results r = collect(fs);
+  if (r.relaxed) {
+    // The general block's relaxed vapour fraction leaves 0..1 in one phase.
+    if (r.vf_relaxed < 0) return PhaseState::liquid;
+    if (r.vf_relaxed > 1) return PhaseState::vapour;
+    return PhaseState::two_phase;
+  }
+  // The two-phase block: a complementarity slack becomes active (positive)
+  // when the vapour fraction sits on its bound.
+  if (const auto* two = dynamic_cast<const TwoPhaseFlash*>(fs.flash)) {
+    const int64_t nc = fs.ctx.nc;
+    const double u = fs.sys.value(two->phi() + 2 * nc + 1), w = fs.sys.value(two->phi() + 2 * nc + 2);
+    if (r.vf_relaxed <= 0 && w > 0) return PhaseState::liquid;
+    if (r.vf_relaxed >= 1 && u > 0) return PhaseState::vapour;
+  }
+  return PhaseState::two_phase;
+}
+
+namespace {
+
+// The shape of the equation system a case gives: the flash block, its
+// specification code and, on the two-phase block, a bubble or dew point.
+std::string shape_key(const Case& c) {
+  std::string k = std::string(block_name(c.flash.block)) + "/" + std::to_string(c.flash.code());
+  if (c.flash.block == FlashBlock::two_phase && c.flash.vf) {
+    if (*c.flash.vf == 0.0) k += "/bubble";
+    if (*c.flash.vf == 1.0) k += "/dew";
+  }
+  return k;
+}
+
+// Newton from a warm start in two stages. The product property relations
+// sit downstream of the flash (nothing else depends on their variables), but
+// on a phase without flow their composition is the incipient phase's, which
+// their composition columns (the phase's flows) do not see: from a start
+// away from the answer their rows would mislead the whole step. So the flash
+// and everything upstream are solved first with those rows set aside, each
+// property variable is then set from its relation (exact: the relation is
+// linear in its own variable), and the whole system is solved last, which
+// from there takes no more than an iteration and confirms the answer.
+SolveResult solve_in_stages(Flowsheet& fs, double tolerance, int max_iterations) {
+  for (PropertyBlock* b : fs.properties) {
+    fs.set_fixed(b->variable(), true);
+    fs.set_dropped(b->last.eq, true);
+  }
+  SolveResult first = solve(fs, tolerance, max_iterations);
+  for (PropertyBlock* b : fs.properties) {
+    fs.set_fixed(b->variable(), false);
+    fs.set_dropped(b->last.eq, false);
+  }
+  if (!first.converged) return first;
+  fs.residual_pass();
+  for (PropertyBlock* b : fs.properties) {
+    const double r = fs.sys.residuals[b->last.eq - 1];
+    if (std::isfinite(r)) fs.sys.value(b->variable()) += r;
+  }
+  SolveResult whole = solve(fs, tolerance, max_iterations);
+  whole.iterations += first.iterations;
+  return whole;
+}
+
+}  // namespace
+
+Continuation::Continuation(ModelLibrary& lib, std::vector<int64_t> comps) : lib_(lib), comps_(std::move(comps)) {}
+
+Flowsheet& Continuation::flowsheet_for(const Case& c, bool* built) {
+  const std::string key = shape_key(c);
+  auto it = shapes_.find(key);
+  *built = it == shapes_.end();
+  if (*built) {
+    auto fs = std::make_unique<Flowsheet>(c, lib_, comps_);
+    fs->build();
+    it = shapes_.emplace(key, std::move(fs)).first;
+  }
+  return *it->second;
+}
+
+void Continuation::put_values(Flowsheet& fs, const Case& c) {
+  System& s = fs.sys;
+  const Context& k = fs.ctx;
+  for (int64_t i = 0; i < k.nc; ++i) s.value(k.feed_first + i) = c.feed.flows[static_cast<size_t>(i)];
+  double h = 0;
+  if (c.feed.enthalpy) {
+    h = *c.feed.enthalpy;
+  } else {
+    if (feed_.flows != c.feed.flows || feed_.t != *c.feed.t || feed_.p != *c.feed.p) {
+      feed_ = {c.feed.flows, *c.feed.t, *c.feed.p, 0.0};
+      feed_enthalpy(comps_, c.feed.flows, k.selector, *c.feed.t, *c.feed.p, &feed_.h);
+    }
+    h = feed_.h;
+  }
+  s.value(k.feed_enthalpy) = h;
+  if (c.flash.t) s.value(k.temperature) = *c.flash.t;
+  if (c.flash.p) s.value(k.pressure) = *c.flash.p;
+  if (c.flash.vf) s.value(k.vapour_fraction) = *c.flash.vf;
+  if (c.flash.duty) s.value(k.duty) = *c.flash.duty;
+  if (fs.held_slack) s.value(fs.held_slack) = 0.0;
+  // The bounds of a free temperature and pressure follow the answer, by the
+  // rule the flowsheet's build applies around its initialisation.
+  const double t0 = s.value(k.temperature), p0 = s.value(k.pressure);
+  if (!fs.is_fixed(k.temperature) && t0 > 0) {
+    s.lower[k.temperature - 1] = 0.5 * t0;
+    s.upper[k.temperature - 1] = 1.5 * t0;
+    s.step[k.temperature - 1] = 0.15 * t0;
+  }
+  if (!fs.is_fixed(k.pressure) && p0 > 0) {
+    s.lower[k.pressure - 1] = 1e-3 * p0;
+    s.upper[k.pressure - 1] = 1e3 * p0;
+    s.step[k.pressure - 1] = 0.5 * p0;
+  }
+  fs.kase = c;
+}
+
+bool Continuation::attempt(const Case& c, PointAnswer& a) {
+  bool built = false;
+  Flowsheet* fs = &flowsheet_for(c, &built);
+  if (!good_ && !built) {
+    // Nothing converged yet: start this point from its own initialisation.
+    shapes_.erase(shape_key(c));
+    fs = &flowsheet_for(c, &built);
+  }
+  if (good_) {
+    if (fs->sys.x.size() != good_x_.size()) throw std::logic_error("flowsheet shapes differ in layout");
+    fs->sys.x = good_x_;
+    put_values(*fs, c);
+  } else {
+    a.fresh = true;
+    ++fresh_;
+  }
+  a.solve = solve_in_stages(*fs, c.solver.tolerance, c.solver.max_iterations);
+  ++solves_;
+  ++a.attempts;
+  a.iterations += a.solve.iterations;
+  bool ok = a.solve.converged;
+  if (ok && collect(*fs).trivial) {
+    // Every K-value 1: the trivial branch, not an answer to carry on from.
+    ok = false;
+    a.solve.converged = false;
+    a.solve.message = "trivial solution (every K-value 1)";
+  }
+  last_ = fs;
+  if (ok) {
+    good_ = fs;
+    good_case_ = c;
+    good_x_ = fs->sys.x;
+  }
+  return ok;
+}
+
+PointAnswer Continuation::solve(const Case& target, const std::function<Case(double)>& path) {
+  PointAnswer a;
+  bool ok = attempt(target, a);
+  if (!ok && good_ && path) {
+    double done = 0, step = 0.5;
+    while (step >= 1.0 / 64) {
+      const double f = std::min(1.0, done + step);
+      if (attempt(f >= 1.0 ? target : path(f), a)) {
+        done = f;
+        if (f >= 1.0) {
+          ok = true;
+          break;
+        }
+      } else {
+        step *= 0.5;
+      }
+    }
+  }
+  a.converged = ok;
+  a.result = to_json(*last_, a.solve);
+  a.phase = ok ? phase_of(*last_) : PhaseState::unknown;
+  return a;
+}
+
+Continuation::Snapshot Continuation::snapshot() const { return {good_, good_case_, good_x_}; }
+
+void Continuation::restore(const Snapshot& s) {
+  good_ = s.fs;
+  good_case_ = s.kase;
+  good_x_ = s.x;
+  if (good_) {
+    good_->sys.x = good_x_;
+    put_values(*good_, good_case_);
+  }
+}
+
+}  // namespace qevcli
