@@ -132,43 +132,54 @@ void Continuation::put_values(Flowsheet& fs, const Case& c) {
   fs.kase = c;
 }
 
-bool Continuation::attempt(const Case& c, PointAnswer& a) {
-  bool built = false;
-  Flowsheet* fs = &flowsheet_for(c, &built);
-  if (!good_ && !built) {
-    // Nothing converged yet: start this point from its own initialisation.
-    shapes_.erase(shape_key(c));
-    fs = &flowsheet_for(c, &built);
-  }
-  if (good_) {
-    if (fs->sys.x.size() != good_x_.size()) throw std::logic_error("flowsheet shapes differ in layout");
-    fs->sys.x = good_x_;
-    put_values(*fs, c);
-  } else {
-    a.fresh = true;
-    ++fresh_;
-  }
-  a.solve = solve_in_stages(*fs, c.solver.tolerance, c.solver.max_iterations);
+bool Continuation::finish_attempt(Flowsheet& fs, const Case& c, PointAnswer& a) {
   ++solves_;
   ++a.attempts;
   a.iterations += a.solve.iterations;
   bool ok = a.solve.converged;
-  if (ok && collect(*fs).trivial) {
+  if (ok && collect(fs).trivial) {
     // Every K-value 1: the trivial branch, not an answer to carry on from.
     ok = false;
     a.solve.converged = false;
     a.solve.message = "trivial solution (every K-value 1)";
   }
-  last_ = fs;
+  last_ = &fs;
   if (ok) {
-    good_ = fs;
+    good_ = &fs;
     good_case_ = c;
-    good_x_ = fs->sys.x;
+    good_x_ = fs.sys.x;
   }
   return ok;
 }
 
-PointAnswer Continuation::solve(const Case& target, const std::function<Case(double)>& path) {
+bool Continuation::attempt(const Case& c, PointAnswer& a) {
+  if (!good_) return fresh_attempt(c, a);
+  bool built = false;
+  Flowsheet& fs = flowsheet_for(c, &built);
+  if (fs.sys.x.size() != good_x_.size()) throw std::logic_error("flowsheet shapes differ in layout");
+  fs.sys.x = good_x_;
+  put_values(fs, c);
+  a.solve = solve_in_stages(fs, c.solver.tolerance, c.solver.max_iterations);
+  return finish_attempt(fs, c, a);
+}
+
+bool Continuation::fresh_attempt(const Case& c, PointAnswer& a) {
+  // A flowsheet of its own, started from the flash block's initialisation
+  // and solved as `qev solve` solves it; it takes the shape's place only
+  // when it converges (the last good answer may live in the one it replaces).
+  auto fs = std::make_unique<Flowsheet>(c, lib_, comps_);
+  fs->build();
+  a.fresh = true;
+  ++fresh_;
+  a.solve = qevcli::solve(*fs, c.solver.tolerance, c.solver.max_iterations);
+  Flowsheet& f = *fs;
+  spare_ = std::move(fs);
+  if (!finish_attempt(f, c, a)) return false;
+  shapes_[shape_key(c)] = std::move(spare_);
+  return true;
+}
+
+PointAnswer Continuation::solve(const Case& target, const std::function<Case(double)>& path, bool restart_failed) {
   PointAnswer a;
   bool ok = attempt(target, a);
   if (!ok && good_ && path) {
@@ -185,6 +196,10 @@ PointAnswer Continuation::solve(const Case& target, const std::function<Case(dou
         step *= 0.5;
       }
     }
+  }
+  if (!ok && good_ && restart_failed) {
+    // The last resort, reported as such: the point from its own initialisation.
+    ok = fresh_attempt(target, a);
   }
   a.converged = ok;
   a.result = to_json(*last_, a.solve);

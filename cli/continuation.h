@@ -35,7 +35,7 @@ struct PointAnswer {
   SolveResult solve;           // of the last attempt (the point itself)
   int attempts = 0;            // Newton solves spent on the point (sub-steps included)
   int iterations = 0;          // Newton iterations over those attempts
-  bool fresh = false;          // started from an initialisation (the first point)
+  bool fresh = false;          // solved from an initialisation (the first point, or a restart)
   PhaseState phase = PhaseState::unknown;
   nlohmann::ordered_json result;  // the solve's JSON (as `qev solve --json`)
 };
@@ -48,8 +48,10 @@ class Continuation {
   // retried as a path of smaller steps from the last good case towards
   // `target` along `path(fraction)`, halving the step down to 1/64 of it.
   // `path` gives the case at a fraction 0..1 of the way (fraction 1 is
-  // `target`); with none, the target alone is tried.
-  PointAnswer solve(const Case& target, const std::function<Case(double)>& path = {});
+  // `target`); with none, the target alone is tried. When that fails too
+  // and `restart_failed` is set, the point is solved from its own
+  // initialisation (PointAnswer::fresh tells).
+  PointAnswer solve(const Case& target, const std::function<Case(double)>& path = {}, bool restart_failed = false);
 
   // The last good answer's case and flowsheet (null before the first).
   bool has_answer() const { return good_ != nullptr; }
@@ -73,6 +75,8 @@ class Continuation {
 
  private:
   bool attempt(const Case& c, PointAnswer& a);
+  bool fresh_attempt(const Case& c, PointAnswer& a);
+  bool finish_attempt(Flowsheet& fs, const Case& c, PointAnswer& a);
   Flowsheet& flowsheet_for(const Case& c, bool* built);
   void put_values(Flowsheet& fs, const Case& c);
 
@@ -81,6 +85,7 @@ class Continuation {
   std::map<std::string, std::unique_ptr<Flowsheet>> shapes_;
   Flowsheet* good_ = nullptr;
   Flowsheet* last_ = nullptr;  // of the last attempt
+  std::unique_ptr<Flowsheet> spare_;  // a fresh start that failed (last_ may point to it)
   Case good_case_;
   std::vector<double> good_x_;
   // The feed enthalpy of the last feed state evaluated (host flash).

@@ -12,7 +12,7 @@ namespace {
 const char* const kColours[] = {"#1f77b4", "#d62728", "#2ca02c", "#ff7f0e", "#9467bd",
                                 "#8c564b", "#e377c2", "#7f7f7f", "#bcbd22", "#17becf"};
 constexpr int kColourCount = sizeof kColours / sizeof kColours[0];
-constexpr double kLeft = 78, kRight = 150, kTop = 34, kBottom = 52;  // panel margins
+constexpr double kLeft = 78, kTop = 34, kBottom = 52;  // panel margins
 
 std::string esc(const std::string& s) {
   std::string o;
@@ -99,7 +99,10 @@ void write_panel(std::ostream& o, const Panel& p, double ox, double oy, double p
   if (yr.empty()) yr = {p.y.log ? 1.0 : 0.0, p.y.log ? 10.0 : 1.0};
   double xlo = xr.lo, xhi = xr.hi, ylo = yr.lo, yhi = yr.hi;
   const std::vector<double> xt = ticks(xlo, xhi, p.x.log), yt = ticks(ylo, yhi, p.y.log);
-  const Frame f{ox + kLeft, oy + kTop, pw - kLeft - kRight, ph - kTop - kBottom, xlo, xhi, ylo, yhi, p.x.log,
+  // Room on the right for a legend when a series has a name.
+  const bool legend = std::any_of(p.series.begin(), p.series.end(), [](const Series& s) { return !s.name.empty(); });
+  const double right = legend ? 150 : 24;
+  const Frame f{ox + kLeft, oy + kTop, pw - kLeft - right, ph - kTop - kBottom, xlo, xhi, ylo, yhi, p.x.log,
                 p.y.log};
 
   o << "<g>\n";
@@ -130,13 +133,15 @@ void write_panel(std::ostream& o, const Panel& p, double ox, double oy, double p
     << num(lx) << " " << num(ly) << ")\">" << esc(p.y.label()) << "</text>\n";
 
   // Marks behind the data, series, then labelled points on top.
+  int nmark = 0;
   for (const Mark& m : p.marks) {
     if (!f.inside(m.x, f.ylog ? f.ylo : 0.0)) continue;
+    const double label_y = f.y0 + 12 + 12 * (nmark++ % 3);
     const double x = f.fx(m.x);
     o << "<line x1=\"" << num(x) << "\" y1=\"" << num(f.y0) << "\" x2=\"" << num(x) << "\" y2=\""
       << num(f.y0 + f.h) << "\" stroke=\"#888888\" stroke-width=\"1\" stroke-dasharray=\"5,3\"/>\n";
     if (!m.name.empty())
-      o << "<text x=\"" << num(x + 3) << "\" y=\"" << num(f.y0 + 12) << "\" font-size=\"10\" fill=\"#555555\">"
+      o << "<text x=\"" << num(x + 3) << "\" y=\"" << num(label_y) << "\" font-size=\"10\" fill=\"#555555\">"
         << esc(m.name) << "</text>\n";
   }
   o << "<clipPath id=\"clip" << static_cast<long>(ox) << "_" << static_cast<long>(oy) << "\"><rect x=\""
@@ -222,7 +227,11 @@ std::vector<double> ticks(double& lo, double& hi, bool log, int target) {
     }
   lo = std::floor(lo / step + 1e-9) * step;
   hi = std::ceil(hi / step - 1e-9) * step;
-  for (double v = lo; v <= hi + 0.5 * step; v += step) t.push_back(std::fabs(v) < 1e-12 * step ? 0.0 : v);
+  const long count = std::lround((hi - lo) / step);
+  for (long i = 0; i <= count; ++i) {
+    const double v = lo + static_cast<double>(i) * step;
+    t.push_back(std::fabs(v) < 1e-9 * step ? 0.0 : v);
+  }
   hi = t.back();
   return t;
 }

@@ -156,12 +156,13 @@ void set_value(json& kase, const SweptValue& v, double value) {
 std::vector<std::pair<std::string, double>> output_values(const ojson& result, const std::vector<std::string>& ids) {
   std::vector<std::pair<std::string, double>> out;
   std::function<void(const ojson&, const std::string&)> walk = [&](const ojson& j, const std::string& name) {
-    if (j.is_number()) {
+    if (j.is_number() && !name.empty()) {
       out.emplace_back(name, j.get<double>());
     } else if (j.is_object()) {
       for (const auto& [k, v] : j.items()) {
         if (k == "history" || k == "library_messages" || k == "notes") continue;
-        walk(v, name.empty() ? k : name + "." + k);
+        // Product properties by phase alone: "vapour.enthalpy".
+        walk(v, name.empty() ? (k == "products" ? "" : k) : name + "." + k);
       }
     } else if (j.is_array() && j.size() == ids.size()) {
       for (size_t i = 0; i < ids.size(); ++i)
@@ -314,7 +315,7 @@ int run_sweep(const Options& o) {
   std::vector<std::string> outputs;
   std::vector<Boundary> boundaries;
   std::vector<double> good_values;  // swept values of the last good answer
-  size_t done = 0, failed = 0;
+  size_t done = 0, failed = 0, restarts = 0;
   int locate_solves = 0;
   const SweepPoint* previous = nullptr;
   for (size_t at : order) {
@@ -325,7 +326,8 @@ int run_sweep(const Options& o) {
       for (size_t s = 0; s < v.size(); ++s) v[s] = start[s] + f * (pt.values[s] - start[s]);
       return case_at(v);
     };
-    pt.answer = cont.solve(case_at(pt.values), start.empty() ? std::function<Case(double)>() : path);
+    pt.answer = cont.solve(case_at(pt.values), start.empty() ? std::function<Case(double)>() : path, true);
+    if (pt.answer.fresh && !start.empty()) ++restarts;
     pt.outputs = output_values(pt.answer.result, case_ids);
     if (outputs.empty()) outputs = chosen_outputs(o.outputs, pt.outputs);
     if (pt.answer.converged) {
@@ -367,7 +369,11 @@ int run_sweep(const Options& o) {
     progress.update(++done, failed);
   }
 
-  // Output.
+  // Output. The table and the CSV show the swept values once.
+  std::vector<std::string> shown;
+  for (const std::string& n : outputs)
+    if (std::none_of(swept.begin(), swept.end(), [&](const SweptValue& s) { return s.name == n; }))
+      shown.push_back(n);
   auto unit_label = [](const std::string& name, const std::string& unit) {
     return unit.empty() ? name : name + " (" + unit + ")";
   };
@@ -375,12 +381,12 @@ int run_sweep(const Options& o) {
     std::ofstream csv(o.csv);
     if (!csv) throw InputError("--csv " + o.csv + ": cannot be written");
     for (const SweptValue& s : swept) csv << unit_label(s.name, s.unit) << ",";
-    for (const std::string& n : outputs) csv << unit_label(n, output_unit(n)) << ",";
+    for (const std::string& n : shown) csv << unit_label(n, output_unit(n)) << ",";
     csv << "phase,converged,iterations,phase_change\n";
     csv.precision(12);
     for (const SweepPoint& p : points) {
       for (double v : p.values) csv << v << ",";
-      for (const std::string& n : outputs) {
+      for (const std::string& n : shown) {
         if (p.answer.converged) csv << lookup(p.outputs, n);
         csv << ",";
       }
@@ -454,33 +460,34 @@ int run_sweep(const Options& o) {
       bs.push_back({{"between", {b.before, b.after}}, {"from", b.from}, {"to", b.to}, {"at", b.at},
                     {"located", b.located}});
     j["phase_boundaries"] = bs;
-    j["summary"] = {{"points", points.size()}, {"failed", failed}, {"solves", total_attempts},
+    j["summary"] = {{"points", points.size()}, {"failed", failed}, {"restarts", restarts}, {"solves", total_attempts},
                     {"newton_iterations", total_iterations}, {"boundary_solves", locate_solves}};
     std::cout << j.dump(2) << "\n";
   } else {
     std::printf("qev sweep: %s, %s flash, %zu point%s\n", o.file.c_str(), block_name(base.flash.block),
                 points.size(), points.size() == 1 ? "" : "s");
     std::string head, units;
-    auto column = [](const std::string& s) {
-      char b[64];
-      std::snprintf(b, sizeof b, " %14s", s.c_str());
-      return std::string(b);
+    std::vector<size_t> widths;
+    for (const SweptValue& s : swept) widths.push_back(std::max<size_t>(12, s.name.size()));
+    for (const std::string& n : shown) widths.push_back(std::max<size_t>(12, n.size()));
+    size_t col = 0;
+    auto column = [&](const std::string& s) {
+      const size_t w = widths[col++ % widths.size()];
+      return std::string(" ") + std::string(s.size() < w ? w - s.size() : 0, ' ') + s;
     };
-    for (const SweptValue& s : swept) {
-      head += column(s.name);
-      units += column(s.unit.empty() ? "-" : s.unit);
-    }
-    for (const std::string& n : outputs) {
-      head += column(n.size() > 14 ? n.substr(n.size() - 14) : n);
-      units += column(output_unit(n).empty() ? "-" : output_unit(n));
-    }
+    for (const SweptValue& s : swept) head += column(s.name);
+    for (const std::string& n : shown) head += column(n);
+    for (const SweptValue& s : swept) units += column(s.unit.empty() ? "-" : s.unit);
+    for (const std::string& n : shown) units += column(output_unit(n).empty() ? "-" : output_unit(n));
     std::printf("\n%s  %-10s %5s\n%s\n", head.c_str(), "phase", "iter", units.c_str());
     for (const SweepPoint& p : points) {
       std::string line;
       for (double v : p.values) line += column(fmt(v));
-      for (const std::string& n : outputs) line += column(p.answer.converged ? fmt(lookup(p.outputs, n)) : "-");
-      std::printf("%s  %-10s %5d%s%s\n", line.c_str(), phase_state_name(p.answer.phase), p.answer.iterations,
+      for (const std::string& n : shown) line += column(p.answer.converged ? fmt(lookup(p.outputs, n)) : "-");
+      const bool restarted = p.answer.fresh && &p != &points[order.front()];
+      std::printf("%s  %-10s %5d%s%s%s\n", line.c_str(), phase_state_name(p.answer.phase), p.answer.iterations,
                   p.phase_change.empty() ? "" : ("  * " + p.phase_change).c_str(),
+                  restarted ? "  (restarted from an initialisation)" : "",
                   p.answer.converged ? "" : ("  failed: " + p.answer.solve.message).c_str());
     }
     for (const Boundary& b : boundaries) {
@@ -490,9 +497,9 @@ int run_sweep(const Options& o) {
       std::printf("\n  phase boundary %s -> %s at %s%s", b.from.c_str(), b.to.c_str(), where.c_str(),
                   b.located ? "" : " (not located: a solve between the points failed; midpoint shown)");
     }
-    std::printf("%s  %zu point%s, %zu failed; %d Newton solves, %d iterations (%d more solves to locate phase "
-                "boundaries)\n",
-                boundaries.empty() ? "\n" : "\n\n", points.size(), points.size() == 1 ? "" : "s", failed,
+    std::printf("%s  %zu point%s, %zu failed, %zu restarted from an initialisation; %d Newton solves, %d iterations "
+                "(%d more solves to locate phase boundaries)\n",
+                boundaries.empty() ? "\n" : "\n\n", points.size(), points.size() == 1 ? "" : "s", failed, restarts,
                 total_attempts, total_iterations, locate_solves);
   }
   return failed == 0 ? 0 : 1;
