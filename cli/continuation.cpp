@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "host.h"
+#include "flowsheet/host.h"
 #include "report.h"
+#include "verify.h"
 
 namespace qevcli {
 
@@ -137,11 +138,21 @@ bool Continuation::finish_attempt(Flowsheet& fs, const Case& c, PointAnswer& a) 
   ++a.attempts;
   a.iterations += a.solve.iterations;
   bool ok = a.solve.converged;
+  a.check = AnswerCheck{};
   if (ok && collect(fs).trivial) {
     // Every K-value 1: the trivial branch, not an answer to carry on from.
     ok = false;
     a.solve.converged = false;
     a.solve.message = "trivial solution (every K-value 1)";
+  }
+  if (ok) {
+    // Called converged only as a physically valid answer, as `qev solve` does.
+    a.check = check_answer(fs);
+    if (!a.check.valid) {
+      ok = false;
+      a.solve.converged = false;
+      a.solve.message = a.check.v.reason;
+    }
   }
   last_ = &fs;
   if (ok) {
@@ -171,7 +182,7 @@ bool Continuation::fresh_attempt(const Case& c, PointAnswer& a) {
   fs->build();
   a.fresh = true;
   ++fresh_;
-  a.solve = qevcli::solve(*fs, c.solver.tolerance, c.solver.max_iterations);
+  a.solve = qevfs::solve(*fs, c.solver.tolerance, c.solver.max_iterations);
   Flowsheet& f = *fs;
   spare_ = std::move(fs);
   if (!finish_attempt(f, c, a)) return false;
@@ -203,6 +214,7 @@ PointAnswer Continuation::solve(const Case& target, const std::function<Case(dou
   }
   a.converged = ok;
   a.result = to_json(*last_, a.solve);
+  if (a.check.v.checked) a.result["verification"] = check_json(a.check);
   a.phase = ok ? phase_of(*last_) : PhaseState::unknown;
   return a;
 }

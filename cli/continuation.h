@@ -20,9 +20,10 @@
 #include <nlohmann/json.hpp>
 
 #include "case_file.h"
-#include "flowsheet.h"
-#include "library.h"
-#include "newton.h"
+#include "flowsheet/flowsheet.h"
+#include "flowsheet/library.h"
+#include "flowsheet/newton.h"
+#include "verify.h"
 
 namespace qevcli {
 
@@ -37,6 +38,7 @@ struct PointAnswer {
   int iterations = 0;          // Newton iterations over those attempts
   bool fresh = false;          // solved from an initialisation (the first point, or a restart)
   PhaseState phase = PhaseState::unknown;
+  AnswerCheck check;           // the physical verification of the last converged attempt
   nlohmann::ordered_json result;  // the solve's JSON (as `qev solve --json`)
 };
 

@@ -10,7 +10,7 @@
 
 #include "case_file.h"
 #include "continuation.h"
-#include "host.h"
+#include "flowsheet/host.h"
 #include "plot.h"
 #include "progress.h"
 
