@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 #include "flowsheet/host.h"
 #include "report.h"
@@ -51,31 +53,31 @@ std::string shape_key(const Case& c) {
   return k;
 }
 
-// Newton from a warm start in two stages. The product property relations
-// sit downstream of the flash (nothing else depends on their variables), but
-// on a phase without flow their composition is the incipient phase's, which
-// their composition columns (the phase's flows) do not see: from a start
-// away from the answer their rows would mislead the whole step. So the flash
-// and everything upstream are solved first with those rows set aside, each
-// property variable is then set from its relation (exact: the relation is
-// linear in its own variable), and the whole system is solved last, which
-// from there takes no more than an iteration and confirms the answer.
+// Newton from a warm start in two stages. The property relations on the
+// flash products (the products' molar enthalpies among them) sit downstream
+// of the flash block in the single-flash flowsheet, but on a phase without
+// flow their composition is the incipient phase's, which their composition
+// columns (the phase's flows) do not see: from a start away from the answer
+// their rows would mislead the whole step. So the flash and everything
+// upstream are solved first with those rows set aside, each property
+// variable is then settled on its relation (exact: the relation is linear in
+// its own variable), and the whole system is solved last, which from there
+// takes no more than an iteration and confirms the answer.
 SolveResult solve_in_stages(Flowsheet& fs, double tolerance, int max_iterations) {
-  for (PropertyBlock* b : fs.properties) {
+  std::vector<PropertyBlock*> relations;
+  for (const auto& b : fs.blocks)
+    if (auto* p = dynamic_cast<PropertyBlock*>(b.get()); p && !fs.is_fixed(p->variable())) relations.push_back(p);
+  for (PropertyBlock* b : relations) {
     fs.set_fixed(b->variable(), true);
     fs.set_dropped(b->last.eq, true);
   }
   SolveResult first = solve(fs, tolerance, max_iterations);
-  for (PropertyBlock* b : fs.properties) {
+  for (PropertyBlock* b : relations) {
     fs.set_fixed(b->variable(), false);
     fs.set_dropped(b->last.eq, false);
   }
   if (!first.converged) return first;
-  fs.residual_pass();
-  for (PropertyBlock* b : fs.properties) {
-    const double r = fs.sys.residuals[b->last.eq - 1];
-    if (std::isfinite(r)) fs.sys.value(b->variable()) += r;
-  }
+  for (PropertyBlock* b : relations) fs.settle(*b);
   SolveResult whole = solve(fs, tolerance, max_iterations);
   whole.iterations += first.iterations;
   return whole;
@@ -98,39 +100,32 @@ Flowsheet& Continuation::flowsheet_for(const Case& c, bool* built) {
 }
 
 void Continuation::put_values(Flowsheet& fs, const Case& c) {
+  // The single-flash flowsheet: the feed unit's stream FEED (component
+  // flows, T, P and molar enthalpy, all fixed) and the flash unit's
+  // specified quantities.
   System& s = fs.sys;
-  const Context& k = fs.ctx;
-  for (int64_t i = 0; i < k.nc; ++i) s.value(k.feed_first + i) = c.feed.flows[static_cast<size_t>(i)];
-  double h = 0;
-  if (c.feed.enthalpy) {
-    h = *c.feed.enthalpy;
-  } else {
-    if (feed_.flows != c.feed.flows || feed_.t != *c.feed.t || feed_.p != *c.feed.p) {
-      feed_ = {c.feed.flows, *c.feed.t, *c.feed.p, 0.0};
-      feed_enthalpy(comps_, c.feed.flows, k.selector, *c.feed.t, *c.feed.p, &feed_.h);
-    }
-    h = feed_.h;
+  const Stream& feed = fs.stream("FEED");
+  const double p = c.feed.p ? *c.feed.p : (c.flash.p ? *c.flash.p : 0.0);
+  if (feed_.flows != c.feed.flows || feed_.t != c.feed.t || feed_.p != p || feed_.h_given != c.feed.enthalpy) {
+    feed_ = {c.feed.flows, c.feed.t, p, c.feed.enthalpy, c.feed.t.value_or(0.0), c.feed.enthalpy.value_or(0.0)};
+    // As the feed unit computes them: the enthalpy of a feed at T and P, or
+    // the temperature of a feed given by its enthalpy.
+    if (c.feed.t) feed_enthalpy(comps_, c.feed.flows, fs.ctx.selector, *c.feed.t, p, &feed_.h);
+    else if (p > 0) feed_temperature(comps_, c.feed.flows, fs.ctx.selector, p, feed_.h, &feed_.t_value);
   }
-  s.value(k.feed_enthalpy) = h;
-  if (c.flash.t) s.value(k.temperature) = *c.flash.t;
-  if (c.flash.p) s.value(k.pressure) = *c.flash.p;
-  if (c.flash.vf) s.value(k.vapour_fraction) = *c.flash.vf;
-  if (c.flash.duty) s.value(k.duty) = *c.flash.duty;
-  if (fs.held_slack) s.value(fs.held_slack) = 0.0;
-  // The bounds of a free temperature and pressure follow the answer, by the
-  // rule the flowsheet's build applies around its initialisation.
-  const double t0 = s.value(k.temperature), p0 = s.value(k.pressure);
-  if (!fs.is_fixed(k.temperature) && t0 > 0) {
-    s.lower[k.temperature - 1] = 0.5 * t0;
-    s.upper[k.temperature - 1] = 1.5 * t0;
-    s.step[k.temperature - 1] = 0.15 * t0;
-  }
-  if (!fs.is_fixed(k.pressure) && p0 > 0) {
-    s.lower[k.pressure - 1] = 1e-3 * p0;
-    s.upper[k.pressure - 1] = 1e3 * p0;
-    s.step[k.pressure - 1] = 0.5 * p0;
-  }
-  fs.kase = c;
+  for (int64_t i = 0; i < fs.ctx.nc; ++i) s.value(feed.first + i) = c.feed.flows[static_cast<size_t>(i)];
+  s.value(feed.t) = feed_.t_value;
+  s.value(feed.p) = p;
+  s.value(feed.h) = feed_.h;
+  Unit& flash = *fs.flash_unit();
+  if (c.flash.t) s.value(flash.quantity("T")) = *c.flash.t;
+  if (c.flash.p) s.value(flash.quantity("P")) = *c.flash.p;
+  if (c.flash.vf) s.value(flash.quantity("VF")) = *c.flash.vf;
+  if (c.flash.duty) s.value(flash.quantity("duty")) = *c.flash.duty;
+  if (flash.held_slack) s.value(flash.held_slack) = 0.0;
+  // The bounds of free variables follow the answer, by the units' own rule.
+  for (Unit* u : fs.order) u->bound(fs);
+  fs.single = c;
 }
 
 bool Continuation::finish_attempt(Flowsheet& fs, const Case& c, PointAnswer& a) {
@@ -154,6 +149,9 @@ bool Continuation::finish_attempt(Flowsheet& fs, const Case& c, PointAnswer& a) 
       a.solve.message = a.check.v.reason;
     }
   }
+  if (std::getenv("QEV_DEBUG"))
+    std::fprintf(stderr, "attempt T=%g conv=%d it=%d: %s\n", c.flash.t.value_or(-1), ok, a.solve.iterations,
+                 a.solve.message.c_str());
   last_ = &fs;
   if (ok) {
     good_ = &fs;

@@ -14,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -93,7 +94,10 @@ class Continuation {
   // The feed enthalpy of the last feed state evaluated (host flash).
   struct FeedState {
     std::vector<double> flows;
-    double t = 0, p = 0, h = 0;
+    std::optional<double> t;
+    double p = 0;
+    std::optional<double> h_given;
+    double t_value = 0, h = 0;
   } feed_;
   int solves_ = 0, fresh_ = 0;
 };

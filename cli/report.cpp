@@ -47,9 +47,9 @@ Results collect(Flowsheet& fs) {
   System& s = fs.sys;
   const Context& c = fs.ctx;
   const FlashBlockBase& f = *fs.flash;
-  r.t = s.value(c.temperature);
-  r.p = s.value(c.pressure);
-  r.duty = s.value(c.duty);
+  r.t = s.value(f.ports().temperature);
+  r.p = s.value(f.ports().pressure);
+  r.duty = s.value(f.ports().duty);
   r.relaxed = f.family() == "GFL";
   r.vf_relaxed = f.vapour_fraction(s);
   r.vf = std::clamp(r.vf_relaxed, 0.0, 1.0);
@@ -72,7 +72,7 @@ Results collect(Flowsheet& fs) {
 }
 
 void write_report(std::ostream& out, Flowsheet& fs, const SolveResult& sr, const std::string& source) {
-  const Case& k = fs.kase;
+  const Case& k = *fs.single;
   const Results r = collect(fs);
   const size_t nc = k.components.size();
   out << "qev: " << block_name(k.flash.block) << " flash, " << nc << " components, "
@@ -87,7 +87,7 @@ void write_report(std::ostream& out, Flowsheet& fs, const SolveResult& sr, const
   for (double f : k.feed.flows) total += f;
   out << "  feed          " << g(total) << " kmol/s";
   if (k.feed.t) out << " at T = " << g(*k.feed.t) << " K, P = " << g(*k.feed.p) << " Pa";
-  out << "; molar enthalpy " << g(fs.sys.value(fs.ctx.feed_enthalpy)) << " J/kmol\n";
+  out << "; molar enthalpy " << g(fs.sys.value(fs.flash->ports().feed_enthalpy)) << " J/kmol\n";
   out << "  specification " << spec_text(k.flash) << "\n";
   out << "  system        " << sr.equations << " equations in " << fs.blocks.size() << " blocks, "
       << sr.unknowns << " unknowns, " << fs.sys.nnz << " non-zeros\n";
@@ -172,13 +172,13 @@ nlohmann::ordered_json to_json(Flowsheet& fs, const SolveResult& sr) {
   j["converged"] = sr.converged;
   j["iterations"] = sr.iterations;
   j["residual_norm"] = sr.residual_norm;
-  j["block"] = block_name(fs.kase.flash.block);
+  j["block"] = block_name(fs.single->flash.block);
   j["T"] = r.t;
   j["P"] = r.p;
   j["VF"] = r.vf;
   if (r.relaxed) j["VF_relaxed"] = r.vf_relaxed;
   j["duty"] = r.duty;
-  j["feed_enthalpy"] = fs.sys.value(fs.ctx.feed_enthalpy);
+  j["feed_enthalpy"] = fs.sys.value(fs.flash->ports().feed_enthalpy);
   j["V"] = r.vapour.total;
   j["L"] = r.liquid.total;
   j["x"] = r.liquid.fractions;
