@@ -116,8 +116,8 @@ int solve_flowsheet(const Options& o, const nlohmann::json& j, Clock::time_point
     write_spy(svg, fs);
   }
   if (o.check) {
-    write_jacobian_check(std::cout, fs, check_jacobian(fs), 15);
-    return kConverged;
+    const size_t over = write_jacobian_check(std::cout, fs, check_jacobian(fs), 15, o.jacobian_tolerance);
+    return over == 0 ? kConverged : kNotConverged;
   }
   const SolveResult sr = solve(fs, c.solver.tolerance, c.solver.max_iterations);
   if (o.json) std::cout << flowsheet_json(fs, sr).dump(2) << "\n";
