@@ -9,6 +9,10 @@ packages=(
   libeigen3-dev nlohmann-json3-dev libcli11-dev
   valgrind python3
 )
+# `install-deps.sh docs` (make docs): also the API reference generator.
+if [ "${1:-}" = "docs" ]; then
+  packages+=(doxygen)
+fi
 
 missing=()
 for p in "${packages[@]}"; do
