@@ -9,11 +9,8 @@ packages=(
   libeigen3-dev nlohmann-json3-dev libcli11-dev
   valgrind python3
   librsvg2-bin fonts-dejavu-core
+  doxygen  # the API reference (make docs) and the test of its entries
 )
-# `install-deps.sh docs` (make docs): also the API reference generator.
-if [ "${1:-}" = "docs" ]; then
-  packages+=(doxygen)
-fi
 
 missing=()
 for p in "${packages[@]}"; do
