@@ -11,6 +11,10 @@ packages=(
   # make fuzz: libFuzzer comes with clang's runtime libraries
   clang-14 libclang-rt-14-dev
 )
+# `install-deps.sh docs` (make docs): also the API reference generator.
+if [ "${1:-}" = "docs" ]; then
+  packages+=(doxygen)
+fi
 
 missing=()
 for p in "${packages[@]}"; do
