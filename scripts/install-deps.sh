@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libeigen3-dev nlohmann-json3-dev libcli11-dev
   valgrind python3
+  librsvg2-bin fonts-dejavu-core
   # make fuzz: libFuzzer comes with clang's runtime libraries
   clang-14 libclang-rt-14-dev
 )
