@@ -86,8 +86,9 @@ Results collect(Flowsheet& fs) {
     (b->vapour() ? r.vapour : r.liquid).properties[b->family()] = s.value(b->variable());
   // Trivial: both phases are the same fluid, every K-value of a fed
   // component 1 and, where the products' molar volumes are known, the same
-  // volume (a pure component or an azeotrope at its saturation point has
-  // K = 1 with two different phases).
+  // volume to 1e-4 (a pure component or an azeotrope at its saturation point
+  // has K = 1 with two different phases; their volumes meet only at the
+  // critical point).
   double spread = 0;
   int fed = 0;
   for (size_t i = 0; i < r.k.size(); ++i) {
@@ -98,7 +99,7 @@ Results collect(Flowsheet& fs) {
   const auto vv = r.vapour.properties.find(Family::vm), vl = r.liquid.properties.find(Family::vm);
   const bool volumes = vv != r.vapour.properties.end() && vl != r.liquid.properties.end();
   const bool same_volume =
-      volumes && std::fabs(vv->second - vl->second) <= 1e-6 * std::max(std::fabs(vv->second), std::fabs(vl->second));
+      volumes && std::fabs(vv->second - vl->second) <= 1e-4 * std::max(std::fabs(vv->second), std::fabs(vl->second));
   r.trivial = fed > 0 && spread < 1e-6 && (volumes ? same_volume : fed > 1);
   return r;
 }
