@@ -9,7 +9,10 @@ packages=(
   libeigen3-dev nlohmann-json3-dev libcli11-dev
   valgrind python3
   librsvg2-bin fonts-dejavu-core
-  doxygen  # the API reference (make docs) and the test of its entries
+  # make docs and the test of the API reference's entries
+  doxygen
+  # make fuzz: libFuzzer comes with clang's runtime libraries
+  clang-14 libclang-rt-14-dev
 )
 
 missing=()
