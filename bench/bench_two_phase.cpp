@@ -151,7 +151,7 @@ void BM_EnthalpyFlowDerivatives(benchmark::State& state) {
 }
 
 BENCHMARK(BM_TwoPhaseResidual<Host::scripted>)->Arg(2)->Arg(10)->Arg(44);
-BENCHMARK(BM_TwoPhaseJacobian<Host::scripted>)->Arg(2)->Arg(10)->Arg(44);
+BENCHMARK(BM_TwoPhaseJacobian<Host::scripted>)->Arg(2)->Arg(10)->Arg(20)->Arg(44);
 BENCHMARK(BM_KValueDerivatives<Host::scripted>)->Arg(2)->Arg(10)->Arg(44);
 BENCHMARK(BM_EnthalpyFlowDerivatives<Host::scripted>)->Arg(2)->Arg(10)->Arg(44);
 BENCHMARK(BM_TwoPhaseResidual<Host::pr>)->Arg(2)->Arg(10)->Arg(44);

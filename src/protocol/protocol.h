@@ -27,6 +27,12 @@ inline SimpleRow advance_simple(int64_t* eq, int64_t* nz, int64_t z) noexcept {
   return r;
 }
 
+// The larger of a and b as std::fmax has it (a NaN argument gives the
+// other one), without the call into the C library std::fmax compiles to.
+constexpr double larger(double a, double b) noexcept {
+  return (a >= b || b != b) ? a : b;
+}
+
 // Position named by a variable index (host or local): its magnitude.
 constexpr int64_t position(int64_t index) noexcept {
   return index < 0 ? -index : index;
