@@ -7,10 +7,20 @@
 #include "host/diagnostics.h"
 #include "host/services.h"
 #include "protocol/array1.h"
+#include "protocol/protocol.h"
 #include "qev/host_services.h"
 #include "two_phase_flash/two_phase_flash.h"
 
 namespace qev::two_phase {
+namespace {
+
+// c := flows / sum, member by member.
+void divide(double* __restrict c, const double* __restrict flows, int64_t n,
+            double sum) noexcept {
+  for (int64_t m = 0; m < n; ++m) c[m] = flows[m] / sum;
+}
+
+}  // namespace
 
 void denfldx(const int64_t* nc, const int64_t* phase, const int64_t* method,
              const int64_t* comps, const int64_t* diag, const double* a,
@@ -63,6 +73,8 @@ void denfldx(const int64_t* nc, const int64_t* phase, const int64_t* method,
   *first_out = z0 + 1;
 
   const double aa = std::fabs(*a);
+  const double s1 = std::fabs(HOST_SCALE_SETTINGS[0]);
+  const double* const flows = x.at(*flow1);
   for (int64_t i = 1; i <= n; ++i) {
     if (s <= 0.0) {
       host::pure_thermo(ph, &tcell, &pcell, &comps[i - 1], method, diag, pure_request,
@@ -71,11 +83,11 @@ void denfldx(const int64_t* nc, const int64_t* phase, const int64_t* method,
       out(z0 + i) = pure[1];
       continue;
     }
-    const double h = std::fmax(std::fabs(flow(i)), std::fabs(HOST_SCALE_SETTINGS[0])) * aa;
+    const double h = larger(std::fabs(flows[i - 1]), s1) * aa;
     const double sp = s + h;
     if (sp > 1e-30) {
-      for (int64_t m = 1; m <= n; ++m) scratch[m - 1] = flow(m) / sp;
-      scratch[i - 1] = (flow(i) + h) / sp;
+      divide(scratch, flows, n, sp);
+      scratch[i - 1] = (flows[i - 1] + h) / sp;
     }
     enthalpy(&h1, &dhdt);
     out(z0 + i) = h0 + sp * (h1 - h0) / h;
@@ -83,7 +95,7 @@ void denfldx(const int64_t* nc, const int64_t* phase, const int64_t* method,
   set_base(s);
 
   const double p0 = pcell;
-  const double hp = std::fmax(std::fabs(p0), std::fabs(HOST_SCALE_SETTINGS[4])) * aa;
+  const double hp = larger(std::fabs(p0), std::fabs(HOST_SCALE_SETTINGS[4])) * aa;
   pcell = p0 + hp;
   enthalpy(&h1, &dhdt);
   pcell = p0;
