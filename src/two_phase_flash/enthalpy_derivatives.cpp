@@ -17,6 +17,7 @@ namespace {
 // c := flows / sum, member by member.
 void divide(double* __restrict c, const double* __restrict flows, int64_t n,
             double sum) noexcept {
+#pragma GCC unroll 2
   for (int64_t m = 0; m < n; ++m) c[m] = flows[m] / sum;
 }
 

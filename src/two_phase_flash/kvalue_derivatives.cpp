@@ -54,6 +54,7 @@ void pass(int64_t n, double* __restrict col, int64_t len, const double* __restri
           const double* __restrict k0, double h, double* __restrict y,
           const double* __restrict by, double ys, double* __restrict x,
           const double* __restrict bx, double xs) noexcept {
+#pragma GCC unroll 2
   for (int64_t m = 0; m < n; ++m) {
     if constexpr (write) col[m * len] = (kp[m] - k0[m]) / h;
     y[m] = by[m] * ys;
@@ -63,6 +64,7 @@ void pass(int64_t n, double* __restrict col, int64_t len, const double* __restri
 
 void write_column(int64_t n, double* __restrict col, int64_t len, const double* __restrict kp,
                   const double* __restrict k0, double h) noexcept {
+#pragma GCC unroll 2
   for (int64_t m = 0; m < n; ++m) col[m * len] = (kp[m] - k0[m]) / h;
 }
 
