@@ -68,9 +68,7 @@ class CharBlock {
   ~CharBlock() { HOST_FREE_CHAR(&pos_); }
   CharBlock(const CharBlock&) = delete;
   CharBlock& operator=(const CharBlock&) = delete;
-  char* data() const noexcept {
-    return reinterpret_cast<char*>(HOST_PARAM_STORE) + (pos_ - 1);
-  }
+  char* data() const noexcept { return reinterpret_cast<char*>(HOST_PARAM_STORE) + (pos_ - 1); }
 
  private:
   int64_t pos_;

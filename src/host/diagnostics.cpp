@@ -11,9 +11,7 @@ DiagGroup property_group(int64_t level) noexcept {
   return DiagGroup{{2, 1, level, HOST_GLOBALS[7], 0, 0, 2}};
 }
 
-DiagGroup direct_call_group(int64_t level) noexcept {
-  return DiagGroup{{2, 1, level, 0, 2, 1, 2}};
-}
+DiagGroup direct_call_group(int64_t level) noexcept { return DiagGroup{{2, 1, level, 0, 2, 1, 2}}; }
 
 DiagGroup general_flash_group(int64_t kind, int64_t level) noexcept {
   return DiagGroup{{1, kind, level, HOST_GLOBALS[7], 0, 1, 2}};
@@ -21,8 +19,7 @@ DiagGroup general_flash_group(int64_t kind, int64_t level) noexcept {
 
 bool should_report(const RoutineId& id, const DiagGroup& g) noexcept {
   const int64_t words[2] = {text_word(id.first), text_word(id.second)};
-  return HOST_DIAG_CHECK(words, &g.v[0], &g.v[1], &g.v[2], &g.v[3], &g.v[4],
-                         &g.v[5], &g.v[6]) != 0;
+  return HOST_DIAG_CHECK(words, &g.v[0], &g.v[1], &g.v[2], &g.v[3], &g.v[4], &g.v[5], &g.v[6]) != 0;
 }
 
 void print_lines(const char* const* lines, int n, int indent) noexcept {
@@ -41,10 +38,8 @@ void print_lines(const char* const* lines, int n, int indent) noexcept {
   HOST_DIAG_PRINT(&count);
 }
 
-void report_conditions(const RoutineId& id, const DiagGroup& group,
-                       const char* line1, double t, double p,
-                       const char* ending, const char* line3,
-                       Case text_case) noexcept {
+void report_conditions(const RoutineId& id, const DiagGroup& group, const char* line1, double t,
+                       double p, const char* ending, const char* line3, Case text_case) noexcept {
   if (!should_report(id, group)) return;
   const bool upper = text_case == Case::upper;
   char line2[HOST_DIAG_LINE_LENGTH + 1];

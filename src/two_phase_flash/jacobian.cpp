@@ -24,10 +24,9 @@ void expect_row_start([[maybe_unused]] const Layout& L, [[maybe_unused]] int64_t
 
 }  // namespace
 
-void jac(const int64_t* nc, const int64_t* method, const int64_t* comps,
-         const int64_t* f1, const int64_t* hf, const int64_t* p,
-         const int64_t* diag, const double* a, const Indices& idx,
-         const double* xv, const double* scales, int64_t* eq, int64_t* lv,
+void jac(const int64_t* nc, const int64_t* method, const int64_t* comps, const int64_t* f1,
+         const int64_t* hf, const int64_t* p, const int64_t* diag, const double* a,
+         const Indices& idx, const double* xv, const double* scales, int64_t* eq, int64_t* lv,
          int64_t* nz, double* ywork, double* xwork, double* values) noexcept {
   // Positions handed to the derivative routines and the cells they return.
   static int64_t tpos, v1pos, l1pos, r1pos, k1pos, ppos, fpos, phase;
@@ -50,9 +49,8 @@ void jac(const int64_t* nc, const int64_t* method, const int64_t* comps,
   // KVALRES: the host's derivatives, lent the 4NC values after the rows as
   // scratch, then -1 on each row's own K-value.
   const int64_t kvalue_end = z0 + n * kvalue_row_length(n);
-  dkvldx(nc, method, comps, diag, a, &fpos, &r1pos, &k1pos, &ppos, &tpos, xv, scales,
-         eq, nz, ywork, xwork, out.at(kvalue_end + 1), values, &pf, &pp, &pt, &pr, &pk,
-         &len);
+  dkvldx(nc, method, comps, diag, a, &fpos, &r1pos, &k1pos, &ppos, &tpos, xv, scales, eq, nz, ywork,
+         xwork, out.at(kvalue_end + 1), values, &pf, &pp, &pt, &pr, &pk, &len);
   for (int64_t i = 1; i <= n; ++i) out(pk + (i - 1) * len + (i - 1)) -= 1.0;
 
   int64_t k = kvalue_end;
@@ -120,9 +118,8 @@ void jac(const int64_t* nc, const int64_t* method, const int64_t* comps,
     starts(single_row(flag == 1 ? Row::vapour_enthalpy_flow : Row::liquid_enthalpy_flow, n));
     const int64_t row_start = k;
     *nz = row_start;
-    denfldx(nc, &phase, method, comps, diag, a, flag == 1 ? &v1pos : &l1pos, &ppos,
-            &tpos, xv, eq, nz, flag == 1 ? ywork : xwork, out.at(row_start + n + 3),
-            values, &ef, &ep, &et);
+    denfldx(nc, &phase, method, comps, diag, a, flag == 1 ? &v1pos : &l1pos, &ppos, &tpos, xv, eq,
+            nz, flag == 1 ? ywork : xwork, out.at(row_start + n + 3), values, &ef, &ep, &et);
     k = row_start + n + 2;
     put(-1.0);
   }

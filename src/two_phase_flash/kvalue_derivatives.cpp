@@ -23,8 +23,8 @@ constexpr double kTiny = 1e-30;
 
 void report_failure(int64_t diag, double t, double p) noexcept {
   host::report_conditions(host::RoutineId{"QEV_", "DKVL"}, host::property_group(diag),
-                          "ERROR IN EQUILIBRIUM K-VALUE EVALUATION. CONDITIONS", t, p,
-                          ".  K-VALUE", "DERIVATIVES PASSED TO SOLVER WILL NOT BE ACCURATE.");
+                          "ERROR IN EQUILIBRIUM K-VALUE EVALUATION. CONDITIONS", t, p, ".  K-VALUE",
+                          "DERIVATIVES PASSED TO SOLVER WILL NOT BE ACCURATE.");
 }
 
 // Adding `amount` to the unnormalised amount of member j of a composition
@@ -51,9 +51,8 @@ void finish(double* c, const double* base, const Update& u) noexcept {
 // `move_x`.
 template <bool write, bool move_x>
 void pass(int64_t n, double* __restrict col, int64_t len, const double* __restrict kp,
-          const double* __restrict k0, double h, double* __restrict y,
-          const double* __restrict by, double ys, double* __restrict x,
-          const double* __restrict bx, double xs) noexcept {
+          const double* __restrict k0, double h, double* __restrict y, const double* __restrict by,
+          double ys, double* __restrict x, const double* __restrict bx, double xs) noexcept {
 #pragma GCC unroll 2
   for (int64_t m = 0; m < n; ++m) {
     if constexpr (write) col[m * len] = (kp[m] - k0[m]) / h;
@@ -70,13 +69,11 @@ void write_column(int64_t n, double* __restrict col, int64_t len, const double* 
 
 }  // namespace
 
-void dkvldx(const int64_t* nc, const int64_t* method, const int64_t* comps,
-            const int64_t* diag, const double* a, const int64_t* f1,
-            const int64_t* r1, const int64_t* k1, const int64_t* ppos,
-            const int64_t* tpos, const double* xv, const double* scales,
-            int64_t* eq, int64_t* nz, double* ywork, double* xwork,
-            double* scratch, double* values, int64_t* f_out, int64_t* p_out,
-            int64_t* t_out, int64_t* r_out, int64_t* k_out,
+void dkvldx(const int64_t* nc, const int64_t* method, const int64_t* comps, const int64_t* diag,
+            const double* a, const int64_t* f1, const int64_t* r1, const int64_t* k1,
+            const int64_t* ppos, const int64_t* tpos, const double* xv, const double* scales,
+            int64_t* eq, int64_t* nz, double* ywork, double* xwork, double* scratch, double* values,
+            int64_t* f_out, int64_t* p_out, int64_t* t_out, int64_t* r_out, int64_t* k_out,
             int64_t* length_out) noexcept {
   // Cells handed to the host, and the two normalising sums.
   static double tcell, pcell, unread;
@@ -126,8 +123,8 @@ void dkvldx(const int64_t* nc, const int64_t* method, const int64_t* comps,
   for (int64_t m = 0; m < n; ++m) base_x[m] = xwork[m], base_y[m] = ywork[m];
 
   auto call = [&](double* kout, double* second) {
-    host::kvalues(&tcell, &pcell, xwork, ywork, nc, comps, method, diag, &flag,
-                  kout, second, &ierr);
+    host::kvalues(&tcell, &pcell, xwork, ywork, nc, comps, method, diag, &flag, kout, second,
+                  &ierr);
     if (ierr != 0) report_failure(*diag, tcell, pcell);
   };
   double* const rows = values + z0;  // rows[(i - 1)·len + k - 1]: row i, column k
@@ -168,14 +165,14 @@ void dkvldx(const int64_t* nc, const int64_t* method, const int64_t* comps,
     const Column col = column(c);
     double* const at = c == 1 ? rows : rows + (c - 2);  // the previous column's entries
     if (c == 1) {
-      pass<false, true>(n, at, len, kp1, k0, h_last, ywork, base_y, col.y.shrink, xwork,
-                        base_x, col.x.shrink);
+      pass<false, true>(n, at, len, kp1, k0, h_last, ywork, base_y, col.y.shrink, xwork, base_x,
+                        col.x.shrink);
     } else if (c <= 2 * n + 1) {
-      pass<true, true>(n, at, len, kp1, k0, h_last, ywork, base_y, col.y.shrink, xwork,
-                       base_x, col.x.shrink);
+      pass<true, true>(n, at, len, kp1, k0, h_last, ywork, base_y, col.y.shrink, xwork, base_x,
+                       col.x.shrink);
     } else {
-      pass<true, false>(n, at, len, kp1, k0, h_last, ywork, base_y, col.y.shrink, xwork,
-                        base_x, col.x.shrink);
+      pass<true, false>(n, at, len, kp1, k0, h_last, ywork, base_y, col.y.shrink, xwork, base_x,
+                        col.x.shrink);
     }
     finish(ywork, base_y, col.y);
     finish(xwork, base_x, col.x);

@@ -48,8 +48,8 @@ enum class Var : int {
 // Positions of the block's variables (1-based, in the value vector).
 struct Layout {
   int64_t nc;
-  int64_t entry;  // local-variable counter on entry
-  int64_t base;   // entry + own-local count
+  int64_t entry;                           // local-variable counter on entry
+  int64_t base;                            // entry + own-local count
   int64_t t, vf, q, v1, l1, v, l, hv, hl;  // |index| of the nine arguments
   int64_t phi, k1, r1, u, w;               // internal locals
   int64_t end() const noexcept { return base + 2 * nc + 3; }
@@ -58,9 +58,7 @@ struct Layout {
 Layout layout(int64_t nc, const Indices& idx, int64_t lv) noexcept;
 
 constexpr int64_t equations(int64_t nc) noexcept { return 4 * nc + 9; }
-constexpr int64_t nonzeros(int64_t nc) noexcept {
-  return nc * (3 * nc + 21) + 23;
-}
+constexpr int64_t nonzeros(int64_t nc) noexcept { return nc * (3 * nc + 21) + 23; }
 constexpr int64_t kvalue_row_length(int64_t nc) noexcept { return 3 * nc + 2; }
 
 // Calls f(position, kind, member) for every local variable of the block in
@@ -71,10 +69,9 @@ constexpr int64_t kvalue_row_length(int64_t nc) noexcept { return 3 * nc + 2; }
 template <typename F>
 int64_t for_each_local(const Layout& L, const Indices& idx, F&& f) {
   static constexpr Var kArgumentVar[kFlashIndexCount] = {
-      Var::temperature,          Var::vapour_fraction, Var::duty,
-      Var::vapour_flow,          Var::liquid_flow,     Var::vapour_total,
-      Var::liquid_total,         Var::vapour_enthalpy_flow,
-      Var::liquid_enthalpy_flow};
+      Var::temperature,  Var::vapour_fraction,      Var::duty,
+      Var::vapour_flow,  Var::liquid_flow,          Var::vapour_total,
+      Var::liquid_total, Var::vapour_enthalpy_flow, Var::liquid_enthalpy_flow};
   for (int k = 0; k < kFlashIndexCount; ++k) {
     const int64_t index = *idx.p[k];
     if (index >= 0) continue;
@@ -94,16 +91,16 @@ int64_t for_each_local(const Layout& L, const Indices& idx, F&& f) {
 
 // The block's equations by kind, in row order.
 enum class Row : int {
-  kvalue,         // KVALRES, one per component
-  rpdf,           // RPDFRES, one per component
-  vapour_split,   // VPHSEQL, interleaved with
-  liquid_split,   // LPHSEQL
-  phase_balance,  // PHSMBAL
-  total_balance,  // TOTMBAL
-  phi,            // PHIFRES
-  split,          // COMPRES
-  upper,          // UPRES
-  lower,          // LORES
+  kvalue,                // KVALRES, one per component
+  rpdf,                  // RPDFRES, one per component
+  vapour_split,          // VPHSEQL, interleaved with
+  liquid_split,          // LPHSEQL
+  phase_balance,         // PHSMBAL
+  total_balance,         // TOTMBAL
+  phi,                   // PHIFRES
+  split,                 // COMPRES
+  upper,                 // UPRES
+  lower,                 // LORES
   vapour_enthalpy_flow,  // VAPENFL
   liquid_enthalpy_flow,  // LIQENFL
   energy,                // ENERBAL

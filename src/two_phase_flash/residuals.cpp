@@ -11,10 +11,9 @@ namespace {
 constexpr double kTiny = 1e-30;
 }  // namespace
 
-void res(const int64_t* nc, const int64_t* method, const int64_t* comps,
-         const int64_t* f1, const int64_t* hf, const int64_t* p,
-         const int64_t* diag, const Indices& idx, const double* xv,
-         int64_t* lv, int64_t* eq, double* ywork, double* xwork,
+void res(const int64_t* nc, const int64_t* method, const int64_t* comps, const int64_t* f1,
+         const int64_t* hf, const int64_t* p, const int64_t* diag, const Indices& idx,
+         const double* xv, int64_t* lv, int64_t* eq, double* ywork, double* xwork,
          double* residuals) noexcept {
   // Cells handed to the host services.
   static int64_t flag, ierr;
@@ -50,8 +49,8 @@ void res(const int64_t* nc, const int64_t* method, const int64_t* comps,
 
   // KVALRES: the host writes its K-values straight into the residual rows.
   flag = 1;
-  host::kvalues(tcell, pcell, xwork, ywork, nc, comps, method, diag, &flag,
-                r.at(e0 + 1), &unread, &ierr);
+  host::kvalues(tcell, pcell, xwork, ywork, nc, comps, method, diag, &flag, r.at(e0 + 1), &unread,
+                &ierr);
   if (ierr != 0) report("2FLR", Service::kvalues, *diag, *tcell, *pcell);
   auto row = [&](int64_t relative) -> double& { return r(e0 + relative); };
   auto single = [&](Row kind) -> double& { return row(single_row(kind, n)); };
@@ -77,8 +76,8 @@ void res(const int64_t* nc, const int64_t* method, const int64_t* comps,
   if (sv > kTiny) {
     for (int64_t i = 1; i <= n; ++i) y_out(i) = x(L.v1 + i - 1) / sv;
   }
-  host::enthalpy(host::Phase::vapour, tcell, pcell, ywork, nc, comps, method,
-                 diag, &flag, &h_vap, &unread, &ierr);
+  host::enthalpy(host::Phase::vapour, tcell, pcell, ywork, nc, comps, method, diag, &flag, &h_vap,
+                 &unread, &ierr);
   if (ierr != 0) report("2FLR", Service::vapour_enthalpy, *diag, *tcell, *pcell);
   single(Row::vapour_enthalpy_flow) = sv * h_vap - x(L.hv);
 
@@ -86,8 +85,8 @@ void res(const int64_t* nc, const int64_t* method, const int64_t* comps,
   if (sl > kTiny) {
     for (int64_t i = 1; i <= n; ++i) x_out(i) = x(L.l1 + i - 1) / sl;
   }
-  host::enthalpy(host::Phase::liquid, tcell, pcell, xwork, nc, comps, method,
-                 diag, &flag, &h_liq, &unread, &ierr);
+  host::enthalpy(host::Phase::liquid, tcell, pcell, xwork, nc, comps, method, diag, &flag, &h_liq,
+                 &unread, &ierr);
   if (ierr != 0) report("2FLR", Service::liquid_enthalpy, *diag, *tcell, *pcell);
   single(Row::liquid_enthalpy_flow) = sl * h_liq - x(L.hl);
 
