@@ -1,5 +1,6 @@
 // Names of the general flash: the block's own variables and equations from
 // fixed pieces, the library's from the descriptions PLIB_FLASH_MAP supplies.
+#include <algorithm>
 #include <cstring>
 
 #include "general_flash/context.h"
@@ -63,9 +64,11 @@ struct Tables {
   char prod[kLabel], vap[kLabel], liq[kLabel], water[kLabel];
 };
 
+// A blank-padded field of `width` characters (no terminating NUL).
 void fill(char* entry, int64_t width, const char* text) noexcept {
   std::memset(entry, ' ', static_cast<size_t>(width));
-  std::memcpy(entry, text, std::strlen(text));
+  const size_t len = std::min(std::strlen(text), static_cast<size_t>(width));
+  std::copy_n(text, len, entry);
 }
 
 Tables& tables() noexcept {

@@ -1,5 +1,6 @@
 #include "host/diagnostics.h"
 
+#include <cstddef>
 #include <cstring>
 
 #include "protocol/names.h"
@@ -27,7 +28,7 @@ void print_lines(const char* const* lines, int n, int indent) noexcept {
   constexpr int kMaxLines = HOST_DIAG_BUFFER_SIZE / HOST_DIAG_LINE_LENGTH;
   if (n > kMaxLines) n = kMaxLines;
   for (int i = 0; i < n; ++i) {
-    char* line = HOST_DIAG_BUFFER + i * kLine;
+    char* line = HOST_DIAG_BUFFER + static_cast<ptrdiff_t>(i) * kLine;
     std::memset(line, ' ', kLine);
     const size_t len = std::strlen(lines[i]);
     for (size_t c = 0; c < len && indent + static_cast<int>(c) < kLine; ++c) {
