@@ -7,7 +7,7 @@ packages=(
   cmake make g++ gcc gfortran binutils pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libeigen3-dev nlohmann-json3-dev libcli11-dev
-  valgrind
+  valgrind python3
   clang-tidy cppcheck
 )
 
