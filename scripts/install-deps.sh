@@ -10,6 +10,10 @@ packages=(
   valgrind python3
   clang-tidy cppcheck
 )
+# `install-deps.sh docs` (make docs): also the API reference generator.
+if [ "${1:-}" = "docs" ]; then
+  packages+=(doxygen)
+fi
 
 missing=()
 for p in "${packages[@]}"; do
