@@ -22,6 +22,7 @@
 #include "qev/host_services.h"
 #include "refhost/thermo.h"
 #include "report.h"
+#include "sweep.h"
 #include "tools.h"
 #include "verify.h"
 
@@ -172,6 +173,7 @@ int main(int argc, char** argv) {
     }
     if (o.command == "components") return components(o);
     if (o.command == "props") return run_props(o);
+    if (o.command == "sweep") return run_sweep(o);
     return solve_case(o);
   } catch (const InputError& e) {
     print_error("", e.what());

@@ -195,9 +195,6 @@ int main(void) {
   }
   method = REFHOST_MODEL("peng-robinson", -1);
   REFHOST_USE_THERMO();
-  /* The block's identifier in the names: "FLASH1". */
-  HOST_BLOCK_ID[0] = word_of("FLAS");
-  HOST_BLOCK_ID[1] = word_of("H1");
 
   /* 2. The host's own variables: feed flows, its molar enthalpy from the
    * host's vapour enthalpy service, the flash conditions. */
