@@ -14,7 +14,7 @@ sed -i 's/ -fvect-cost-model=dynamic//g' "$build/compile_commands.json"
 
 root=$(pwd)
 echo "static-analysis: clang-tidy"
-run-clang-tidy -p "$build" -quiet -j "$(nproc)" \
+run-clang-tidy -p "$build" -quiet -j "${JOBS:-$(nproc)}" \
   "$root/src/.*\\.cpp\$|$root/reference_host/src/plib/.*\\.cpp\$" >"$build/clang-tidy.log" 2>&1 || {
   grep -E "(warning|error):" "$build/clang-tidy.log" | sort -u
   echo "static-analysis: clang-tidy found the above (log: $build/clang-tidy.log)"
