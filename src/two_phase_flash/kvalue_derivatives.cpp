@@ -28,18 +28,18 @@ void report_failure(int64_t diag, double t, double p) noexcept {
 }
 
 // Adding `amount` to the unnormalised amount of member j of a composition
-// normalised by `sum` scales every member by sum / (sum + amount) and gives
-// member j (amount + c_j·sum) / (sum + amount). A total not above 1e-30
-// leaves the composition as it is (factor 1, no member of its own).
+// normalised by `sum` takes every other member c_m to c_m·sum / total and
+// member j to (amount + c_j·sum) / total, total = sum + amount; each member
+// is rounded as that product and quotient. A total not above 1e-30 leaves
+// the composition as it is (sum = total = 1, no member of its own).
 struct Update {
-  double shrink = 1.0;
   int64_t j = 0;  // 0: no member of its own
-  double amount = 0.0, sum = 0.0, total = 1.0;
+  double amount = 0.0, sum = 1.0, total = 1.0;
 };
 Update update(int64_t j, double amount, double sum) noexcept {
   const double total = sum + amount;
   if (!(total > kTiny)) return {};
-  return {sum / total, j, amount, sum, total};
+  return {j, amount, sum, total};
 }
 void finish(double* c, const double* base, const Update& u) noexcept {
   if (u.j > 0) c[u.j - 1] = (u.amount + base[u.j - 1] * u.sum) / u.total;
@@ -52,12 +52,14 @@ void finish(double* c, const double* base, const Update& u) noexcept {
 template <bool write, bool move_x>
 void pass(int64_t n, double* __restrict col, int64_t len, const double* __restrict kp,
           const double* __restrict k0, double h, double* __restrict y, const double* __restrict by,
-          double ys, double* __restrict x, const double* __restrict bx, double xs) noexcept {
+          const Update& yu, double* __restrict x, const double* __restrict bx,
+          const Update& xu) noexcept {
+  const double ys = yu.sum, yt = yu.total, xs = xu.sum, xt = xu.total;
 #pragma GCC unroll 2
   for (int64_t m = 0; m < n; ++m) {
     if constexpr (write) col[m * len] = (kp[m] - k0[m]) / h;
-    y[m] = by[m] * ys;
-    if constexpr (move_x) x[m] = bx[m] * xs;
+    y[m] = by[m] * ys / yt;
+    if constexpr (move_x) x[m] = bx[m] * xs / xt;
   }
 }
 
@@ -165,14 +167,11 @@ void dkvldx(const int64_t* nc, const int64_t* method, const int64_t* comps, cons
     const Column col = column(c);
     double* const at = c == 1 ? rows : rows + (c - 2);  // the previous column's entries
     if (c == 1) {
-      pass<false, true>(n, at, len, kp1, k0, h_last, ywork, base_y, col.y.shrink, xwork, base_x,
-                        col.x.shrink);
+      pass<false, true>(n, at, len, kp1, k0, h_last, ywork, base_y, col.y, xwork, base_x, col.x);
     } else if (c <= 2 * n + 1) {
-      pass<true, true>(n, at, len, kp1, k0, h_last, ywork, base_y, col.y.shrink, xwork, base_x,
-                       col.x.shrink);
+      pass<true, true>(n, at, len, kp1, k0, h_last, ywork, base_y, col.y, xwork, base_x, col.x);
     } else {
-      pass<true, false>(n, at, len, kp1, k0, h_last, ywork, base_y, col.y.shrink, xwork, base_x,
-                        col.x.shrink);
+      pass<true, false>(n, at, len, kp1, k0, h_last, ywork, base_y, col.y, xwork, base_x, col.x);
     }
     finish(ywork, base_y, col.y);
     finish(xwork, base_x, col.x);
@@ -180,8 +179,8 @@ void dkvldx(const int64_t* nc, const int64_t* method, const int64_t* comps, cons
     h_last = col.h;
   }
   if (n > 0) {
-    pass<true, false>(n, rows + (3 * n - 1), len, kp1, k0, h_last, ywork, base_y, 1.0, xwork,
-                      base_x, 1.0);
+    pass<true, false>(n, rows + (3 * n - 1), len, kp1, k0, h_last, ywork, base_y, Update{}, xwork,
+                      base_x, Update{});
   }
   {  // pressure
     const double p0 = pcell;
