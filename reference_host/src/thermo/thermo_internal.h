@@ -24,6 +24,9 @@ enum What : unsigned {
   // Peng-Robinson: the cubic's real roots only, never a pseudo-root (the
   // stability test and the feed's own phase, which must see the real fluid).
   kRealRoots = 1u << 7,
+  // Peng-Robinson: the real root of lower Gibbs energy whatever the kind
+  // asked, never a pseudo-root (equilibria and their verification).
+  kStableRoot = 1u << 8,
 };
 
 struct Eval {
@@ -73,6 +76,11 @@ bool usable_state(double t, double p, const double* x, int64_t n, const int64_t*
 // models: the phase asked.
 bool stable_lnphi(Model m, Phase asked, double t, double p, const double* w, int64_t n,
                   const int64_t* comps, double* lnphi, Phase* on);
+
+// Peng-Robinson evaluate_phase on the stable real root of c (never a
+// pseudo-root): phi and its derivatives for the flash's Newton steps.
+bool evaluate_phase_stable(double t, double p, const double* c, int64_t n, const int64_t* comps,
+                           PhaseEvaluation* out);
 
 // The smallest tangent-plane distance the trial searches find for the
 // reference composition z (normalised) on stable real roots, and the trial
