@@ -327,7 +327,8 @@ bool newton_split(const Ctx& c, double t, double p, double* k, double* beta, dou
     l[i] = c.z[i] - v[i];
   }
   PhaseEvaluation ev, el;
-  auto residual = [&](const double* vv, double* g, double* lnphiv, double* lnphil, bool derivs) {
+  // g at vv; ev, el keep the two phases' evaluations (with derivatives).
+  auto residual = [&](const double* vv, double* g, double* lnphiv, double* lnphil) {
     double V = 0.0, L = 0.0, ys[kMaxComponents], xs[kMaxComponents];
     for (int64_t a = 0; a < na; ++a) {
       V += vv[act[a]];
@@ -337,7 +338,6 @@ bool newton_split(const Ctx& c, double t, double p, double* k, double* beta, dou
       ys[i] = V > 0.0 ? vv[i] / V : 0.0;
       xs[i] = L > 0.0 ? (c.z[i] - vv[i]) / L : 0.0;
     }
-    (void)derivs;
     evaluate_phase_stable(t, p, ys, c.n, c.comps, &ev);
     evaluate_phase_stable(t, p, xs, c.n, c.comps, &el);
     double norm = 0.0;
@@ -351,7 +351,7 @@ bool newton_split(const Ctx& c, double t, double p, double* k, double* beta, dou
     return std::isfinite(norm) ? norm : INFINITY;
   };
   double g[kMaxComponents], lv[kMaxComponents], ll[kMaxComponents];
-  double norm = residual(v, g, lv, ll, true);
+  double norm = residual(v, g, lv, ll);
   for (int it = 0; it < 30; ++it) {
     ++*iterations;
     if (norm < 1e-24) {
@@ -401,7 +401,7 @@ bool newton_split(const Ctx& c, double t, double p, double* k, double* beta, dou
       double vt[kMaxComponents], gt[kMaxComponents], lvt[kMaxComponents], llt[kMaxComponents];
       for (int64_t i = 0; i < c.n; ++i) vt[i] = v[i];
       for (int64_t a = 0; a < na; ++a) vt[act[a]] = v[act[a]] + alpha * dv[a];
-      const double nt = residual(vt, gt, lvt, llt, true);
+      const double nt = residual(vt, gt, lvt, llt);
       if (nt < norm) {
         for (int64_t i = 0; i < c.n; ++i) {
           v[i] = vt[i];
