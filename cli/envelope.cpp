@@ -278,6 +278,20 @@ std::vector<double> parse_quality(const std::string& list) {
 
 }  // namespace
 
+EnvelopeTrace trace_envelope(const Case& base, FlashBlock block, ModelLibrary& lib, const std::vector<int64_t>& comps) {
+  Case c = base;
+  if (!c.feed.p) c.feed.p = c.flash.p ? *c.flash.p : kStartPressure;
+  EnvelopeTrace t;
+  const Curve bubble = trace(c, block, 0.0, "bubble", lib, comps), dew = trace(c, block, 1.0, "dew", lib, comps);
+  t.critical = critical_point(bubble, dew).has_value();
+  for (const Curve* k : {&bubble, &dew}) {
+    t.points += k->points.size();
+    t.solves += k->solves;
+    t.iterations += k->iterations;
+  }
+  return t;
+}
+
 int run_envelope(const Options& o) {
   const std::vector<double> quality = parse_quality(o.quality);
   Case base;

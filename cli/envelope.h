@@ -9,9 +9,25 @@
 // flash engine's own saturation points.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "case_file.h"
 #include "command_line.h"
+#include "flowsheet/library.h"
 
 namespace qevcli {
+
+// The bubble and dew curves of a case's feed traced and the critical point
+// located, as `qev envelope` does before its checks and output: the points,
+// the Newton solves and iterations spent, whether the curves met.
+struct EnvelopeTrace {
+  size_t points = 0;
+  int solves = 0, iterations = 0;
+  bool critical = false;
+};
+EnvelopeTrace trace_envelope(const Case& base, FlashBlock block, ModelLibrary& lib, const std::vector<int64_t>& comps);
 
 int run_envelope(const Options& o);
 
