@@ -7,6 +7,10 @@
 //     units' initialisation, Newton, the physical check); the counter
 //     fresh_over_warm is the ratio of the two times. Arg: 0 two-phase block,
 //     1 general block.
+//   WarmAgainstFreshFlowsheet: the same on a flowsheet (heater, flash,
+//     valve, flash: examples/flowsheets/two-stage-train.json), 100 heater
+//     temperatures from 220 to 300 K, two-phase blocks; fresh solves start
+//     from the units' sequential initialisation.
 //   Envelope: the bubble and dew curves and the critical point of a feed as
 //     `qev envelope` traces them, in flash-equivalents: its time over that of
 //     one fresh flash of the same feed, measured alongside. Arg: 0 the
@@ -21,6 +25,7 @@
 #include "case_file.h"
 #include "continuation.h"
 #include "envelope.h"
+#include "flowsheet_file.h"
 #include "flowsheet/flowsheet.h"
 #include "flowsheet/host.h"
 #include "flowsheet/newton.h"
@@ -95,6 +100,58 @@ void WarmAgainstFresh(benchmark::State& state) {
   state.counters["failed"] = failed;
 }
 
+void WarmAgainstFreshFlowsheet(benchmark::State& state) {
+  const FlowsheetCase base = parse_flowsheet(read_json_file(QEV_SOURCE_DIR "/examples/flowsheets/two-stage-train.json"));
+  const std::vector<int64_t> comps = install_thermo(base.components, base.thermo);
+  ModelLibrary lib(QEV_LIBRARY_PATH);
+  constexpr int kPoints = 100;
+  auto at = [&](double t) {
+    FlowsheetCase c = base;
+    c.units[1].t = t;  // HEATER
+    return c;
+  };
+  auto temperature = [](int i) { return 220.0 + 80.0 * i / (kPoints - 1); };
+  double warm = 0, fresh = 0;
+  int warm_iterations = 0, fresh_iterations = 0, failed = 0, restarts = 0;
+  for (auto _ : state) {
+    warm_iterations = fresh_iterations = failed = restarts = 0;
+    auto t0 = Clock::now();
+    {
+      FlowsheetContinuation cont(lib, comps);
+      double last = 0;
+      for (int i = 0; i < kPoints; ++i) {
+        const double t = temperature(i), from = last;
+        const PointAnswer a = cont.solve(
+            at(t), i == 0 ? std::function<FlowsheetCase(double)>() : [&](double f) { return at(from + f * (t - from)); },
+            true);
+        warm_iterations += a.iterations;
+        failed += a.converged ? 0 : 1;
+        restarts += a.fresh && i > 0 ? 1 : 0;
+        if (a.converged) last = t;
+      }
+    }
+    warm += seconds_since(t0);
+    t0 = Clock::now();
+    for (int i = 0; i < kPoints; ++i) {
+      const FlowsheetCase c = at(temperature(i));
+      Flowsheet fs(c, lib, comps);
+      fs.build();
+      const SolveResult r = qevfs::solve(fs, c.solver.tolerance, c.solver.max_iterations);
+      fresh_iterations += r.iterations;
+      failed += r.converged && check_flowsheet_answer(fs).valid ? 0 : 1;
+    }
+    fresh += seconds_since(t0);
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["warm_ms"] = 1e3 * warm / n;
+  state.counters["fresh_ms"] = 1e3 * fresh / n;
+  state.counters["fresh_over_warm"] = fresh / warm;
+  state.counters["warm_newton_iterations"] = warm_iterations;
+  state.counters["fresh_newton_iterations"] = fresh_iterations;
+  state.counters["restarts"] = restarts;
+  state.counters["failed"] = failed;
+}
+
 void Envelope(benchmark::State& state) {
   Case base = example("natural-gas-tp.json", FlashBlock::two_phase);
   if (state.range(0) == 0) {
@@ -129,4 +186,5 @@ void Envelope(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(WarmAgainstFresh)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(WarmAgainstFreshFlowsheet)->Unit(benchmark::kMillisecond);
 BENCHMARK(Envelope)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

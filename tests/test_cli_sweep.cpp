@@ -342,17 +342,28 @@ TEST(CliSweep, BadInputIsOneLineNamingTheField) {
   }
 }
 
-TEST(CliSweep, ProgressLineOnlyOnATerminal) {
-  // `script` runs the command on a pseudo-terminal.
+TEST(CliSweep, ProgressLineOfSweepsEnvelopesAndBatchesOnlyOnATerminal) {
+  // `script` runs the command on a pseudo-terminal; the tests above run
+  // them with standard error a pipe and see nothing there.
   if (std::system("command -v script >/dev/null 2>&1") != 0) GTEST_SKIP() << "no script command";
-  const auto log = qevtest::scratch_dir() / "tty.log";
-  const std::string cmd = "script -qec '" QEV_BINARY_DIR "/bin/qev sweep " + kExamples +
-                          "light-ends-subcooled.json --vary T=300:400:4 --json >/dev/null' " + log.string() +
-                          " >/dev/null 2>&1";
-  ASSERT_EQ(std::system(cmd.c_str()), 0);
-  const std::string seen = qevtest::slurp(log);
-  EXPECT_NE(seen.find("sweep: points 5/5, 0 failed"), std::string::npos) << seen;
-  EXPECT_NE(seen.find("elapsed"), std::string::npos) << seen;
+  const auto batch = write_file("progress.jsonl", kExamples + "demo.json\n" + kExamples + "natural-gas-tp.json\n");
+  struct Long {
+    std::string args, line;
+  } runs[] = {
+      {"sweep " + kExamples + "light-ends-subcooled.json --vary T=300:400:4 --json", "sweep: points 5/5, 0 failed"},
+      {"envelope " + kExamples + "natural-gas-tp.json --json", "envelope: curves 2/2, 0 failed"},
+      {"batch " + batch.string() + " -j 2", "batch: cases 2/2, 0 failed"},
+  };
+  int n = 0;
+  for (const Long& r : runs) {
+    const auto log = qevtest::scratch_dir() / ("tty" + std::to_string(n++) + ".log");
+    const std::string cmd = "script -qec '" QEV_BINARY_DIR "/bin/qev " + r.args + " >/dev/null' " +
+                            log.string() + " >/dev/null 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << r.args;
+    const std::string seen = qevtest::slurp(log);
+    EXPECT_NE(seen.find(r.line), std::string::npos) << r.args << ": " << seen;
+    EXPECT_NE(seen.find("elapsed"), std::string::npos) << r.args << ": " << seen;
+  }
 }
 
 }  // namespace
