@@ -135,6 +135,7 @@ class ColumnUnit : public Unit {
   std::vector<int64_t> draw_split_;  // fraction of the phase drawn off, per side draw
   HostEquations* spec_rows_ = nullptr;
   std::vector<int64_t> spec_vars_;  // one per specification
+  double traffic_ = 1.0;            // the column's feed (kmol/s), for bounds
   std::vector<std::pair<const Stream*, PropertyBlock*>> product_enthalpy_;
 };
 
@@ -161,9 +162,13 @@ void ColumnUnit::validate(const Flowsheet& fs) const {
     if (d.rate.has_value() == d.fraction.has_value())
       throw InputError(d.field + ": give either rate or fraction");
   }
-  if (total_condenser() && constant_k(fs))
-    throw InputError(f + ".condenser: a total condenser holds its liquid at the bubble point, which K-values "
-                     "independent of temperature cannot give; use \"partial\" with the constant-k model");
+  // With K-values that depend on nothing and no latent heat (the liquid's
+  // enthalpy is the vapour's), the stage energy balances do not see the
+  // phase split and the temperatures do not move the K-values: the stage
+  // flows and temperatures would be undetermined.
+  if (constant_k(fs))
+    throw InputError(f + ".type: a column needs a property model with latent heat and temperature-dependent "
+                     "K-values; the constant-k model has neither (use ideal, wilson or peng-robinson)");
   const size_t wanted = (condenser() ? 1 : 0) + (reboiler() ? 1 : 0);
   if (cs_.specs.size() != wanted)
     throw InputError(f + ".specifications: this column takes " + std::to_string(wanted) +
@@ -220,11 +225,8 @@ void ColumnUnit::declare(Flowsheet& fs) {
     }
     st.h = fs.add_var(p + ".FEED.ENTH", 6, s3(), 0.0, false);
     st.p = fs.add_var(p + ".PRES", 20, s5(), cs_.top_pressure + static_cast<double>(s) * cs_.pressure_drop, true);
-    // The constant-k model has no latent heat and K-values without T: the
-    // column runs at the feed temperature, which the condenser and reboiler
-    // hold (their duties follow).
     const bool heated = (s == 0 && condenser()) || (s + 1 == n && reboiler());
-    st.t = fs.add_var(p + ".TEMP", 22, s2(), 0.0, heated && constant_k(fs));
+    st.t = fs.add_var(p + ".TEMP", 22, s2(), 0.0, false);
     const bool bubble = s == 0 && total_condenser();
     st.vf = fs.add_var(p + ".VFRC", 44, 1.0, bubble ? 0.0 : 0.5, bubble);
     st.q = fs.add_var(p + ".DUTY", 13, s3() * s1(), 0.0, !heated);
@@ -496,12 +498,25 @@ void ColumnUnit::initialise(Flowsheet& fs) {
       z[i] += flows[i];
       ft += flows[i];
     }
-    double vf = 0;
-    if (ft > 0 && !stream_vapour_fraction(fs.ctx.comps, flows, fs.ctx.selector, sys.value(in.t), sys.value(in.p), &vf))
-      vf = 0;
-    vf = std::clamp(vf, 0.0, 1.0);
-    fq[s] += (1 - vf) * ft;
-    fv[s] += vf * ft;
+    // The feed's thermal condition at the stage pressure: q, the liquid it
+    // adds below, from its enthalpy between the saturated liquid's and the
+    // saturated vapour's (above 1 subcooled, below 0 superheated).
+    double q = 1;
+    const double pst = sys.value(stages_[s].p);
+    const std::vector<double> zf = normalised(flows);
+    double tb = 0, td = 0;
+    if (ft > 0 && !constant_k(fs) && host.saturation(zf, pst, 0.0, sys.value(in.t), &tb) &&
+        host.saturation(zf, pst, 1.0, sys.value(in.t), &td)) {
+      const double hl = host.enthalpy(false, tb, pst, zf), hv = host.enthalpy(true, td, pst, zf);
+      if (hv > hl) q = std::clamp((hv - sys.value(in.h)) / (hv - hl), -5.0, 6.0);
+    } else {
+      double vf = 0;
+      if (ft > 0 && !stream_vapour_fraction(fs.ctx.comps, flows, fs.ctx.selector, sys.value(in.t), sys.value(in.p), &vf))
+        vf = 0;
+      q = 1 - std::clamp(vf, 0.0, 1.0);
+    }
+    fq[s] += q * ft;
+    fv[s] += (1 - q) * ft;
     fh[s] += ft * sys.value(in.h);
     total += ft;
     t_feed += ft * sys.value(in.t);
@@ -509,6 +524,7 @@ void ColumnUnit::initialise(Flowsheet& fs) {
   if (!(total > 0)) throw InputError(spec_.field + ".feeds: the column's feeds carry no flow");
   check_feasible(fs, z, total);
   t_feed /= total;
+  traffic_ = total;
   z = normalised(z);
   std::vector<double> pressure(n);
   for (size_t s = 0; s < n; ++s) pressure[s] = sys.value(stages_[s].p);
@@ -695,8 +711,30 @@ void ColumnUnit::initialise(Flowsheet& fs) {
     }
   }
 
+  // What leaves the stages besides the flows between them: the distillate
+  // share of a total condenser's liquid, the side draws' shares.
+  auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
+  std::vector<double> off_l(n, 0.0), off_v(n, 0.0);  // fraction of the phase leaving
+  if (split_) {
+    off_l[0] = std::clamp(ratio(dist, dist + lo[0]), 1e-6, 1.0);
+    sys.value(split_) = off_l[0];
+  }
+  for (size_t d = 0; d < cs_.draws.size(); ++d) {
+    const ColumnDrawSpec& dr = cs_.draws[d];
+    const auto s = static_cast<size_t>(dr.stage - 1);
+    double frac = sys.value(draw_split_[d]);
+    if (!dr.fraction) {
+      const double phase = dr.vapour ? vo[s] + uv[s] : lo[s] + ul[s];
+      frac = std::clamp(ratio(*dr.rate, phase), 1e-6, 0.9);
+      sys.value(draw_split_[d]) = frac;
+    }
+    (dr.vapour ? off_v : off_l)[s] += frac;
+  }
+
   // Every stage's feed from its neighbours' estimated products, then the
-  // stage's flash block at its temperature.
+  // stage's flash block: adiabatic stages flash their feed at their duty
+  // (so the block finds its own phase state), the condenser and reboiler at
+  // their temperatures.
   std::vector<double> hl(n), hv(n);
   for (size_t s = 0; s < n; ++s) {
     hl[s] = host.enthalpy(false, t[s], pressure[s], x[s]);
@@ -715,18 +753,27 @@ void ColumnUnit::initialise(Flowsheet& fs) {
     if (s >= 1) energy += lo[s - 1] * hl[s - 1];
     if (s + 1 < n) energy += vo[s + 1] * hv[s + 1];
     sys.value(st.h) = sum > 0 ? energy / sum : hl[s];
-    if (!fs.is_fixed(st.t)) sys.value(st.t) = t[s];
-    else if (isothermal) sys.value(st.t) = t_feed;
+    sys.value(st.t) = t[s];
     if (!fs.is_fixed(st.vf)) {
       const double up = vo[s] + uv[s], down = lo[s] + ul[s];
       sys.value(st.vf) = up + down > 0 ? up / (up + down) : 0.5;
     }
-    // (Adiabatic stages and a total condenser's VF are put back quietly.)
-    fs.initialise_flash(*st.flash, false);
+    st.flash->set_initialisation_code(fs.is_fixed(st.q) ? 1 : 2);
   }
+  auto flash_stage = [&](size_t s) {
+    // (An adiabatic stage's duty and a total condenser's VF are put back
+    // quietly.)
+    fs.initialise_flash(*stages_[s].flash, false);
+  };
+  for (size_t s = 0; s < n; ++s) {
+    flash_stage(s);
+    double stage_feed = 0;
+    for (int64_t i = 0; i < nc; ++i) stage_feed += sys.value(stages_[s].feed + i);
+    traffic_ = std::max(traffic_, stage_feed);
+  }
+  for (const Stage& st : stages_) st.flash->set_initialisation_code(2);
 
-  // The products and the splits from the blocks' own answers.
-  auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
+  // The products from the blocks' own answers.
   auto settle = [&](const Stream& o, size_t s, bool vapour, double frac) {
     const FlashBlockBase& b = *stages_[s].flash;
     const int64_t first = b.position(vapour ? 20 : 21);
@@ -735,23 +782,11 @@ void ColumnUnit::initialise(Flowsheet& fs) {
     sys.value(o.p) = sys.value(stages_[s].p);
     sys.value(o.h) = vapour ? hv[s] : hl[s];
   };
-  double frac_top = 1.0;
-  if (split_) {
-    frac_top = std::clamp(ratio(dist, dist + lo[0]), 1e-6, 1.0);
-    sys.value(split_) = frac_top;
-  }
-  settle(distillate(), 0, !total_condenser(), frac_top);
+  settle(distillate(), 0, !total_condenser(), split_ ? off_l[0] : 1.0);
   settle(bottoms(), n - 1, false, 1.0);
   for (size_t d = 0; d < cs_.draws.size(); ++d) {
     const ColumnDrawSpec& dr = cs_.draws[d];
-    const auto s = static_cast<size_t>(dr.stage - 1);
-    double frac = sys.value(draw_split_[d]);
-    if (!dr.fraction) {
-      const double phase = dr.vapour ? vo[s] + uv[s] : lo[s] + ul[s];
-      frac = std::clamp(ratio(*dr.rate, phase), 1e-6, 0.9);
-      sys.value(draw_split_[d]) = frac;
-    }
-    settle(draw_stream(d), s, dr.vapour, frac);
+    settle(draw_stream(d), static_cast<size_t>(dr.stage - 1), dr.vapour, sys.value(draw_split_[d]));
   }
   for (auto& [stream, relation] : product_enthalpy_) fs.settle(*relation);
 }
@@ -771,6 +806,38 @@ void ColumnUnit::bound(Flowsheet& fs) {
       s.step[st.vf - 1] = 1.0;
     }
     for (int64_t i = 0; i < fs.ctx.nc; ++i) s.lower[st.feed + i - 1] = 0.0;
+    // The blocks bound their product flows by their own feed at the start;
+    // a stage's traffic may grow from almost nothing (a stage that starts
+    // dry or flooded), so the column's traffic sets the flows' bounds.
+    const FlashBlockBase& b = *st.flash;
+    // The two-phase block's Rachford-Rice value and slacks are flows too
+    // (sums of feed flows): their bounds follow the traffic as well.
+    if (const auto* two = dynamic_cast<const TwoPhaseFlash*>(&b)) {
+      const int64_t phi = two->phi(), u = phi + 2 * fs.ctx.nc + 1, w = u + 1;
+      for (int64_t v : {phi, u, w}) {
+        if (fs.is_fixed(v)) continue;
+        s.upper[v - 1] = std::max(s.upper[v - 1], 1000.0 * traffic_);
+        s.step[v - 1] = std::max(s.step[v - 1], 0.5 * traffic_);
+      }
+      s.lower[phi - 1] = std::min(s.lower[phi - 1], -1000.0 * traffic_);
+    }
+    for (int arg : {24, 25}) {
+      const int64_t v = b.position(arg);
+      if (fs.is_fixed(v)) continue;
+      const double e = std::max(1.0, traffic_) * s1() * s3();
+      s.upper[v - 1] = std::max(s.upper[v - 1], 1000.0 * e);
+      s.lower[v - 1] = std::min(s.lower[v - 1], -1000.0 * e);
+      s.step[v - 1] = std::max(s.step[v - 1], 0.1 * e);
+    }
+    for (int arg : {20, 21, 22, 23}) {
+      const int64_t count = arg <= 21 ? fs.ctx.nc : 1;
+      for (int64_t i = 0; i < count; ++i) {
+        const int64_t v = b.position(arg) + i;
+        if (fs.is_fixed(v)) continue;
+        s.upper[v - 1] = std::max(s.upper[v - 1], 1000.0 * traffic_);
+        s.step[v - 1] = std::max(s.step[v - 1], 0.5 * traffic_);
+      }
+    }
   }
   if (split_) {
     s.lower[split_ - 1] = 0.0;
