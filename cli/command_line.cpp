@@ -1,6 +1,8 @@
 #include "command_line.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 
 #include "case_file.h"
 
@@ -38,7 +40,7 @@ void add_library(CLI::App* c, Options& o) {
 }  // namespace
 
 const std::vector<std::string>& command_names() {
-  static const std::vector<std::string> names = {"solve", "props", "components", "demo"};
+  static const std::vector<std::string> names = {"solve", "sweep", "props", "components", "demo"};
   return names;
 }
 
@@ -56,11 +58,42 @@ std::unique_ptr<CLI::App> make_parser(Options& o) {
   add_block(solve, o);
   add_library(solve, o);
   solve->add_flag("--check-jacobian", o.check,
-                  "compare every block's Jacobian with central differences at the starting point; no solve");
+                  "compare every block's Jacobian with central differences at the starting point; no solve; "
+                  "exit status 1 when an entry's scaled error exceeds --jacobian-tolerance");
+  solve->add_option("--jacobian-tolerance", o.jacobian_tolerance,
+                    "largest scaled error --check-jacobian accepts (default 1e-2)")
+      ->type_name("TOL")
+      ->check([](const std::string& v) -> std::string {
+        char* end = nullptr;
+        const double d = std::strtod(v.c_str(), &end);
+        if (end == v.c_str() || *end || !(d > 0) || !std::isfinite(d)) return "expected a positive number";
+        return "";
+      });
   solve->add_option("--spy", o.spy, "write the Jacobian's sparsity pattern as an SVG picture")
       ->type_name("FILE.svg");
   solve->add_flag("--profile", o.profile,
                   "print where the time went (host services, library, linear algebra, the rest)");
+
+  CLI::App* sweep = app->add_subcommand(
+      "sweep", "solve a case over a range of values its specification fixes, each point from the last answer");
+  sweep->add_option("file", o.file, "the case file (see docs/case-format.md)")->type_name("CASE.json");
+  sweep->add_option("--vary", o.vary,
+                    "the value swept and its range, STEPS intervals from FROM to TO; give it twice for a grid "
+                    "(NAME: T, P, VF, duty, feed.T, feed.P, feed.enthalpy, feed.flow, feed.flows.ID)")
+      ->type_name("NAME=FROM:TO:STEPS")
+      ->take_last()
+      ->expected(1)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  sweep->add_option("--output", o.outputs,
+                    "outputs to show, comma-separated names of the solve's JSON (T,VF,x.METHANE,vapour.enthalpy); "
+                    "default T,P,VF,duty")
+      ->type_name("LIST");
+  sweep->add_option("--csv", o.csv, "also write the table as comma-separated values")->type_name("FILE.csv");
+  sweep->add_option("--plot", o.plot, "also draw the outputs against the first swept value, phase changes marked")
+      ->type_name("FILE.svg");
+  sweep->add_flag("--json", o.json, "print one JSON object instead of the table");
+  add_block(sweep, o);
+  add_library(sweep, o);
 
   CLI::App* props = app->add_subcommand("props", "evaluate the reference host's property services at given states");
   props->add_option("file", o.file, "the property query (see docs/case-format.md)")->type_name("QUERY.json");
@@ -119,7 +152,7 @@ bool parse_command_line(int argc, const char* const* argv, Options& o, std::ostr
       throw InputError(a + ": one input file only");
     }
   }
-  if ((o.command == "solve" || o.command == "props") && o.file.empty())
+  if ((o.command == "solve" || o.command == "props" || o.command == "sweep") && o.file.empty())
     throw InputError(o.command + ": no input file given");
   return true;
 }

@@ -2,16 +2,23 @@
 # cmake/layout.cmake): the two libraries with their SONAMEs, the public
 # headers, the command, a CMake package (find_package(qev 0.2 CONFIG) gives
 # qev::qev and qev::refhost), pkg-config files (qev, qev-refhost), the
-# component table, the examples and the documentation.
+# component table, the Fortran module's source, the examples and the
+# documentation.
 include(CMakePackageConfigHelpers)
 
 # The libraries need no run path of their own: libqev.so.0 resolves its
 # HOST_ and PLIB_ references against the host that loads it.
 set_target_properties(qev qev_refhost PROPERTIES INSTALL_RPATH "")
-# An installed host that links the reference host links the library too.
-target_link_libraries(qev_refhost INTERFACE $<INSTALL_INTERFACE:qev::qev>)
+# qev::refhost, what a host links for the reference host: the library, then
+# the reference host, in this order on the link line (a linker that drops
+# libraries nothing needs so far keeps the reference host only when it comes
+# after the library whose HOST_ and PLIB_ references it resolves).
+add_library(qev_refhost_host INTERFACE)
+target_link_libraries(qev_refhost_host INTERFACE qev qev_refhost)
+set_target_properties(qev_refhost_host PROPERTIES EXPORT_NAME refhost)
+add_library(qev::refhost ALIAS qev_refhost_host)
 
-install(TARGETS qev qev_refhost EXPORT qevTargets
+install(TARGETS qev qev_refhost qev_refhost_host EXPORT qevTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 if(TARGET qev_cli)
@@ -28,6 +35,8 @@ install(DIRECTORY ${CMAKE_SOURCE_DIR}/reference_host/include/refhost/
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/qev/refhost FILES_MATCHING PATTERN "*.h")
 
 install(FILES ${CMAKE_SOURCE_DIR}/data/components.csv DESTINATION ${QEV_INSTALL_SHAREDIR}/data)
+# The Fortran module as source: a host compiles it with its own compiler.
+install(FILES ${CMAKE_SOURCE_DIR}/fortran/qev.f90 DESTINATION ${QEV_INSTALL_SHAREDIR}/fortran)
 # The examples as a user reads them: case files, queries and the example
 # hosts (the in-tree CMakeLists.txt builds them against the build tree only).
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples/ DESTINATION ${QEV_INSTALL_SHAREDIR}/examples
@@ -35,6 +44,8 @@ install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples/ DESTINATION ${QEV_INSTALL_SHARED
 install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}
   FILES_MATCHING PATTERN "*.md")
+# The API reference, when `make docs` has written it.
+install(DIRECTORY ${CMAKE_BINARY_DIR}/docs/html/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/api OPTIONAL)
 
 # CMake package.
 install(EXPORT qevTargets NAMESPACE qev:: DESTINATION ${QEV_INSTALL_CMAKEDIR})
@@ -55,3 +66,17 @@ foreach(pc qev qev-refhost)
   configure_file(${CMAKE_SOURCE_DIR}/cmake/${pc}.pc.in ${CMAKE_BINARY_DIR}/cmake/${pc}.pc @ONLY)
   install(FILES ${CMAKE_BINARY_DIR}/cmake/${pc}.pc DESTINATION ${QEV_INSTALL_PKGCONFIGDIR})
 endforeach()
+
+# A Debian package of the whole installed tree under /usr (make package).
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME qev)
+set(CPACK_PACKAGE_VENDOR "qev")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
+  "Equation-oriented model blocks for process-simulation hosts, with a reference host")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "qev developers")
+set(CPACK_DEBIAN_PACKAGE_SECTION science)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libgcc-s1")
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_STRIP_FILES ON)
+include(CPack)

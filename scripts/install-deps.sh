@@ -7,8 +7,13 @@ packages=(
   cmake make g++ gcc gfortran binutils pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libeigen3-dev nlohmann-json3-dev libcli11-dev
-  valgrind
+  valgrind python3
+  librsvg2-bin fonts-dejavu-core
 )
+# `install-deps.sh docs` (make docs): also the API reference generator.
+if [ "${1:-}" = "docs" ]; then
+  packages+=(doxygen)
+fi
 
 missing=()
 for p in "${packages[@]}"; do
