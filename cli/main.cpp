@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "case_file.h"
+#include "column_report.h"
 #include "command_line.h"
 #include "flowsheet_file.h"
 #include "flowsheet_report.h"
@@ -120,7 +121,23 @@ int solve_flowsheet(const Options& o, const nlohmann::json& j, Clock::time_point
     const size_t over = write_jacobian_check(std::cout, fs, check_jacobian(fs), 15, o.jacobian_tolerance);
     return over == 0 ? kConverged : kNotConverged;
   }
-  const SolveResult sr = solve(fs, c.solver.tolerance, c.solver.max_iterations);
+  SolveResult sr = solve(fs, c.solver.tolerance, c.solver.max_iterations);
+  if (sr.converged) {
+    // Every unit's own physical check (a column's stages: equilibria on
+    // real roots, stable); a failed one is no converged answer.
+    std::vector<std::string> failed;
+    for (const auto& u : fs.units) u->verify(fs, failed);
+    if (!failed.empty()) {
+      sr.converged = false;
+      sr.message = "the answer is not a valid equilibrium: " + failed.front() +
+                   (failed.size() > 1 ? " (and " + std::to_string(failed.size() - 1) + " more)" : "");
+      fs.notes.insert(fs.notes.end(), failed.begin(), failed.end());
+    }
+  }
+  if (!o.plot.empty()) {
+    if (!has_columns(fs)) throw InputError("--plot: the flowsheet has no column to draw");
+    if (!write_column_plot(o.plot, fs)) throw InputError(o.plot + ": cannot be written");
+  }
   if (o.json) std::cout << flowsheet_json(fs, sr).dump(2) << "\n";
   else write_flowsheet_report(std::cout, fs, sr, o.file);
   if (o.profile) write_profile(o.json ? std::cerr : std::cout,

@@ -91,6 +91,11 @@ class ColumnUnit : public Unit {
   void initialise(Flowsheet& fs) override;
   void bound(Flowsheet& fs) override;
   void verify(Flowsheet& fs, std::vector<std::string>& notes) override;
+  std::vector<int64_t> duties() const override {
+    std::vector<int64_t> q;
+    for (const Stage& st : stages_) q.push_back(st.q);
+    return q;
+  }
 
   ColumnProfile profile(Flowsheet& fs) const;
   ColumnBalance balance(Flowsheet& fs) const;
@@ -230,8 +235,6 @@ void ColumnUnit::declare(Flowsheet& fs) {
     const bool bubble = s == 0 && total_condenser();
     st.vf = fs.add_var(p + ".VFRC", 44, 1.0, bubble ? 0.0 : 0.5, bubble);
     st.q = fs.add_var(p + ".DUTY", 13, s3() * s1(), 0.0, !heated);
-    add_quantity("S" + std::to_string(s + 1) + ".T", st.t);
-    add_quantity("S" + std::to_string(s + 1) + ".duty", st.q);
   }
   if (total_condenser()) split_ = fs.add_var(u + ".DIST.FRAC", 44, 1.0, 0.5, false);
   for (size_t k = 0; k < cs_.draws.size(); ++k) {
