@@ -2,12 +2,10 @@
 // blocks to the same answer, the Fenske limit at high reflux, stages that
 // dry up and come back as a specification moves, and bad column input.
 #include <gtest/gtest.h>
-#include <Eigen/Dense>
+
 #include <algorithm>
 
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -135,50 +133,7 @@ Solved solve_column(const ColumnCase& c) {
   std::vector<int64_t> comps = install_thermo(f.components, f.thermo);
   s.fs = std::make_unique<Flowsheet>(f, library(), comps);
   s.fs->build();
-  if (std::getenv("SVD")) {
-    Flowsheet& fs = *s.fs;
-    fs.jacobian_pass();
-    std::vector<double> v = fs.scaled_jacobian();
-    std::vector<int> col(fs.sys.nvar + 1, -1), row(fs.sys.neq + 1, -1);
-    std::vector<int64_t> cols, rows;
-    for (int64_t p = 1; p <= fs.sys.nvar; ++p) if (!fs.is_fixed(p)) { col[p] = cols.size(); cols.push_back(p); }
-    for (int64_t e = 1; e <= fs.sys.neq; ++e) if (!fs.is_dropped(e)) { row[e] = rows.size(); rows.push_back(e); }
-    Eigen::MatrixXd J = Eigen::MatrixXd::Zero(rows.size(), cols.size());
-    for (int64_t z = 1; z <= fs.sys.nnz; ++z) { int i = row[fs.sys.rows[z-1]], j = col[fs.sys.cols[z-1]]; if (i >= 0 && j >= 0) J(i, j) += v[z-1]; }
-    Eigen::JacobiSVD<Eigen::MatrixXd> svd(J, Eigen::ComputeFullU | Eigen::ComputeFullV);
-    const auto& sv = svd.singularValues();
-    if (const char* blk = std::getenv("DUMP")) {
-      for (int64_t p = 1; p <= fs.sys.nvar; ++p) { std::string nm = fs.sys.var_name(p); if (nm.find(std::string("BLK.") + blk + "_") == 0 || nm.find(std::string("C1.S") + (blk + 1) + ".") == 0) std::printf("   %s = %.6g [%g, %g] step %g%s\n", nm.c_str(), fs.sys.x[p-1], fs.sys.lower[p-1], fs.sys.upper[p-1], fs.sys.step[p-1], fs.is_fixed(p) ? " fixed" : ""); }
-    }
-    if (std::getenv("FD")) {
-      fs.residual_pass();
-      const std::vector<double> r0 = fs.scaled_residuals();
-      for (size_t j = 0; j < cols.size(); ++j) {
-        const int64_t p = cols[j];
-        const double x0 = fs.sys.x[p - 1];
-        const double h = 1e-7 * std::max(std::fabs(x0), fs.sys.xscale[p - 1]);
-        fs.sys.x[p - 1] = x0 + h;
-        fs.residual_pass();
-        const std::vector<double> r1 = fs.scaled_residuals();
-        fs.sys.x[p - 1] = x0;
-        for (size_t i = 0; i < rows.size(); ++i) {
-          const double fd = (r1[rows[i] - 1] - r0[rows[i] - 1]) / h * fs.sys.xscale[p - 1];
-          const double an = J(i, j);
-          if (std::fabs(fd - an) > 1e-3 * std::max(1.0, std::fabs(fd)))
-            std::printf("  jac %s / %s: analytic %.6g fd %.6g\n", fs.sys.eq_name(rows[i]).c_str(), fs.sys.var_name(p).c_str(), an, fd);
-        }
-      }
-      fs.residual_pass();
-    }
-    std::printf("sigma max %g min %g %g %g\n", sv(0), sv(sv.size()-1), sv(sv.size()-2), sv(sv.size()-3));
-    Eigen::VectorXd nv = svd.matrixV().col(sv.size()-1), nu = svd.matrixU().col(sv.size()-1);
-    std::vector<int> idx(nv.size()); for (int k = 0; k < (int)idx.size(); ++k) idx[k] = k;
-    std::sort(idx.begin(), idx.end(), [&](int a, int b){ return std::fabs(nv(a)) > std::fabs(nv(b)); });
-    for (int k = 0; k < 8; ++k) std::printf("  null var %s %.3f\n", fs.sys.var_name(cols[idx[k]]).c_str(), nv(idx[k]));
-    std::sort(idx.begin(), idx.end(), [&](int a, int b){ return std::fabs(nu(a)) > std::fabs(nu(b)); });
-    for (int k = 0; k < 8; ++k) std::printf("  left row %s %.3f\n", fs.sys.eq_name(rows[idx[k]]).c_str(), nu(idx[k]));
-  }
-  s.result = solve(*s.fs, 1e-10, std::getenv("ITER") ? std::atoi(std::getenv("ITER")) : 60);
+  s.result = solve(*s.fs, 1e-10, 60);
   for (const auto& u : s.fs->units)
     if (is_column(*u)) s.column = u.get();
   return s;
@@ -231,6 +186,16 @@ std::vector<NamedCase> example_columns() {
   draw.draws = {ColumnDrawSpec{"S", 4, false, 0.1, std::nullopt, ""}};
   draw.specs = {spec("reflux_ratio", 3.0), spec("recovery", 0.9, "bottoms", "TOLUENE")};
   out.push_back({"liquid side draw, recovery", draw});
+  ColumnCase two = benzene_toluene();
+  two.condenser = Condenser::partial;
+  two.stages = 10;
+  two.feed_stage = 5;
+  two.feed_t = 500;  // superheated vapour
+  two.flows2 = {0.2, 0.3};
+  two.feed2_t = 300;  // subcooled liquid, one stage lower
+  two.feed2_stage = 6;
+  two.specs = {spec("reflux_ratio", 0.5), spec("boilup_ratio", 0.5)};
+  out.push_back({"two feeds, superheated vapour and subcooled liquid", two});
   return out;
 }
 
@@ -267,7 +232,8 @@ TEST(Column, ExamplesSolveOnBothBlocksToOneAnswerWithClosedBalances) {
     const ColumnProfile& p = answers[0];
     EXPECT_LT(p.condenser_duty, 0);
     EXPECT_GT(p.reboiler_duty, 0);
-    for (size_t j = 1; j < p.stages.size(); ++j) EXPECT_GT(p.stages[j].t, p.stages[j - 1].t - 1e-6) << "stage " << j + 1;
+    if (n.c.flows2.empty())  // one feed: the temperature rises down the column
+      for (size_t j = 1; j < p.stages.size(); ++j) EXPECT_GT(p.stages[j].t, p.stages[j - 1].t - 1e-6) << "stage " << j + 1;
   }
 }
 
@@ -393,84 +359,3 @@ TEST(Column, BadInputNamesTheField) {
 }
 
 }  // namespace
-
-namespace {
-void print(const char* title, ColumnCase c) {
-  for (auto blk : {qevfs::FlashBlock::two_phase, qevfs::FlashBlock::general}) {
-    c.block = blk;
-    const Solved s = solve_column(c);
-    std::printf("%s: converged %d iters %d msg %s nnzJ %lld nnzLU %lld\n", title, s.result.converged, s.result.iterations, s.result.message.c_str(),
-                (long long)s.result.jacobian_nonzeros, (long long)s.result.factor_nonzeros);
-    if (!s.column) continue;
-    const ColumnProfile p = s.profile();
-    for (auto& g : p.stages) {
-      std::printf("%2lld %8.3f %9.5f %9.5f vf %8.5f", (long long)g.stage, g.t, g.vapour, g.liquid, g.vf);
-      for (double v : g.x) std::printf(" %.4f", v);
-      std::printf(" %s Q %.4g\n", g.phase.c_str(), g.duty);
-    }
-    for (auto& h : s.result.history) std::printf("  it %d max %.3e step %.3g\n", h.iteration, h.max_residual, h.step);
-    std::vector<std::string> notes;
-    for (auto& u : s.fs->units) u->verify(*s.fs, notes);
-    for (auto& n : notes) std::printf("verify: %s\n", n.c_str());
-    if (!s.result.converged) {
-      for (auto& e : worst_residuals(*s.fs, 6)) std::printf("  worst %s %.3e\n", s.fs->sys.eq_name(e.equation).c_str(), e.scaled);
-      for (auto v : variables_on_bounds(*s.fs)) std::printf("  on bound %s = %.6g\n", s.fs->sys.var_name(v).c_str(), s.fs->sys.x[v-1]);
-    }
-  }
-}
-TEST(ColumnScratch, Print) {
-  const char* which = std::getenv("CASE");
-  std::string w = which ? which : "";
-  if (w == "bt") print("bt", benzene_toluene());
-  if (w == "deprop") {
-    ColumnCase c;
-    c.ids = {"ETHANE", "PROPANE", "IBUTANE", "NBUTANE", "NPENTANE"};
-    c.model = Model::peng_robinson;
-    c.flows = {0.05, 0.30, 0.15, 0.30, 0.20};
-    c.feed_t = 350; c.feed_p = 1.7e6;
-    c.stages = 20; c.feed_stage = 10; c.top_p = 1.6e6; c.dp = 1e3;
-    c.specs = {spec("reflux_ratio", 2.5), spec("recovery", 0.98, "distillate", "PROPANE")};
-    print("deprop", c);
-  }
-  if (w == "subcooled") {
-    ColumnCase c = benzene_toluene();
-    c.feed_t = 300;
-    print("subcooled", c);
-  }
-  auto env = [](const char* n, double d) { return std::getenv(n) ? std::atof(std::getenv(n)) : d; };
-  if (w == "dry") {
-    ColumnCase c = benzene_toluene();
-    c.condenser = Condenser::partial;
-    c.stages = 10; c.feed_stage = 5; c.feed_t = env("T1", 500);
-    c.flows = {0.5, 0.5};
-    c.flows2 = {0.2, 0.3}; c.feed2_t = env("T2", 300); c.feed2_stage = (int64_t)env("S2", 6);
-    c.specs = {spec("reflux_ratio", env("R", 0.1)), spec("boilup_ratio", env("RB", 0.5))};
-    print("dry", c);
-  }
-  if (w == "fenske") {
-    ColumnCase c;
-    c.ids = {"BENZENE", "TOLUENE"};
-    c.flows = {0.5, 0.5};
-    c.feed_t = 360;
-    c.condenser = Condenser::partial;
-    c.stages = 8; c.feed_stage = 4;
-    c.specs = {spec("reflux_ratio", env("R", 10)), spec("distillate_rate", 0.5)};
-    print("fenske", c);
-    const Solved s = solve_column(c);
-    const ColumnProfile p = s.profile();
-    double prod = 1;
-    for (auto& g : p.stages) { double k[2]; refhost::thermo::kvalues(g.t, g.p, g.x.data(), g.y.data(), 2, s.fs->ctx.comps.data(), s.fs->ctx.selector, k, nullptr); prod *= k[0] / k[1]; }
-    const auto& top = p.stages.front(); const auto& bot = p.stages.back();
-    const double sep = (top.y[0] / top.y[1]) * (bot.x[1] / bot.x[0]);
-    std::printf("S %.6g prod alpha %.6g ratio %.6g\n", sep, prod, sep / prod);
-  }
-  if (w == "stripper") {
-    ColumnCase c = benzene_toluene();
-    c.condenser = Condenser::none;
-    c.stages = 8; c.feed_stage = 1;
-    c.feed_t = 330;
-    c.specs = {spec("boilup_ratio", std::atof(std::getenv("RB") ? std::getenv("RB") : "1.0"))};
-    print("stripper", c);
-  }
-}
-}
