@@ -26,6 +26,7 @@
 #include "refhost/thermo.h"
 #include "report.h"
 #include "sweep.h"
+#include "batch.h"
 #include "tools.h"
 #include "verify.h"
 
@@ -171,24 +172,29 @@ int solve_case(const Options& o) {
   SolveResult sr = solve(*fs, c.solver.tolerance, c.solver.max_iterations);
   AnswerCheck check = check_answer(*fs);
   if (!(sr.converged && check.valid) && c.thermo.model == refhost::thermo::Model::peng_robinson) {
-    // Recovery: a fresh start from the flash engine's verified answer with
-    // every phase on its stable real root, the physical fluid itself.
+    // Recovery: fresh starts from the flash engine's verified answer with the
+    // other root rules: a single root labelled by its density (one-phase
+    // dense fluids), then every phase on its stable real root (the physical fluid).
+    using refhost::thermo::RootRule;
     const std::string first = sr.converged ? check.v.reason : sr.message;
-    refhost::thermo::set_stable_roots(true);
-    auto again = std::make_unique<Flowsheet>(c, lib, comps);
-    again->build();
-    SolveResult sr2 = solve(*again, c.solver.tolerance, c.solver.max_iterations);
-    const AnswerCheck check2 = check_answer(*again);
-    if (sr2.converged && check2.valid) {
-      again->notes.push_back("solved again from the host flash's answer with every phase on its stable real root (the "
-                             "first solve: " + first + ")");
-      fs = std::move(again);
-      sr = std::move(sr2);
-      check = check2;
-    } else {
-      // The first answer stands, judged as it was.
-      refhost::thermo::set_stable_roots(false);
+    for (RootRule rule : {RootRule::by_density, RootRule::stable_real}) {
+      refhost::thermo::set_root_rule(rule);
+      auto again = std::make_unique<Flowsheet>(c, lib, comps);
+      again->build();
+      SolveResult sr2 = solve(*again, c.solver.tolerance, c.solver.max_iterations);
+      const AnswerCheck check2 = check_answer(*again);
+      if (sr2.converged && check2.valid) {
+        again->notes.push_back(std::string("solved again from the host flash's answer with ") +
+                               (rule == RootRule::stable_real ? "every phase on its stable real root"
+                                                              : "a single root labelled by its density") +
+                               " (the first solve: " + first + ")");
+        fs = std::move(again);
+        sr = std::move(sr2);
+        check = check2;
+        break;
+      }
     }
+    if (!(sr.converged && check.valid)) refhost::thermo::set_root_rule(RootRule::standard);
   }
   if (sr.converged && !check.valid) sr.converged = false, sr.message = check.v.reason;
   verify_answer(*fs, sr);
@@ -227,20 +233,14 @@ void print_error(const char* prefix, const std::string& what) {
   std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// One command: its exit status; a fault of it is one line on standard
+// error. The batch command runs each of its cases through here, in a worker.
+int run_command(const Options& o) {
   try {
-    Options o;
-    if (!parse_command_line(argc, argv, o, std::cout)) return 0;
-    if (o.command == "demo") o.file = examples_directory() + "/demo.json";
-    if (const std::string problem = component_data_problem(); !problem.empty()) {
-      std::fprintf(stderr, "qev: %s\n", problem.c_str());
-      return kCannotRun;
-    }
     if (o.command == "components") return components(o);
     if (o.command == "props") return run_props(o);
     if (o.command == "sweep") return run_sweep(o);
+    if (o.command == "batch") return run_batch(o, run_command);
     return solve_case(o);
   } catch (const InputError& e) {
     print_error("", e.what());
@@ -252,4 +252,25 @@ int main(int argc, char** argv) {
     print_error("internal error: ", e.what());
     return kCannotRun;
   }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o;
+  try {
+    if (!parse_command_line(argc, argv, o, std::cout)) return 0;
+    if (o.command == "demo") o.file = examples_directory() + "/demo.json";
+  } catch (const InputError& e) {
+    print_error("", e.what());
+    return kBadInput;
+  } catch (const std::exception& e) {
+    print_error("internal error: ", e.what());
+    return kCannotRun;
+  }
+  if (const std::string problem = component_data_problem(); !problem.empty()) {
+    std::fprintf(stderr, "qev: %s\n", problem.c_str());
+    return kCannotRun;
+  }
+  return run_command(o);
 }
