@@ -124,15 +124,12 @@ int solve_flowsheet(const Options& o, const nlohmann::json& j, Clock::time_point
   }
   SolveResult sr = solve(fs, c.solver.tolerance, c.solver.max_iterations);
   if (sr.converged) {
-    // Every unit's own physical check (a column's stages: equilibria on
-    // real roots, stable); a failed one is no converged answer.
-    std::vector<std::string> failed;
-    for (const auto& u : fs.units) u->verify(fs, failed);
-    if (!failed.empty()) {
+    const std::vector<std::string> problems = fs.verify();
+    if (!problems.empty()) {
       sr.converged = false;
-      sr.message = "the answer is not a valid equilibrium: " + failed.front() +
-                   (failed.size() > 1 ? " (and " + std::to_string(failed.size() - 1) + " more)" : "");
-      fs.notes.insert(fs.notes.end(), failed.begin(), failed.end());
+      sr.message = "the equations are solved, but " + problems.front() +
+                   (problems.size() > 1 ? " (and " + std::to_string(problems.size() - 1) + " more)" : "");
+      fs.notes.insert(fs.notes.end(), problems.begin(), problems.end());
     }
   }
   if (!o.plot.empty()) {
