@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libeigen3-dev nlohmann-json3-dev libcli11-dev
   valgrind python3
+  clang-tidy cppcheck
   librsvg2-bin fonts-dejavu-core
   # make docs and the test of the API reference's entries
   doxygen
