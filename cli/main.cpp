@@ -15,6 +15,7 @@
 #include "host.h"
 #include "library.h"
 #include "newton.h"
+#include "optimise_command.h"
 #include "qev/host_services.h"
 #include "refhost/thermo.h"
 #include "report.h"
@@ -28,27 +29,30 @@ using Clock = std::chrono::steady_clock;
 constexpr int kConverged = 0, kNotConverged = 1, kBadInput = 2, kCannotRun = 3;
 
 struct Options {
-  std::string command, file, library, spy, block;
+  std::string command, file, library, spy, block, plot;
   bool json = false, check = false, profile = false;
 };
 
 const char* kUsage =
     "usage: qev solve CASE.json [--json] [--block two-phase|general] [--library PATH]\n"
     "                 [--check-jacobian] [--spy FILE.svg] [--profile]\n"
+    "       qev optimise CASE.json [--json] [--block two-phase|general] [--library PATH]\n"
+    "                 [--plot FILE.svg]\n"
     "       qev props QUERY.json [--json]\n"
     "       qev components [--json]\n"
     "       qev demo [--json] [--block two-phase|general] [--library PATH] [--profile]\n";
 
 Options parse_options(int argc, char** argv) {
   Options o;
-  if (argc < 2) throw InputError("no command given (solve, props, components, demo)");
+  if (argc < 2) throw InputError("no command given (solve, optimise, props, components, demo)");
   o.command = argv[1];
   if (o.command == "-h" || o.command == "--help" || o.command == "help") {
     o.command = "help";
     return o;
   }
-  if (o.command != "solve" && o.command != "props" && o.command != "components" && o.command != "demo")
-    throw InputError("unknown command \"" + o.command + "\" (solve, props, components, demo)");
+  if (o.command != "solve" && o.command != "optimise" && o.command != "props" && o.command != "components" &&
+      o.command != "demo")
+    throw InputError("unknown command \"" + o.command + "\" (solve, optimise, props, components, demo)");
   for (int i = 2; i < argc; ++i) {
     const std::string a = argv[i];
     auto value = [&](const char* what) {
@@ -60,6 +64,7 @@ Options parse_options(int argc, char** argv) {
     else if (a == "--profile") o.profile = true;
     else if (a == "--library") o.library = value("a path");
     else if (a == "--spy") o.spy = value("a file name");
+    else if (a == "--plot" && o.command == "optimise") o.plot = value("a file name");
     else if (a == "--block") {
       o.block = value("two-phase or general");
       if (o.block != "two-phase" && o.block != "general")
@@ -68,7 +73,7 @@ Options parse_options(int argc, char** argv) {
     else if (o.file.empty()) o.file = a;
     else throw InputError(a + ": one input file only");
   }
-  if ((o.command == "solve" || o.command == "props") && o.file.empty())
+  if ((o.command == "solve" || o.command == "optimise" || o.command == "props") && o.file.empty())
     throw InputError(o.command + ": no input file given");
   if (o.command == "demo") o.file = QEV_EXAMPLES_DIR "/demo.json";
   return o;
@@ -250,6 +255,7 @@ int main(int argc, char** argv) {
     }
     if (o.command == "components") return components(o);
     if (o.command == "props") return props(o);
+    if (o.command == "optimise") return run_optimise({o.file, o.library, o.block, o.plot, o.json});
     return solve_case(o);
   } catch (const InputError& e) {
     std::fprintf(stderr, "qev: %s\n", e.what());
