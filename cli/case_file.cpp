@@ -197,16 +197,6 @@ ThermoSpec parse_thermo(Fields& top, size_t nc) {
 
 }  // namespace
 
-const char* block_name(FlashBlock b) { return b == FlashBlock::general ? "general" : "two-phase"; }
-
-int64_t FlashSpec::code() const {
-  if (p && duty) return 1;
-  if (t && p) return 2;
-  if (p && vf) return 3;
-  if (t && duty) return 4;
-  return 5;  // T and VF
-}
-
 json read_json_file(const std::string& path) {
   std::ifstream in(path);
   if (!in) throw InputError(path + ": cannot be read");

@@ -11,11 +11,12 @@
 #include <vector>
 
 #include "case_file.h"
-#include "flowsheet.h"
-#include "host.h"
-#include "library.h"
-#include "newton.h"
+#include "command_line.h"
 #include "optimise_command.h"
+#include "flowsheet/flowsheet.h"
+#include "flowsheet/host.h"
+#include "flowsheet/library.h"
+#include "flowsheet/newton.h"
 #include "qev/host_services.h"
 #include "refhost/thermo.h"
 #include "report.h"
@@ -27,57 +28,6 @@ using namespace qevcli;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kConverged = 0, kNotConverged = 1, kBadInput = 2, kCannotRun = 3;
-
-struct Options {
-  std::string command, file, library, spy, block, plot;
-  bool json = false, check = false, profile = false;
-};
-
-const char* kUsage =
-    "usage: qev solve CASE.json [--json] [--block two-phase|general] [--library PATH]\n"
-    "                 [--check-jacobian] [--spy FILE.svg] [--profile]\n"
-    "       qev optimise CASE.json [--json] [--block two-phase|general] [--library PATH]\n"
-    "                 [--plot FILE.svg]\n"
-    "       qev props QUERY.json [--json]\n"
-    "       qev components [--json]\n"
-    "       qev demo [--json] [--block two-phase|general] [--library PATH] [--profile]\n";
-
-Options parse_options(int argc, char** argv) {
-  Options o;
-  if (argc < 2) throw InputError("no command given (solve, optimise, props, components, demo)");
-  o.command = argv[1];
-  if (o.command == "-h" || o.command == "--help" || o.command == "help") {
-    o.command = "help";
-    return o;
-  }
-  if (o.command != "solve" && o.command != "optimise" && o.command != "props" && o.command != "components" &&
-      o.command != "demo")
-    throw InputError("unknown command \"" + o.command + "\" (solve, optimise, props, components, demo)");
-  for (int i = 2; i < argc; ++i) {
-    const std::string a = argv[i];
-    auto value = [&](const char* what) {
-      if (i + 1 >= argc) throw InputError(a + ": needs " + what);
-      return std::string(argv[++i]);
-    };
-    if (a == "--json") o.json = true;
-    else if (a == "--check-jacobian") o.check = true;
-    else if (a == "--profile") o.profile = true;
-    else if (a == "--library") o.library = value("a path");
-    else if (a == "--spy") o.spy = value("a file name");
-    else if (a == "--plot" && o.command == "optimise") o.plot = value("a file name");
-    else if (a == "--block") {
-      o.block = value("two-phase or general");
-      if (o.block != "two-phase" && o.block != "general")
-        throw InputError("--block: unknown block \"" + o.block + "\" (two-phase, general)");
-    } else if (!a.empty() && a[0] == '-') throw InputError(a + ": unknown option");
-    else if (o.file.empty()) o.file = a;
-    else throw InputError(a + ": one input file only");
-  }
-  if ((o.command == "solve" || o.command == "optimise" || o.command == "props") && o.file.empty())
-    throw InputError(o.command + ": no input file given");
-  if (o.command == "demo") o.file = QEV_EXAMPLES_DIR "/demo.json";
-  return o;
-}
 
 Case read_case(const std::string& path) {
   try {
@@ -248,11 +198,9 @@ int solve_case(const Options& o) {
 
 int main(int argc, char** argv) {
   try {
-    const Options o = parse_options(argc, argv);
-    if (o.command == "help") {
-      std::fputs(kUsage, stdout);
-      return 0;
-    }
+    Options o;
+    if (!parse_command_line(argc, argv, o, std::cout)) return 0;
+    if (o.command == "demo") o.file = QEV_EXAMPLES_DIR "/demo.json";
     if (o.command == "components") return components(o);
     if (o.command == "props") return props(o);
     if (o.command == "optimise") return run_optimise({o.file, o.library, o.block, o.plot, o.json});

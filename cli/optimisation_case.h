@@ -10,8 +10,8 @@
 #include <nlohmann/json.hpp>
 
 #include "case_file.h"
-#include "flowsheet.h"
-#include "optimise.h"
+#include "flowsheet/flowsheet.h"
+#include "flowsheet/optimise.h"
 
 namespace qevcli {
 

@@ -7,12 +7,12 @@
 #include <iostream>
 
 #include "case_file.h"
-#include "flowsheet.h"
-#include "host.h"
-#include "library.h"
-#include "newton.h"
+#include "flowsheet/flowsheet.h"
+#include "flowsheet/host.h"
+#include "flowsheet/library.h"
+#include "flowsheet/newton.h"
 #include "optimisation_case.h"
-#include "optimise.h"
+#include "flowsheet/optimise.h"
 #include "report.h"
 
 namespace qevcli {

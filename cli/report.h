@@ -9,10 +9,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include "flowsheet.h"
-#include "newton.h"
+#include "flowsheet/flowsheet.h"
+#include "flowsheet/newton.h"
 
 namespace qevcli {
+
+using namespace qevfs;
 
 struct PhaseResult {
   double total = 0;

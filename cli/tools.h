@@ -5,9 +5,11 @@
 #include <ostream>
 #include <string>
 
-#include "flowsheet.h"
+#include "flowsheet/flowsheet.h"
 
 namespace qevcli {
+
+using namespace qevfs;
 
 struct JacobianEntry {
   std::string block;

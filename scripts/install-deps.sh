@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   cmake make g++ gcc gfortran binutils pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  libeigen3-dev nlohmann-json3-dev
+  libeigen3-dev nlohmann-json3-dev libcli11-dev
   coinor-libipopt-dev
   valgrind
 )

@@ -5,8 +5,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <string>
 
-namespace qevcli {
+namespace qevfs {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -57,6 +58,22 @@ Norms norms(const Unknowns& u, const std::vector<double>& r) {
 std::vector<double> evaluate(Flowsheet& fs) {
   fs.residual_pass();
   return fs.scaled_residuals();
+}
+
+// "the Jacobian has 2 non-finite entries at iteration 3: EQN / VAR = nan, ..."
+std::string non_finite_message(const Flowsheet& fs, const std::vector<double>& v,
+                               const std::vector<int64_t>& at, int k) {
+  std::string m = "the Jacobian has " + std::to_string(at.size()) + " non-finite entr" +
+                  (at.size() == 1 ? "y" : "ies") + " at iteration " + std::to_string(k) + ": ";
+  const size_t shown = std::min<size_t>(at.size(), 3);
+  for (size_t n = 0; n < shown; ++n) {
+    const int64_t z = at[n];
+    const double value = v[z - 1];
+    m += (n ? ", " : "") + fs.sys.eq_name(fs.sys.rows[z - 1]) + " / " +
+         fs.sys.var_name(fs.sys.cols[z - 1]) + " = " + (std::isnan(value) ? "nan" : value > 0 ? "inf" : "-inf");
+  }
+  if (at.size() > shown) m += ", ...";
+  return m;
 }
 
 void project(const Flowsheet& fs, const Unknowns& u, std::vector<double>& x) {
@@ -112,10 +129,16 @@ SolveResult solve(Flowsheet& fs, double tolerance, int max_iterations) {
     fs.jacobian_pass();
     const std::vector<double> v = fs.scaled_jacobian();
     triplets.clear();
+    std::vector<int64_t> non_finite;  // non-zero positions
     for (int64_t z = 1; z <= fs.sys.nnz; ++z) {
       const int i = u.row_of[fs.sys.rows[z - 1]], j = u.col_of[fs.sys.cols[z - 1]];
       if (i < 0 || j < 0) continue;
-      triplets.emplace_back(i, j, std::isfinite(v[z - 1]) ? v[z - 1] : 0.0);
+      if (!std::isfinite(v[z - 1])) non_finite.push_back(z);
+      triplets.emplace_back(i, j, v[z - 1]);
+    }
+    if (!non_finite.empty()) {
+      out.message = non_finite_message(fs, v, non_finite, k);
+      return out;
     }
     jac.setFromTriplets(triplets.begin(), triplets.end());
     jac.makeCompressed();
@@ -208,4 +231,4 @@ std::vector<int64_t> variables_on_bounds(const Flowsheet& fs) {
   return out;
 }
 
-}  // namespace qevcli
+}  // namespace qevfs

@@ -5,7 +5,7 @@
 #include <chrono>
 #include <cstdint>
 
-namespace qevcli {
+namespace qevfs {
 
 // Time spent inside the host's property services: the property backend's
 // calls and the property-model library's routines (plib_timing.cpp).
@@ -34,4 +34,4 @@ class ServiceScope {
   std::chrono::steady_clock::time_point t0_;
 };
 
-}  // namespace qevcli
+}  // namespace qevfs

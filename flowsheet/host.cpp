@@ -6,7 +6,7 @@
 #include "refhost/control.h"
 #include "refhost/thermo.h"
 
-namespace qevcli {
+namespace qevfs {
 namespace {
 
 namespace thermo = refhost::thermo;
@@ -143,4 +143,4 @@ bool feed_enthalpy(const std::vector<int64_t>& comps, const std::vector<double>&
   return ok && std::isfinite(r.h);
 }
 
-}  // namespace qevcli
+}  // namespace qevfs

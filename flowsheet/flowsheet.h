@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "blocks.h"
-#include "case_file.h"
+#include "case.h"
 #include "library.h"
 #include "system.h"
 
-namespace qevcli {
+namespace qevfs {
 
 // Host-only type codes (the blocks' codes are below 50).
 constexpr int64_t kTypeMolecularWeight = 90, kTypeEntropy = 91, kTypeHeatCapacity = 92;
@@ -69,4 +69,4 @@ class Flowsheet {
   std::vector<char> fixed_, dropped_;
 };
 
-}  // namespace qevcli
+}  // namespace qevfs

@@ -5,7 +5,7 @@
 
 #include "qev/host_services.h"
 
-namespace qevcli {
+namespace qevfs {
 namespace {
 
 int64_t nw_words = kWordsPerName;
@@ -67,55 +67,77 @@ FlashBlockBase::FlashBlockBase(Context& ctx, std::string title, std::string fami
 int64_t FlashBlockBase::position(int arg) const { return std::llabs(idx_[arg - 17]); }
 
 void FlashBlockBase::dispatch(int64_t mode, Counters& c, System* s) {
-  const bool general = family_ == "GFL";
-  void* arg2 = general ? static_cast<void*>(ctx_.option_record.data())
-                       : static_cast<void*>(&ctx_.selector);
+  const bool general = is_general();
   double pert = ctx_.perturbation;
-  double* arg12 = general ? &setting_ : &pert;
   // The general dispatcher takes the label's length after its declared
   // arguments; the two-phase one takes the label as exactly four characters
   // with no length argument.
-  auto dispatch_with = [&](auto... tail) {
-    ctx_.lib->call("QEV_" + family_ + "SET", &ctx_.nc, arg2, &stream_descriptor_, ctx_.comps.data(),
-                 &nw_words, label_chars_, ctx_.comp_words.data(), &ctx_.feed_first,
-                 &ctx_.feed_enthalpy, &ctx_.pressure, &ctx_.diag, arg12, &flash_int_, &ctx_.code,
-                 &mode, &option_word_, &idx_[0], &idx_[1], &idx_[2], &idx_[3], &idx_[4], &idx_[5],
-                 &idx_[6], &idx_[7], &idx_[8], reals(s, &System::x), reals(s, &System::xscale),
-                 &c.eq, &c.lv, &c.nz, work_v_.data(), work_l_.data(),
-                 ints(s, &System::var_names), ints(s, &System::eq_names), ints(s, &System::rows),
-                 ints(s, &System::cols), reals(s, &System::upper), reals(s, &System::lower),
-                 reals(s, &System::step), reals(s, &System::rscale), reals(s, &System::residuals),
-                 reals(s, &System::values), tail...);
-  };
   if (general) {
-    dispatch_with(int64_t{4});
+    QEV_ROUTINE(*ctx_.lib, QEV_GFLSET)(
+        &ctx_.nc, ctx_.option_record.data(), &stream_descriptor_, ctx_.comps.data(), &nw_words,
+        label_chars_, ctx_.comp_words.data(), &ctx_.feed_first, &ctx_.feed_enthalpy,
+        &ctx_.pressure, &ctx_.diag, &setting_, &flash_int_, &ctx_.code, &mode, &option_word_,
+        &idx_[0], &idx_[1], &idx_[2], &idx_[3], &idx_[4], &idx_[5], &idx_[6], &idx_[7], &idx_[8],
+        reals(s, &System::x), reals(s, &System::xscale), &c.eq, &c.lv, &c.nz, work_v_.data(),
+        work_l_.data(), ints(s, &System::var_names), ints(s, &System::eq_names),
+        ints(s, &System::rows), ints(s, &System::cols), reals(s, &System::upper),
+        reals(s, &System::lower), reals(s, &System::step), reals(s, &System::rscale),
+        reals(s, &System::residuals), reals(s, &System::values), int64_t{4});
   } else {
-    dispatch_with();
+    QEV_ROUTINE(*ctx_.lib, QEV_2FLSET)(
+        &ctx_.nc, &ctx_.selector, &stream_descriptor_, ctx_.comps.data(), &nw_words, label_chars_,
+        ctx_.comp_words.data(), &ctx_.feed_first, &ctx_.feed_enthalpy, &ctx_.pressure, &ctx_.diag,
+        &pert, &flash_int_, &ctx_.code, &mode, &option_word_, &idx_[0], &idx_[1], &idx_[2],
+        &idx_[3], &idx_[4], &idx_[5], &idx_[6], &idx_[7], &idx_[8], reals(s, &System::x),
+        reals(s, &System::xscale), &c.eq, &c.lv, &c.nz, work_v_.data(), work_l_.data(),
+        ints(s, &System::var_names), ints(s, &System::eq_names), ints(s, &System::rows),
+        ints(s, &System::cols), reals(s, &System::upper), reals(s, &System::lower),
+        reals(s, &System::step), reals(s, &System::rscale), reals(s, &System::residuals),
+        reals(s, &System::values));
   }
 }
 
 void FlashBlockBase::scale_values(Counters& c, double* x, bool inverse) {
-  ctx_.lib->call("QEV_" + family_ + (inverse ? "UNSX" : "SCLX"), &ctx_.nc, &option_word_,
-                 &idx_[0], &idx_[1], &idx_[2], &idx_[3], &idx_[4], &idx_[5], &idx_[6], &idx_[7],
-                 &idx_[8], &c.lv, x);
+  ModelLibrary& lib = *ctx_.lib;
+  auto call = [&](auto routine) {
+    routine(&ctx_.nc, &option_word_, &idx_[0], &idx_[1], &idx_[2], &idx_[3], &idx_[4], &idx_[5],
+            &idx_[6], &idx_[7], &idx_[8], &c.lv, x);
+  };
+  if (is_general())
+    inverse ? call(QEV_ROUTINE(lib, QEV_GFLUNSX)) : call(QEV_ROUTINE(lib, QEV_GFLSCLX));
+  else
+    inverse ? call(QEV_ROUTINE(lib, QEV_2FLUNSX)) : call(QEV_ROUTINE(lib, QEV_2FLSCLX));
 }
 
 void FlashBlockBase::scale_residuals(Counters& c, const System&, double* r, bool inverse) {
-  ctx_.lib->call("QEV_" + family_ + (inverse ? "UNSR" : "SCLR"), &ctx_.nc, &option_word_, &c.eq, r);
+  ModelLibrary& lib = *ctx_.lib;
+  auto call = [&](auto routine) { routine(&ctx_.nc, &option_word_, &c.eq, r); };
+  if (is_general())
+    inverse ? call(QEV_ROUTINE(lib, QEV_GFLUNSR)) : call(QEV_ROUTINE(lib, QEV_GFLSCLR));
+  else
+    inverse ? call(QEV_ROUTINE(lib, QEV_2FLUNSR)) : call(QEV_ROUTINE(lib, QEV_2FLSCLR));
 }
 
 void FlashBlockBase::scale_jacobian(Counters& c, const System& s, double* v) {
-  ctx_.lib->call("QEV_" + family_ + "SCLJ", &ctx_.nc, &ctx_.feed_first, &ctx_.feed_enthalpy,
-                 &ctx_.pressure, &option_word_, &idx_[0], &idx_[1], &idx_[2], &idx_[3], &idx_[4],
-                 &idx_[5], &idx_[6], &idx_[7], &idx_[8], s.xscale.data(), &c.eq, &c.lv, &c.nz, v);
+  auto call = [&](auto routine) {
+    routine(&ctx_.nc, &ctx_.feed_first, &ctx_.feed_enthalpy, &ctx_.pressure, &option_word_,
+            &idx_[0], &idx_[1], &idx_[2], &idx_[3], &idx_[4], &idx_[5], &idx_[6], &idx_[7],
+            &idx_[8], s.xscale.data(), &c.eq, &c.lv, &c.nz, v);
+  };
+  if (is_general()) call(QEV_ROUTINE(*ctx_.lib, QEV_GFLSCLJ));
+  else call(QEV_ROUTINE(*ctx_.lib, QEV_2FLSCLJ));
   // The two-phase flash leaves the local-variable counter after its last
   // local, the general flash leaves it alone: continue after the block.
   c.lv = first.lv + (last.lv - first.lv);
 }
 
 void FlashBlockBase::variable_types(Counters& c, System& s) {
-  ctx_.lib->call("QEV_" + family_ + "XPP", &ctx_.nc, &option_word_, &idx_[0], &idx_[1], &idx_[2],
-                 &idx_[3], &idx_[4], &idx_[5], &idx_[6], &idx_[7], &idx_[8], &c.lv, s.types.data());
+  auto call = [&](auto routine) {
+    routine(&ctx_.nc, &option_word_, &idx_[0], &idx_[1], &idx_[2], &idx_[3], &idx_[4], &idx_[5],
+            &idx_[6], &idx_[7], &idx_[8], &c.lv, s.types.data());
+  };
+  if (is_general()) call(QEV_ROUTINE(*ctx_.lib, QEV_GFLXPP));
+  else call(QEV_ROUTINE(*ctx_.lib, QEV_2FLXPP));
 }
 
 double FlashBlockBase::vapour_fraction(System& s) const { return s.value(position(18)); }
@@ -158,7 +180,7 @@ GeneralFlash::Layout GeneralFlash::layout() const {
   for (int i = 0; i < 9; ++i) a[i] = idx_[i];
   int64_t out[38];
   int64_t counter = first.lv;
-  ctx_.lib->call("QEV_GFLPNT", &ctx_.nc, &flag, &water, &extra, &a[1], &a[2], &a[3], &a[4], &a[5],
+  QEV_ROUTINE(*ctx_.lib, QEV_GFLPNT)( &ctx_.nc, &flag, &water, &extra, &a[1], &a[2], &a[3], &a[4], &a[5],
                  &a[6], &a[7], &a[8], &a[0], &out[0], &out[1], &out[2], &out[3], &out[4], &out[5],
                  &out[6], &out[7], &out[8], &out[9], &out[10], &out[11], &out[12], &out[13],
                  &out[14], &out[15], &out[16], &out[17], &out[18], &out[19], &out[20], &out[21],
@@ -252,51 +274,71 @@ void PropertyBlock::set_mode(int64_t mode, Counters& c, System* s) {
   double* val = reals(s, &System::values);
   switch (family_) {
     case Family::mw:
-      ctx_.lib->call("QEV_MWSET", &ctx_.nc, ctx_.comps.data(), comp, y, &xi, &yi, &nw_words, &mode,
+      QEV_ROUTINE(*ctx_.lib, QEV_MWSET)(&ctx_.nc, ctx_.comps.data(), comp, y, &xi, &yi, &nw_words, &mode,
                      &c.eq, &c.lv, &c.nz, work_.data(), dummy_int, dummy_int, names, rows, cols, res,
                      val);
       break;
     case Family::cp:
-      ctx_.lib->call("QEV_CPSET", &ctx_.nc, &phase, &ctx_.selector, ctx_.comps.data(), comp, p, t,
+      QEV_ROUTINE(*ctx_.lib, QEV_CPSET)(&ctx_.nc, &phase, &ctx_.selector, ctx_.comps.data(), comp, p, t,
                      y, &xi, &pi, &ti, &yi, &base, &cx, &cp, &ct, &ctx_.diag, &nw_words, &mode,
                      &c.eq, &c.lv, &c.nz, work_.data(), dummy_int, dummy_int, names, rows, cols, res,
                      val);
       break;
-    default:
-      ctx_.lib->call(std::string("QEV_") + family_code(family_) + "SET", &ctx_.nc, &phase,
-                     &ctx_.selector, ctx_.comps.data(), comp, p, t, y, &xi, &pi, &ti, &yi, &base,
-                     &cx, &cp, &ctx_.diag, &nw_words, &mode, &c.eq, &c.lv, &c.nz, work_.data(),
-                     dummy_int, dummy_int, names, rows, cols, res, val);
+    default: {
+      auto call = [&](auto routine) {
+        routine(&ctx_.nc, &phase, &ctx_.selector, ctx_.comps.data(), comp, p, t, y, &xi, &pi, &ti,
+                &yi, &base, &cx, &cp, &ctx_.diag, &nw_words, &mode, &c.eq, &c.lv, &c.nz,
+                work_.data(), dummy_int, dummy_int, names, rows, cols, res, val);
+      };
+      ModelLibrary& lib = *ctx_.lib;
+      if (family_ == Family::en) call(QEV_ROUTINE(lib, QEV_ENSET));
+      else if (family_ == Family::sm) call(QEV_ROUTINE(lib, QEV_SMSET));
+      else call(QEV_ROUTINE(lib, QEV_VMSET));
       break;
+    }
   }
 }
 
 // The direct-call families: op 0 DIM, 2 SPR, 3 RES, 4 JAC.
 void PropertyBlock::direct(int op, Counters& c, System* s) {
-  const std::string f = std::string("QEV_") + family_code(family_);
   int64_t xi = flash_.position(vapour_ ? 20 : 21), pi = ctx_.pressure, ti = ctx_.temperature,
           yi = variable_;
   int64_t phase = phase_flag();
   double cp = HOST_SCALE_SETTINGS[4];
+  ModelLibrary& lib = *ctx_.lib;
+  const bool enthalpy = family_ == Family::enc;
   switch (op) {
-    case 0:
-      ctx_.lib->call(f + "DIM", &ctx_.nc, &c.eq, &c.lv, &c.nz);
+    case 0: {
+      auto call = [&](auto routine) { routine(&ctx_.nc, &c.eq, &c.lv, &c.nz); };
+      enthalpy ? call(QEV_ROUTINE(lib, QEV_ENCDIM)) : call(QEV_ROUTINE(lib, QEV_SMCDIM));
       break;
-    case 2:
-      ctx_.lib->call(f + "SPR", &ctx_.nc, &xi, &pi, &ti, &yi, &c.eq, &c.lv, &c.nz, s->rows.data(),
-                     s->cols.data());
+    }
+    case 2: {
+      auto call = [&](auto routine) {
+        routine(&ctx_.nc, &xi, &pi, &ti, &yi, &c.eq, &c.lv, &c.nz, s->rows.data(), s->cols.data());
+      };
+      enthalpy ? call(QEV_ROUTINE(lib, QEV_ENCSPR)) : call(QEV_ROUTINE(lib, QEV_SMCSPR));
       break;
-    case 3:
-      ctx_.lib->call(f + "RES", &ctx_.nc, &phase, &ctx_.selector, ctx_.comps.data(), dummy_real,
-                     &s->value(pi), &s->value(ti), &s->value(yi), &ctx_.diag, &c.eq, &c.lv, &c.nz,
-                     fill_composition(*s), s->residuals.data());
+    }
+    case 3: {
+      auto call = [&](auto routine) {
+        routine(&ctx_.nc, &phase, &ctx_.selector, ctx_.comps.data(), dummy_real, &s->value(pi),
+                &s->value(ti), &s->value(yi), &ctx_.diag, &c.eq, &c.lv, &c.nz,
+                fill_composition(*s), s->residuals.data());
+      };
+      enthalpy ? call(QEV_ROUTINE(lib, QEV_ENCRES)) : call(QEV_ROUTINE(lib, QEV_SMCRES));
       break;
-    case 4:
+    }
+    case 4: {
       cell_ = 0.001 * ctx_.perturbation;
-      ctx_.lib->call(f + "JAC", &ctx_.nc, &phase, &ctx_.selector, ctx_.comps.data(), dummy_real,
-                     &s->value(pi), &s->value(ti), dummy_real, &ctx_.diag, &cell_, dummy_real, &cp,
-                     &c.eq, &c.lv, &c.nz, fill_composition(*s), s->values.data());
+      auto call = [&](auto routine) {
+        routine(&ctx_.nc, &phase, &ctx_.selector, ctx_.comps.data(), dummy_real, &s->value(pi),
+                &s->value(ti), dummy_real, &ctx_.diag, &cell_, dummy_real, &cp, &c.eq, &c.lv,
+                &c.nz, fill_composition(*s), s->values.data());
+      };
+      enthalpy ? call(QEV_ROUTINE(lib, QEV_ENCJAC)) : call(QEV_ROUTINE(lib, QEV_SMCJAC));
       break;
+    }
   }
 }
 
@@ -333,4 +375,4 @@ void PropertyBlock::jacobian(Counters& c, System& s) {
   else set_mode(4, c, &s);
 }
 
-}  // namespace qevcli
+}  // namespace qevfs

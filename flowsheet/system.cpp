@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-namespace qevcli {
+namespace qevfs {
 
 void System::allocate(int64_t variables, int64_t equations, int64_t nonzeros) {
   nvar = variables;
@@ -67,4 +67,4 @@ void System::set_eq_name(int64_t e, const std::string& name) {
   write_record(&eq_names[static_cast<size_t>((e - 1) * kWordsPerName)], kWordsPerName, name);
 }
 
-}  // namespace qevcli
+}  // namespace qevfs

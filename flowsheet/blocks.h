@@ -13,7 +13,7 @@
 #include "library.h"
 #include "system.h"
 
-namespace qevcli {
+namespace qevfs {
 
 // Positions of the host's own variables and what every block shares.
 struct Context {
@@ -89,6 +89,7 @@ class FlashBlockBase : public Block {
   int64_t position(int arg) const;  // |index| of argument 17..25
   const std::string& label() const { return label_; }
   const std::string& family() const { return family_; }
+  bool is_general() const { return family_ == "GFL"; }
 
   // Phase composition (mole fractions) at the current values; for a phase
   // without flow it is the incipient phase in equilibrium with the other.
@@ -174,4 +175,4 @@ class PropertyBlock : public Block {
   double cell_ = 0;
 };
 
-}  // namespace qevcli
+}  // namespace qevfs

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace qevcli {
+namespace qevfs {
 
 // Words per name record: long enough for every name the blocks build.
 constexpr int64_t kWordsPerName = 24;
@@ -45,4 +45,4 @@ void write_record(int64_t* record, int64_t nw, const std::string& text);
 // Identifier words: four characters then four blanks per word.
 void identifier_words(const std::string& text, int64_t* words, int nwords);
 
-}  // namespace qevcli
+}  // namespace qevfs

@@ -6,7 +6,7 @@
 
 #include <filesystem>
 
-namespace qevcli {
+namespace qevfs {
 
 ModelLibrary::ModelLibrary(const std::string& path) : path_(path) {
   handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_GLOBAL);
@@ -50,4 +50,4 @@ std::string ModelLibrary::default_path() {
   return (exe.parent_path().parent_path() / "lib" / "libqev.so").string();
 }
 
-}  // namespace qevcli
+}  // namespace qevfs

@@ -9,7 +9,7 @@
 #include <map>
 #include <sstream>
 
-namespace qevcli {
+namespace qevfs {
 
 double Quantity::value(const std::vector<double>& x) const {
   double n = 0, d = 1;
@@ -590,4 +590,4 @@ OptimiseResult optimise(Flowsheet& fs, const Problem& problem) {
   return out;
 }
 
-}  // namespace qevcli
+}  // namespace qevfs

@@ -9,7 +9,9 @@
 #include <stdexcept>
 #include <string>
 
-namespace qevcli {
+#include "qev/qev.h"
+
+namespace qevfs {
 
 class LibraryError : public std::runtime_error {
  public:
@@ -30,16 +32,15 @@ class ModelLibrary {
   // Whether the routine exists (the command adapts to the blocks it finds).
   bool has(const std::string& name);
 
-  // Calls routine `name` with the arguments given. Every argument of a
-  // library routine is an address (character lengths follow as int64_t by
-  // value), so the call signature is the one of the arguments passed.
-  template <class... A>
-  void call(const std::string& name, A... args) {
-    void* f = routine(name);
-    const auto t0 = std::chrono::steady_clock::now();
-    reinterpret_cast<void (*)(A...)>(f)(args...);
-    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    ++calls;
+  // The routine `name` with the type of its prototype in qev.h, called
+  // through a wrapper that keeps the time. Use QEV_ROUTINE(lib, QEV_...),
+  // which takes the type from the prototype, so the compiler checks every
+  // argument list of every call against qev.h.
+  template <class Fn>
+  class Routine;
+  template <class Fn>
+  Routine<Fn> get(const char* name) {
+    return Routine<Fn>(*this, reinterpret_cast<Fn>(routine(name)));
   }
 
   // Time spent inside library routines (host services they call included).
@@ -57,4 +58,24 @@ class ModelLibrary {
   std::map<std::string, void*> resolved_;
 };
 
-}  // namespace qevcli
+template <class... A>
+class ModelLibrary::Routine<void (*)(A...)> {
+ public:
+  Routine(ModelLibrary& lib, void (*f)(A...)) : lib_(lib), f_(f) {}
+  void operator()(A... args) const {
+    const auto t0 = std::chrono::steady_clock::now();
+    f_(args...);
+    lib_.seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    ++lib_.calls;
+  }
+
+ private:
+  ModelLibrary& lib_;
+  void (*f_)(A...);
+};
+
+}  // namespace qevfs
+
+// The exported routine `name` of the library `lib`, typed by its prototype
+// (decltype of a declaration: nothing is linked against libqev.so).
+#define QEV_ROUTINE(lib, name) ((lib).get<decltype(&::name)>(#name))

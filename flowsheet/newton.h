@@ -9,7 +9,7 @@
 
 #include "flowsheet.h"
 
-namespace qevcli {
+namespace qevfs {
 
 struct IterationRecord {
   int iteration = 0;
@@ -44,4 +44,4 @@ std::vector<ResidualEntry> worst_residuals(Flowsheet& fs, size_t count);
 // Unknowns sitting on one of their bounds.
 std::vector<int64_t> variables_on_bounds(const Flowsheet& fs);
 
-}  // namespace qevcli
+}  // namespace qevfs

@@ -14,6 +14,7 @@
 // only that verified point is reported.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -23,7 +24,7 @@
 #include "flowsheet.h"
 #include "newton.h"
 
-namespace qevcli {
+namespace qevfs {
 
 // A quantity of the flowsheet: a linear form of its variables, or the ratio
 // of two linear forms (mole fractions, recoveries).
@@ -126,4 +127,4 @@ struct OptimiseResult {
 // return the flowsheet holds the answer (the verified one when optimal).
 OptimiseResult optimise(Flowsheet& fs, const Problem& problem);
 
-}  // namespace qevcli
+}  // namespace qevfs

@@ -7,11 +7,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "case_file.h"
+#include "case.h"
 #include "service_clock.h"
 #include "refhost/backend.h"
 
-namespace qevcli {
+namespace qevfs {
 
 // Resets the reference host, defines the case's inline components, kij and
 // constant K-values, and puts the thermodynamic backend in force (behind the
@@ -30,4 +30,4 @@ double default_molecular_weight(double tc);
 bool feed_enthalpy(const std::vector<int64_t>& comps, const std::vector<double>& flows,
                    int64_t selector, double t, double p, double* h);
 
-}  // namespace qevcli
+}  // namespace qevfs

@@ -7,7 +7,7 @@
 #include "host.h"
 #include "qev/host_services.h"
 
-namespace qevcli {
+namespace qevfs {
 namespace {
 
 double s1() { return HOST_SCALE_SETTINGS[0]; }
@@ -280,4 +280,4 @@ void Flowsheet::block_jacobian(Block& b) {
   b.jacobian(k, sys);
 }
 
-}  // namespace qevcli
+}  // namespace qevfs

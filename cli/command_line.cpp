@@ -1,0 +1,137 @@
+#include "command_line.h"
+
+#include <algorithm>
+
+#include "case_file.h"
+
+#ifndef QEV_VERSION
+#define QEV_VERSION "unknown"
+#endif
+
+namespace qevcli {
+
+namespace {
+
+std::string command_list() {
+  std::string s;
+  for (const std::string& c : command_names()) s += (s.empty() ? "" : ", ") + c;
+  return s;
+}
+
+std::string check_block(const std::string& b) {
+  if (b == "two-phase" || b == "general") return "";
+  return "unknown block \"" + b + "\" (two-phase, general)";
+}
+
+// Options shared by the commands that build and solve a case.
+void add_block(CLI::App* c, Options& o) {
+  c->add_option("--block", o.block, "flash block to use instead of the case's flash.block: two-phase or general")
+      ->type_name("BLOCK")
+      ->check(check_block);
+}
+
+void add_library(CLI::App* c, Options& o) {
+  c->add_option("--library", o.library, "model library to load (default: libqev.so beside the command)")
+      ->type_name("PATH");
+}
+
+}  // namespace
+
+const std::vector<std::string>& command_names() {
+  static const std::vector<std::string> names = {"solve", "optimise", "props", "components", "demo"};
+  return names;
+}
+
+std::unique_ptr<CLI::App> make_parser(Options& o) {
+  auto app = std::make_unique<CLI::App>("qev: equation-oriented flash and property blocks, solved as one system",
+                                        "qev");
+  app->set_version_flag("--version", "qev " QEV_VERSION);
+  app->require_subcommand(1);
+  app->footer("qev COMMAND --help describes the options of a command. Exit status: 0 done (converged), "
+              "1 not converged, 2 bad input, 3 the model library cannot be used.");
+
+  CLI::App* solve = app->add_subcommand("solve", "solve a case: feed, flash, products and their properties");
+  solve->add_option("file", o.file, "the case file (see docs/case-format.md)")->type_name("CASE.json");
+  solve->add_flag("--json", o.json, "print one JSON object instead of the report");
+  add_block(solve, o);
+  add_library(solve, o);
+  solve->add_flag("--check-jacobian", o.check,
+                  "compare every block's Jacobian with central differences at the starting point; no solve");
+  solve->add_option("--spy", o.spy, "write the Jacobian's sparsity pattern as an SVG picture")
+      ->type_name("FILE.svg");
+  solve->add_flag("--profile", o.profile,
+                  "print where the time went (host services, library, linear algebra, the rest)");
+
+  CLI::App* optimise = app->add_subcommand(
+      "optimise", "optimise a case: its flowsheet, an objective, decisions released from its specifications, limits");
+  optimise->add_option("file", o.file, "the case file with its optimisation object (see docs/optimisation.md)")
+      ->type_name("CASE.json");
+  optimise->add_flag("--json", o.json, "print one JSON object instead of the report");
+  add_block(optimise, o);
+  add_library(optimise, o);
+  optimise->add_option("--plot", o.plot, "write the convergence history (objective, infeasibility) as an SVG plot")
+      ->type_name("FILE.svg");
+
+  CLI::App* props = app->add_subcommand("props", "evaluate the reference host's property services at given states");
+  props->add_option("file", o.file, "the property query (see docs/case-format.md)")->type_name("QUERY.json");
+  props->add_flag("--json", o.json, "print one JSON object instead of the tables");
+
+  CLI::App* comps = app->add_subcommand("components", "list the bundled component table");
+  comps->add_flag("--json", o.json, "print a JSON array instead of the table");
+
+  CLI::App* demo = app->add_subcommand("demo", "solve the bundled demonstration case");
+  demo->add_flag("--json", o.json, "print one JSON object instead of the report");
+  add_block(demo, o);
+  add_library(demo, o);
+  demo->add_flag("--profile", o.profile,
+                 "print where the time went (host services, library, linear algebra, the rest)");
+
+  for (CLI::App* c : app->get_subcommands([](const CLI::App*) { return true; })) c->allow_extras();
+  return app;
+}
+
+bool parse_command_line(int argc, const char* const* argv, Options& o, std::ostream& out) {
+  o = Options{};
+  auto app = make_parser(o);
+  if (argc < 2) throw InputError("no command given (" + command_list() + ")");
+  const std::string first = argv[1];
+  if (first == "help") {
+    out << app->help();
+    return false;
+  }
+  const auto& names = command_names();
+  if (!first.empty() && first[0] == '-') {
+    if (first != "-h" && first != "--help" && first != "--version")
+      throw InputError(first + ": unknown option (a command comes first: " + command_list() + ")");
+  } else if (std::find(names.begin(), names.end(), first) == names.end()) {
+    throw InputError("unknown command \"" + first + "\" (" + command_list() + ")");
+  }
+  try {
+    app->parse(argc, argv);
+  } catch (const CLI::CallForHelp&) {
+    out << app->help();
+    return false;
+  } catch (const CLI::CallForVersion&) {
+    out << app->version() << "\n";
+    return false;
+  } catch (const CLI::RequiredError&) {
+    throw InputError("no command given (" + command_list() + ")");
+  } catch (const CLI::ParseError& e) {
+    std::string m = e.what();
+    std::replace(m.begin(), m.end(), '\n', ' ');
+    throw InputError(m);
+  }
+  o.command = app->get_subcommands().at(0)->get_name();
+  // Extra words: an option no command knows, or a second input file.
+  for (CLI::App* c : app->get_subcommands()) {
+    for (const std::string& a : c->remaining()) {
+      if (!a.empty() && a[0] == '-') throw InputError(a + ": unknown option of " + c->get_name());
+      throw InputError(a + ": one input file only");
+    }
+  }
+  if ((o.command == "solve" || o.command == "optimise" || o.command == "props") && o.file.empty())
+    throw InputError(o.command + ": no input file given");
+  return true;
+}
+
+}  // namespace qevcli
