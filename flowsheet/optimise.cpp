@@ -5,6 +5,8 @@
 #include <IpTNLP.hpp>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cmath>
 #include <map>
 #include <sstream>
@@ -279,11 +281,23 @@ void FlowsheetProgram::setup() {
   fs_.scale_values(factor_, false);
   grad_.assign(nvar + 1, 0.0);
 
+  // The property relations on the products are left out: each one's
+  // variable appears in its own row only, so they constrain nothing, and on
+  // a vanishing phase their rows follow the incipient composition, which
+  // is not smooth where the phase's flows reach zero. The Newton method
+  // that verifies the answer solves them.
+  std::vector<char> output_var(nvar + 1, 0), output_row(static_cast<size_t>(s.neq) + 1, 0);
+  for (const PropertyBlock* b : fs_.properties) {
+    output_var[static_cast<size_t>(b->variable())] = 1;
+    for (int64_t e = b->first.eq + 1; e <= b->last.eq; ++e) output_row[static_cast<size_t>(e)] = 1;
+  }
+
   // Columns: the Newton method's unknowns and the released decisions.
   std::vector<char> decision(nvar + 1, 0);
   for (const Decision& d : p_.decisions) decision[static_cast<size_t>(d.position)] = 1;
   col_of_.assign(nvar + 1, -1);
   for (int64_t p = 1; p <= s.nvar; ++p) {
+    if (output_var[static_cast<size_t>(p)]) continue;
     if (fs_.is_fixed(p) && !decision[static_cast<size_t>(p)]) continue;
     col_of_[static_cast<size_t>(p)] = static_cast<int>(cols_.size());
     cols_.push_back(p);
@@ -309,7 +323,7 @@ void FlowsheetProgram::setup() {
 
   std::vector<int> row_of(static_cast<size_t>(s.neq) + 1, -1);
   for (int64_t e = 1; e <= s.neq; ++e) {
-    if (fs_.is_dropped(e)) continue;
+    if (fs_.is_dropped(e) || output_row[static_cast<size_t>(e)]) continue;
     row_of[static_cast<size_t>(e)] = static_cast<int>(eq_rows_.size());
     eq_rows_.push_back(e);
     auto it = comp_of_equation.find(e);
@@ -378,6 +392,9 @@ Ipopt::SmartPtr<Ipopt::IpoptApplication> make_solver(const OptimiseSettings& st,
   o.SetNumericValue("tol", st.tolerance);
   o.SetNumericValue("constr_viol_tol", 1e-2 * st.tolerance);
   o.SetIntegerValue("max_iter", std::max(iterations_left, 0));
+  // The solver widens every bound by this factor; the relaxed complementarity
+  // limit must not be widened beyond the stage's own relaxation.
+  o.SetNumericValue("bound_relax_factor", std::min(1e-10, std::max(1e-14, 1e-2 * relaxation)));
   // The start is a converged simulation: keep it where it is.
   o.SetNumericValue("bound_push", 1e-8);
   o.SetNumericValue("bound_frac", 1e-8);
@@ -424,7 +441,7 @@ OptimiseResult optimise(Flowsheet& fs, const Problem& problem) {
   const size_t stages = nlp->has_complementarity() ? problem.settings.relaxation.size() : 1;
   for (size_t k = 0; k < stages; ++k) {
     const bool warm = k > 0;
-    nlp->relaxation = problem.settings.relaxation[k];
+    nlp->relaxation = nlp->has_complementarity() ? problem.settings.relaxation[k] : problem.settings.relaxation.back();
     nlp->stage = static_cast<int>(k) + 1;
     nlp->iteration_offset = used;
     if (warm) {
@@ -440,6 +457,7 @@ OptimiseResult optimise(Flowsheet& fs, const Problem& problem) {
     nlp->result.iterations = its;
     last = nlp->result;
     out.stages = static_cast<int>(k) + 1;
+    if (std::getenv("QEV_OPTIMISE_TRACE")) std::fprintf(stderr, "stage %zu: status %d, %d iterations\n", k + 1, static_cast<int>(status), its);
     if (status != Ipopt::Solve_Succeeded && status != Ipopt::Solved_To_Acceptable_Level) break;
   }
   out.iterations = used;
