@@ -73,14 +73,14 @@ QuantityRef quantity(Object& o) {
   return q;
 }
 
-OptimisationSpec::Bounded bounded(const json& v, const std::string& field) {
+OptimisationSpec::Bounded bounded(const json& v, const std::string& field, bool limit) {
   Object o(v, field);
   OptimisationSpec::Bounded b;
   if (const json* lo = o.find("lower")) b.lower = number(*lo, o.field("lower"));
   if (const json* hi = o.find("upper")) b.upper = number(*hi, o.field("upper"));
   b.ref = quantity(o);
   o.finish();
-  if (!b.lower && !b.upper) fail(field, "gives neither \"lower\" nor \"upper\"");
+  if (limit && !b.lower && !b.upper) fail(field, "gives neither \"lower\" nor \"upper\"");
   if (b.lower && b.upper && *b.lower > *b.upper) fail(o.field("lower"), "is above \"upper\" (the bounds cross)");
   return b;
 }
@@ -129,10 +129,10 @@ OptimisationCase parse_optimisation_case(const json& j) {
   }
   const json& d = o.need("decisions");
   if (!d.is_array() || d.empty()) fail("optimisation.decisions", "expected a non-empty array");
-  for (size_t i = 0; i < d.size(); ++i) s.decisions.push_back(bounded(d[i], at("optimisation.decisions", i)));
+  for (size_t i = 0; i < d.size(); ++i) s.decisions.push_back(bounded(d[i], at("optimisation.decisions", i), false));
   if (const json* l = o.find("constraints")) {
     if (!l->is_array()) fail("optimisation.constraints", "expected an array");
-    for (size_t i = 0; i < l->size(); ++i) s.limits.push_back(bounded((*l)[i], at("optimisation.constraints", i)));
+    for (size_t i = 0; i < l->size(); ++i) s.limits.push_back(bounded((*l)[i], at("optimisation.constraints", i), true));
   }
   if (const json* st = o.find("solver")) {
     Object so(*st, "optimisation.solver");
@@ -177,7 +177,7 @@ Resolved resolve(const QuantityRef& r, const Flowsheet& fs) {
   auto single = [&](int64_t p, const std::string& label, const std::string& unit) {
     q.label = label;
     q.unit = unit;
-    q.numerator = {{p, 1.0}};
+    q.numerator = {{1.0, {p}}};
     out.specification = fs.is_fixed(p);
   };
   if (!r.unit.empty()) {
@@ -201,9 +201,31 @@ Resolved resolve(const QuantityRef& r, const Flowsheet& fs) {
   const int64_t nc = c.nc;
   const int64_t first = feed ? c.feed_first : fs.flash->position(vapour ? 20 : 21);
   auto flows = [&]() {
-    std::vector<std::pair<int64_t, double>> v;
-    for (int64_t i = 0; i < nc; ++i) v.push_back({first + i, 1.0});
+    std::vector<Monomial> v;
+    for (int64_t i = 0; i < nc; ++i) v.push_back({1.0, {first + i}});
     return v;
+  };
+  // A product's mole fractions as the flash block defines its phases, so
+  // that they stay defined where the phase vanishes (the incipient phase):
+  // the two-phase flash's y_i ~ F_i R_i K_i and x_i ~ F_i R_i, the general
+  // flash's own fraction variables.
+  auto fraction_terms = [&](int64_t i) {
+    std::vector<Monomial> all;
+    Monomial mine;
+    if (const auto* tp = dynamic_cast<const TwoPhaseFlash*>(fs.flash)) {
+      for (int64_t j = 1; j <= nc; ++j) {
+        Monomial m{1.0, {c.feed_first + j - 1, tp->r(j)}};
+        if (vapour) m.factors.push_back(tp->k(j));
+        if (j == i + 1) mine = m;
+        all.push_back(m);
+      }
+    } else {
+      const auto* gf = static_cast<const GeneralFlash*>(fs.flash);
+      const int64_t x1 = vapour ? gf->layout().y1() : gf->x1();
+      for (int64_t j = 0; j < nc; ++j) all.push_back({1.0, {x1 + j}});
+      mine = all[static_cast<size_t>(i)];
+    }
+    return std::make_pair(std::vector<Monomial>{mine}, all);
   };
   const std::string id = comp >= 0 ? fs.kase.components[static_cast<size_t>(comp)].id : "";
   const std::string& v = r.variable;
@@ -224,9 +246,15 @@ Resolved resolve(const QuantityRef& r, const Flowsheet& fs) {
     if (v == "recovery" && feed) fail(r.field + ".stream", "a recovery is of a product stream (vapour, liquid)");
     q.label = r.stream + " " + id + (v == "fraction" ? " mole fraction" : " recovery");
     q.unit = "";
-    q.numerator = {{first + comp, 1.0}};
-    if (v == "fraction") q.denominator = flows();
-    else q.denominator = {{c.feed_first + comp, 1.0}};
+    if (v == "fraction" && !feed) {
+      auto [n, d] = fraction_terms(comp);
+      q.numerator = n;
+      q.denominator = d;
+    } else {
+      q.numerator = {{1.0, {first + comp}}};
+      if (v == "fraction") q.denominator = flows();
+      else q.denominator = {{1.0, {c.feed_first + comp}}};
+    }
   } else {
     fail(r.field + ".variable", "unknown variable \"" + v + "\" of a stream (flow, fraction, recovery, T, P)");
   }
@@ -258,9 +286,9 @@ Problem resolve_problem(const OptimisationSpec& spec, const Flowsheet& fs) {
   std::set<int64_t> taken;
   for (const auto& d : spec.decisions) {
     const Resolved r = resolve(d.ref, fs);
-    if (!r.specification || !r.q.denominator.empty() || r.q.numerator.size() != 1)
+    if (!r.specification || r.q.variable() == 0)
       fail(d.ref.field, r.q.label + " is not a specification of the case (" + specifications_of(fs) + ")");
-    const int64_t pos = r.q.numerator.front().first;
+    const int64_t pos = r.q.variable();
     if (!taken.insert(pos).second) fail(d.ref.field, r.q.label + " is released twice");
     if (pos == fs.ctx.vapour_fraction && fs.held_slack)
       fail(d.ref.field, "a bubble- or dew-point vapour fraction cannot be released");

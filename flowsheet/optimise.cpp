@@ -13,32 +13,60 @@
 
 namespace qevfs {
 
+namespace {
+
+double monomial(const Monomial& m, const std::vector<double>& x) {
+  double v = m.coefficient;
+  for (int64_t p : m.factors) v *= x[static_cast<size_t>(p - 1)];
+  return v;
+}
+
+double polynomial(const std::vector<Monomial>& ms, const std::vector<double>& x) {
+  double v = 0;
+  for (const Monomial& m : ms) v += monomial(m, x);
+  return v;
+}
+
+// Adds w * d(polynomial)/dx into g.
+void add_polynomial_gradient(const std::vector<Monomial>& ms, const std::vector<double>& x, double w,
+                             std::vector<double>& g) {
+  for (const Monomial& m : ms)
+    for (size_t k = 0; k < m.factors.size(); ++k) {
+      double d = w * m.coefficient;
+      for (size_t l = 0; l < m.factors.size(); ++l)
+        if (l != k) d *= x[static_cast<size_t>(m.factors[l] - 1)];
+      g[static_cast<size_t>(m.factors[k] - 1)] += d;
+    }
+}
+
+}  // namespace
+
+int64_t Quantity::variable() const {
+  if (!denominator.empty() || numerator.size() != 1 || numerator.front().factors.size() != 1 ||
+      numerator.front().coefficient != 1.0)
+    return 0;
+  return numerator.front().factors.front();
+}
+
 double Quantity::value(const std::vector<double>& x) const {
-  double n = 0, d = 1;
-  for (const auto& [p, c] : numerator) n += c * x[p - 1];
-  if (!denominator.empty()) {
-    d = 0;
-    for (const auto& [p, c] : denominator) d += c * x[p - 1];
-  }
-  return n / d;
+  const double n = polynomial(numerator, x);
+  return denominator.empty() ? n : n / polynomial(denominator, x);
 }
 
 void Quantity::add_gradient(const std::vector<double>& x, double weight, std::vector<double>& g) const {
   if (denominator.empty()) {
-    for (const auto& [p, c] : numerator) g[p - 1] += weight * c;
+    add_polynomial_gradient(numerator, x, weight, g);
     return;
   }
-  double n = 0, d = 0;
-  for (const auto& [p, c] : numerator) n += c * x[p - 1];
-  for (const auto& [p, c] : denominator) d += c * x[p - 1];
-  for (const auto& [p, c] : numerator) g[p - 1] += weight * c / d;
-  for (const auto& [p, c] : denominator) g[p - 1] -= weight * n * c / (d * d);
+  const double n = polynomial(numerator, x), d = polynomial(denominator, x);
+  add_polynomial_gradient(numerator, x, weight / d, g);
+  add_polynomial_gradient(denominator, x, -weight * n / (d * d), g);
 }
 
 std::vector<int64_t> Quantity::positions() const {
   std::vector<int64_t> out;
-  for (const auto& t : numerator) out.push_back(t.first);
-  for (const auto& t : denominator) out.push_back(t.first);
+  for (const auto* ms : {&numerator, &denominator})
+    for (const Monomial& m : *ms) out.insert(out.end(), m.factors.begin(), m.factors.end());
   std::sort(out.begin(), out.end());
   out.erase(std::unique(out.begin(), out.end()), out.end());
   return out;
@@ -424,6 +452,25 @@ struct Violation {
   double limit_scaled = 0;
 };
 
+// The flowsheet built anew with the decisions' current values as its
+// specifications.
+void restart_at_decisions(Flowsheet& fs, const Problem& problem) {
+  const Context& c = fs.ctx;
+  std::vector<double> values;
+  for (const Decision& d : problem.decisions) values.push_back(fs.sys.x[d.position - 1]);
+  for (size_t k = 0; k < problem.decisions.size(); ++k) {
+    const int64_t p = problem.decisions[k].position;
+    const double v = values[k];
+    if (p == c.temperature) fs.kase.flash.t = v;
+    else if (p == c.pressure) fs.kase.flash.p = v;
+    else if (p == c.vapour_fraction) fs.kase.flash.vf = v;
+    else if (p == c.duty) fs.kase.flash.duty = v;
+    else if (p >= c.feed_first && p < c.feed_first + c.nc) fs.kase.feed.flows[static_cast<size_t>(p - c.feed_first)] = v;
+  }
+  fs.notes.clear();
+  fs.build();
+}
+
 }  // namespace
 
 OptimiseResult optimise(Flowsheet& fs, const Problem& problem) {
@@ -463,10 +510,12 @@ OptimiseResult optimise(Flowsheet& fs, const Problem& problem) {
   out.iterations = used;
   (void)start;
 
-  // Multipliers into shadow prices: the solver minimises s f with
-  // L = s f + lambda' g - z_L' x + z_U' x, so d(s f*)/d(limit) = -lambda and
-  // the user's objective moves by -s lambda per unit of the active limit.
-  const double sgn = problem.maximise ? -1.0 : 1.0;
+  // Multipliers into shadow prices. The solver minimises s f (s = -1 to
+  // maximise, given as the objective's scaling factor) and hands back the
+  // multipliers of f itself, grad f + J' lambda - z_L + z_U = 0, so for
+  // either sense the optimal f moves by -lambda per unit of an active
+  // limit, by z_L per unit of an active lower bound and by -z_U per unit of
+  // an active upper bound (bounds in scaled units: times the factor).
   const std::vector<double>& x = fs.sys.x;
   out.objective = nlp->objective_value(x);
   const Index neq = nlp->equality_rows();
@@ -480,7 +529,7 @@ OptimiseResult optimise(Flowsheet& fs, const Problem& problem) {
     const double near = 1e-6 * scale;
     if (lim.lower && r.value <= *lim.lower + near) r.activity = Activity::lower;
     if (lim.upper && r.value >= *lim.upper - near) r.activity = Activity::upper;
-    if (r.activity != Activity::inactive) r.shadow_price = -sgn * lambda;
+    if (r.activity != Activity::inactive) r.shadow_price = -lambda;
     if (lim.lower && r.value < *lim.lower) r.violation = *lim.lower - r.value;
     if (lim.upper && r.value > *lim.upper) r.violation = r.value - *lim.upper;
     out.limits.push_back(r);
@@ -490,23 +539,29 @@ OptimiseResult optimise(Flowsheet& fs, const Problem& problem) {
     r.value = x[d.position - 1];
     const double scale = std::max({std::fabs(r.value), std::isfinite(d.lower) ? std::fabs(d.lower) : 0.0,
                                    std::isfinite(d.upper) ? std::fabs(d.upper) : 0.0, 1e-12});
-    // Bound multipliers are per scaled variable: d(s f*)/d(bound in scaled
-    // units) = z, and a physical bound b is b * factor in scaled units.
     Index j = -1;
     for (Index c = 0; c < nlp->columns(); ++c)
       if (nlp->column_position(c) == d.position) j = c;
     const double f = nlp->factor(d.position);
     if (std::isfinite(d.lower) && r.value <= d.lower + 1e-6 * scale) {
       r.activity = Activity::lower;
-      if (j >= 0 && !last.z_lower.empty()) r.shadow_price = sgn * last.z_lower[static_cast<size_t>(j)] * f;
+      if (j >= 0 && !last.z_lower.empty()) r.shadow_price = last.z_lower[static_cast<size_t>(j)] * f;
     }
     if (std::isfinite(d.upper) && r.value >= d.upper - 1e-6 * scale) {
       r.activity = Activity::upper;
-      if (j >= 0 && !last.z_upper.empty()) r.shadow_price = -sgn * last.z_upper[static_cast<size_t>(j)] * f;
+      if (j >= 0 && !last.z_upper.empty()) r.shadow_price = -last.z_upper[static_cast<size_t>(j)] * f;
     }
     out.decisions.push_back(r);
   }
 
+  if (std::getenv("QEV_OPTIMISE_TRACE"))
+    for (Index c = 0; c < nlp->columns(); ++c) {
+      const int64_t p = nlp->column_position(c);
+      std::fprintf(stderr, "%-28s %14.6e  [%12.4e, %12.4e]  zl %10.3e zu %10.3e\n", fs.sys.var_name(p).c_str(),
+                   x[p - 1] * nlp->factor(p), nlp->lower_bound(c), nlp->upper_bound(c),
+                   last.z_lower.empty() ? 0.0 : last.z_lower[static_cast<size_t>(c)],
+                   last.z_upper.empty() ? 0.0 : last.z_upper[static_cast<size_t>(c)]);
+    }
   // Model bounds at the answer (not a decision's, not a physical zero or the
   // vapour fraction's 0 and 1).
   for (Index c = 0; c < nlp->columns(); ++c) {
@@ -556,24 +611,38 @@ OptimiseResult optimise(Flowsheet& fs, const Problem& problem) {
   switch (out.status) {
     case OptimiseStatus::optimal: break;
     case OptimiseStatus::infeasible:
-      out.message = "the limits cannot all be met: the solver found a point of locally least infeasibility";
+      out.message = "the limits cannot all be met: the solver ended at a point of locally least infeasibility";
       break;
     case OptimiseStatus::unbounded: out.message = "the objective is unbounded: the iterates diverge"; break;
     case OptimiseStatus::iteration_limit:
       out.message = "the solver stopped at its iteration limit (" + std::to_string(problem.settings.max_iterations) +
-                    ") without an optimum";
+                    " iterations) without an optimum";
       break;
     case OptimiseStatus::failed:
       out.message = "the solver stopped without an optimum (status " + std::to_string(static_cast<int>(status)) + ")";
       break;
   }
-  if (out.status != OptimiseStatus::optimal) return out;
+  // Model bounds: an objective held only by them has no optimum of its own.
+  if (out.status == OptimiseStatus::optimal && !out.model_bounds_active.empty()) {
+    out.status = OptimiseStatus::unbounded;
+    out.message = "the objective is limited only by the model's own bound on " + out.model_bounds_active.front();
+  }
+  if (out.status != OptimiseStatus::optimal && out.status != OptimiseStatus::infeasible) return out;
 
-  // Verify: the Newton method on the exact equations at the optimal
-  // decisions (the flowsheet still holds them fixed), from the answer.
+  // Verify: the Newton method on the exact equations at the decisions the
+  // solver ended with (the flowsheet still holds them fixed), from its
+  // point. An infeasible answer is so made a flowsheet that converges, whose
+  // missed limits are then the limits' own.
   out.verification = solve(fs, problem.settings.newton_tolerance, problem.settings.newton_iterations);
   if (!out.verification.converged) {
+    // From the blocks' own initialisation at those decisions instead, as a
+    // simulation of them would start.
+    restart_at_decisions(fs, problem);
+    out.verification = solve(fs, problem.settings.newton_tolerance, problem.settings.newton_iterations);
+  }
+  if (!out.verification.converged) {
     out.verified = false;
+    if (out.status == OptimiseStatus::infeasible) return out;
     out.verification_message = "the flowsheet equations do not converge at the optimal decisions: " +
                                out.verification.message;
     out.status = OptimiseStatus::failed;
@@ -582,7 +651,10 @@ OptimiseResult optimise(Flowsheet& fs, const Problem& problem) {
   }
   // Values of the verified point.
   out.objective = nlp->objective_value(x);
+  for (size_t k = 0; k < problem.decisions.size(); ++k) out.decisions[k].value = x[problem.decisions[k].position - 1];
   bool limits_met = true;
+  double worst = 0;
+  out.most_violated = -1;
   for (size_t l = 0; l < problem.limits.size(); ++l) {
     const Limit& lim = problem.limits[l];
     LimitResult& r = out.limits[l];
@@ -593,17 +665,14 @@ OptimiseResult optimise(Flowsheet& fs, const Problem& problem) {
     if (lim.lower && r.value < *lim.lower) r.violation = *lim.lower - r.value;
     if (lim.upper && r.value > *lim.upper) r.violation = r.value - *lim.upper;
     if (r.violation > 1e-6 * scale) limits_met = false;
+    if (r.violation / scale > worst) worst = r.violation / scale, out.most_violated = static_cast<int>(l);
   }
+  if (out.status == OptimiseStatus::infeasible) return out;
   out.verified = limits_met;
   if (!limits_met) {
     out.verification_message = "a limit is missed at the verified point by more than 1e-6 relative";
     out.status = OptimiseStatus::failed;
     out.message = out.verification_message;
-  }
-  // Model bounds: an objective held only by them has no optimum of its own.
-  if (out.status == OptimiseStatus::optimal && !out.model_bounds_active.empty()) {
-    out.status = OptimiseStatus::unbounded;
-    out.message = "the objective is limited only by the model's own bound on " + out.model_bounds_active.front();
   }
   return out;
 }

@@ -26,12 +26,20 @@
 
 namespace qevfs {
 
-// A quantity of the flowsheet: a linear form of its variables, or the ratio
-// of two linear forms (mole fractions, recoveries).
+// A product of variables with a coefficient: coefficient * x(p1) * x(p2)...
+struct Monomial {
+  double coefficient = 1;
+  std::vector<int64_t> factors;  // variable positions
+};
+
+// A quantity of the flowsheet: a polynomial in its variables, or the ratio
+// of two (mole fractions, recoveries).
 struct Quantity {
   std::string label;  // for people: "vapour METHANE mole fraction"
   std::string unit;   // "K", "W", "" for fractions
-  std::vector<std::pair<int64_t, double>> numerator, denominator;  // (position, coefficient); no denominator: 1
+  std::vector<Monomial> numerator, denominator;  // no denominator: 1
+  // The variable a single-variable quantity is (0 otherwise).
+  int64_t variable() const;
   double value(const std::vector<double>& x) const;
   // Adds weight * d(value)/dx at position p to g[p - 1].
   void add_gradient(const std::vector<double>& x, double weight, std::vector<double>& g) const;
