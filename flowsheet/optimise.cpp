@@ -5,8 +5,6 @@
 #include <IpTNLP.hpp>
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <cmath>
 #include <map>
 #include <sstream>
@@ -477,7 +475,6 @@ OptimiseResult optimise(Flowsheet& fs, const Problem& problem) {
   OptimiseResult out;
   Ipopt::SmartPtr<FlowsheetProgram> nlp = new FlowsheetProgram(fs, problem);
   nlp->history = &out.history;
-  const std::vector<double> start = fs.sys.x;
 
   StageResult last;
   Ipopt::ApplicationReturnStatus status = Ipopt::Internal_Error;
@@ -504,11 +501,9 @@ OptimiseResult optimise(Flowsheet& fs, const Problem& problem) {
     nlp->result.iterations = its;
     last = nlp->result;
     out.stages = static_cast<int>(k) + 1;
-    if (std::getenv("QEV_OPTIMISE_TRACE")) std::fprintf(stderr, "stage %zu: status %d, %d iterations\n", k + 1, static_cast<int>(status), its);
     if (status != Ipopt::Solve_Succeeded && status != Ipopt::Solved_To_Acceptable_Level) break;
   }
   out.iterations = used;
-  (void)start;
 
   // Multipliers into shadow prices. The solver minimises s f (s = -1 to
   // maximise, given as the objective's scaling factor) and hands back the
@@ -554,14 +549,6 @@ OptimiseResult optimise(Flowsheet& fs, const Problem& problem) {
     out.decisions.push_back(r);
   }
 
-  if (std::getenv("QEV_OPTIMISE_TRACE"))
-    for (Index c = 0; c < nlp->columns(); ++c) {
-      const int64_t p = nlp->column_position(c);
-      std::fprintf(stderr, "%-28s %14.6e  [%12.4e, %12.4e]  zl %10.3e zu %10.3e\n", fs.sys.var_name(p).c_str(),
-                   x[p - 1] * nlp->factor(p), nlp->lower_bound(c), nlp->upper_bound(c),
-                   last.z_lower.empty() ? 0.0 : last.z_lower[static_cast<size_t>(c)],
-                   last.z_upper.empty() ? 0.0 : last.z_upper[static_cast<size_t>(c)]);
-    }
   // Model bounds at the answer (not a decision's, not a physical zero or the
   // vapour fraction's 0 and 1).
   for (Index c = 0; c < nlp->columns(); ++c) {
