@@ -3,8 +3,9 @@ BUILD       ?= build
 BUILD_SAN   ?= build-sanitize
 JOBS        ?= $(shell nproc)
 CMAKE_FLAGS ?=
+PREFIX      ?= /usr/local
 
-.PHONY: all deps build test test-sanitize demo bench clean
+.PHONY: all deps build test test-sanitize demo bench install clean
 
 all: build
 
@@ -25,11 +26,27 @@ test-sanitize: deps
 	cmake --build $(BUILD_SAN) -j $(JOBS)
 	cd $(BUILD_SAN) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
 
-demo: build
-	@if [ -x $(BUILD)/bin/qev ]; then $(BUILD)/bin/qev demo; else $(BUILD)/bin/mw_example_host; fi
+# The demo builds only the command and the library it loads, and shows the
+# configure and build output only when a step fails: what it prints is the
+# demo's answer.
+demo: deps
+	@mkdir -p $(BUILD)
+	@if [ ! -f $(BUILD)/CMakeCache.txt ]; then \
+	  echo "configuring $(BUILD)/ (log: $(BUILD)/configure.log)"; \
+	  cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS) > $(BUILD)/configure.log 2>&1 \
+	    || { cat $(BUILD)/configure.log; exit 1; }; fi
+	@echo "building qev (log: $(BUILD)/demo-build.log)"
+	@cmake --build $(BUILD) --target qev_cli -j $(JOBS) > $(BUILD)/demo-build.log 2>&1 \
+	  || { tail -n 40 $(BUILD)/demo-build.log; exit 1; }
+	@$(BUILD)/bin/qev demo
 
 bench: build
 	@for b in $(BUILD)/bin/bench_*; do echo "== $$b"; $$b --benchmark_min_time=0.05; done
+
+# Installs the libraries, headers, command, package files, data, examples
+# and documentation under PREFIX (make install PREFIX=$$HOME/qev).
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
 
 clean:
 	rm -rf $(BUILD) $(BUILD_SAN)

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,10 +18,12 @@
 #include "flowsheet/host.h"
 #include "flowsheet/library.h"
 #include "flowsheet/newton.h"
+#include "install_paths.h"
 #include "qev/host_services.h"
 #include "refhost/thermo.h"
 #include "report.h"
 #include "tools.h"
+#include "verify.h"
 
 namespace {
 
@@ -53,8 +56,6 @@ int components(const Options& o) {
   for (const auto& c : list)
     std::printf("%3lld  %-10s %-20s %-13s %12.5f %9.2f %13.1f %10.4f\n", static_cast<long long>(c.number),
                 c.id.c_str(), c.name.c_str(), c.cas.c_str(), c.mw, c.tc, c.pc, c.omega);
-  if (!refhost::thermo::table_error().empty())
-    std::fprintf(stderr, "qev: %s\n", refhost::thermo::table_error().c_str());
   return kConverged;
 }
 
@@ -171,23 +172,49 @@ int solve_case(const Options& o) {
     throw InputError(o.file + ": " + e.what());
   }
   ModelLibrary lib(o.library.empty() ? ModelLibrary::default_path() : o.library);
-  Flowsheet fs(c, lib, comps);
-  fs.build();
+  auto fs = std::make_unique<Flowsheet>(c, lib, comps);
+  fs->build();
   if (!o.spy.empty()) {
     std::ofstream svg(o.spy);
     if (!svg) throw InputError(o.spy + ": cannot be written");
-    write_spy(svg, fs);
+    write_spy(svg, *fs);
   }
   if (o.check) {
-    write_jacobian_check(std::cout, fs, check_jacobian(fs), 15);
+    write_jacobian_check(std::cout, *fs, check_jacobian(*fs), 15);
     return kConverged;
   }
-  const SolveResult sr = solve(fs, c.solver.tolerance, c.solver.max_iterations);
+  SolveResult sr = solve(*fs, c.solver.tolerance, c.solver.max_iterations);
+  AnswerCheck check = check_answer(*fs);
+  if (!(sr.converged && check.valid) && c.thermo.model == refhost::thermo::Model::peng_robinson) {
+    // Recovery: a fresh start from the flash engine's verified answer with
+    // every phase on its stable real root, the physical fluid itself.
+    const std::string first = sr.converged ? check.v.reason : sr.message;
+    refhost::thermo::set_stable_roots(true);
+    auto again = std::make_unique<Flowsheet>(c, lib, comps);
+    again->build();
+    SolveResult sr2 = solve(*again, c.solver.tolerance, c.solver.max_iterations);
+    const AnswerCheck check2 = check_answer(*again);
+    if (sr2.converged && check2.valid) {
+      again->notes.push_back("solved again from the host flash's answer with every phase on its stable real root (the "
+                             "first solve: " + first + ")");
+      fs = std::move(again);
+      sr = std::move(sr2);
+      check = check2;
+    } else {
+      refhost::thermo::set_stable_roots(false);
+      fs->build();
+      sr = solve(*fs, c.solver.tolerance, c.solver.max_iterations);
+      check = check_answer(*fs);
+    }
+  }
+  if (sr.converged && !check.valid) sr.converged = false, sr.message = check.v.reason;
   if (o.json) {
-    nlohmann::ordered_json j = to_json(fs, sr);
+    nlohmann::ordered_json j = to_json(*fs, sr);
+    j["verification"] = check_json(check);
     std::cout << j.dump(2) << "\n";
   } else {
-    write_report(std::cout, fs, sr, o.file);
+    write_report(std::cout, *fs, sr, o.file);
+    write_check(std::cout, check);
   }
   if (o.profile) write_profile(o.json ? std::cerr : std::cout,
                                std::chrono::duration<double>(Clock::now() - t0).count(), lib);
@@ -200,7 +227,11 @@ int main(int argc, char** argv) {
   try {
     Options o;
     if (!parse_command_line(argc, argv, o, std::cout)) return 0;
-    if (o.command == "demo") o.file = QEV_EXAMPLES_DIR "/demo.json";
+    if (o.command == "demo") o.file = examples_directory() + "/demo.json";
+    if (const std::string problem = component_data_problem(); !problem.empty()) {
+      std::fprintf(stderr, "qev: %s\n", problem.c_str());
+      return kCannotRun;
+    }
     if (o.command == "components") return components(o);
     if (o.command == "props") return props(o);
     if (o.command == "optimise") return run_optimise({o.file, o.library, o.block, o.plot, o.json});

@@ -14,6 +14,7 @@
 #include "optimisation_case.h"
 #include "flowsheet/optimise.h"
 #include "report.h"
+#include "verify.h"
 
 namespace qevcli {
 namespace {
@@ -62,21 +63,8 @@ std::string bound_text(const std::optional<double>& lo, const std::optional<doub
 
 std::optional<double> finite(double v) { return std::isfinite(v) ? std::optional<double>(v) : std::nullopt; }
 
-bool equilibrium_valid(Flowsheet& fs, std::string* why) {
-  const Results r = collect(fs);
-  if (r.trivial) {
-    *why = "trivial solution: every K-value is 1";
-    return false;
-  }
-  if (!(r.vf >= 0 && r.vf <= 1) || !std::isfinite(r.t) || !std::isfinite(r.p) || r.t <= 0 || r.p <= 0) {
-    *why = "the flash state is not physical";
-    return false;
-  }
-  return true;
-}
-
 void write_text(std::ostream& out, const std::string& source, Flowsheet& fs, const Problem& p,
-                const OptimiseResult& r, const SolveResult& base) {
+                const OptimiseResult& r, const SolveResult& base, const AnswerCheck* check) {
   const std::string ou = objective_unit(p);
   out << "qev optimise: " << block_name(fs.kase.flash.block) << " flash, " << fs.kase.components.size()
       << " components, " << model_name(fs.kase.thermo.model) << "\n";
@@ -147,6 +135,8 @@ void write_text(std::ostream& out, const std::string& source, Flowsheet& fs, con
     out << buf;
   }
 
+  if (check) write_check(out, *check);
+
   out << "\n  iteration  stage      objective   infeasibility\n";
   for (const IterationPoint& h : r.history) {
     char buf[128];
@@ -155,7 +145,7 @@ void write_text(std::ostream& out, const std::string& source, Flowsheet& fs, con
   }
 }
 
-ordered_json to_json(Flowsheet& fs, const Problem& p, const OptimiseResult& r) {
+ordered_json to_json(Flowsheet& fs, const Problem& p, const OptimiseResult& r, const AnswerCheck* check) {
   ordered_json j;
   j["format"] = "qev-optimise";
   j["format_version"] = 1;
@@ -210,6 +200,7 @@ ordered_json to_json(Flowsheet& fs, const Problem& p, const OptimiseResult& r) {
   const Results s = collect(fs);
   j["flash"] = {{"T", s.t}, {"P", s.p}, {"VF", s.vf}, {"duty", s.duty}, {"x", s.liquid.fractions},
                 {"y", s.vapour.fractions}, {"vapour_flows", s.vapour.flows}, {"liquid_flows", s.liquid.flows}};
+  if (check) j["equilibrium"] = check_json(*check);
   ordered_json hist = ordered_json::array();
   for (const IterationPoint& h : r.history)
     hist.push_back({{"iteration", h.iteration}, {"stage", h.stage}, {"objective", h.objective},
@@ -251,17 +242,19 @@ int run_optimise(const OptimiseOptions& o) {
     return 1;
   }
   OptimiseResult r = optimise(fs, problem);
-  if (r.status == OptimiseStatus::optimal) {
-    std::string why;
-    if (!equilibrium_valid(fs, &why)) {
-      r.status = OptimiseStatus::failed;
-      r.verified = false;
-      r.verification_message = why;
-      r.message = "the answer is not a valid equilibrium: " + why;
-    }
+  // An optimum is claimed only for a physically valid equilibrium at the
+  // flash (real roots, phases in equilibrium, stable).
+  AnswerCheck check;
+  const bool checked = r.verification.converged;
+  if (checked) check = check_answer(fs);
+  if (r.status == OptimiseStatus::optimal && !check.valid) {
+    r.status = OptimiseStatus::failed;
+    r.verified = false;
+    r.verification_message = std::string("not a valid equilibrium: ") + check.v.reason;
+    r.message = "the answer is " + r.verification_message;
   }
-  if (o.json) std::cout << to_json(fs, problem, r).dump(2) << "\n";
-  else write_text(std::cout, o.file, fs, problem, r, base);
+  if (o.json) std::cout << to_json(fs, problem, r, checked ? &check : nullptr).dump(2) << "\n";
+  else write_text(std::cout, o.file, fs, problem, r, base, checked ? &check : nullptr);
   return r.status == OptimiseStatus::optimal ? 0 : 1;
 }
 

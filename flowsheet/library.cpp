@@ -41,13 +41,23 @@ bool ModelLibrary::has(const std::string& name) {
   return true;
 }
 
+// The folder of the libraries relative to the command's and the library's
+// file name (its SONAME) come from the build: the same in the build tree and
+// in an installed one.
+#ifndef QEV_BIN_TO_LIB
+#define QEV_BIN_TO_LIB "../lib"
+#endif
+#ifndef QEV_LIBRARY_FILE
+#define QEV_LIBRARY_FILE "libqev.so.0"
+#endif
+
 std::string ModelLibrary::default_path() {
   char buf[PATH_MAX];
   const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-  if (n <= 0) return "libqev.so";
+  if (n <= 0) return QEV_LIBRARY_FILE;
   buf[n] = '\0';
   const std::filesystem::path exe(buf);
-  return (exe.parent_path().parent_path() / "lib" / "libqev.so").string();
+  return (exe.parent_path() / QEV_BIN_TO_LIB / QEV_LIBRARY_FILE).lexically_normal().string();
 }
 
 }  // namespace qevfs

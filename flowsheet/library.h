@@ -49,7 +49,7 @@ class ModelLibrary {
 
   const std::string& path() const { return path_; }
 
-  // The library beside the running binary: ../lib/libqev.so.
+  // The library beside the running binary: ../lib/libqev.so.0.
   static std::string default_path();
 
  private:

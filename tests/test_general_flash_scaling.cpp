@@ -163,6 +163,35 @@ TEST_F(GeneralFlashScaling, JacobianScalingCoversTheBlocksEntriesOnly) {
   }
 }
 
+// The library entries carry a fixed factor sequence, the one the platform's
+// property-model library's pattern order calls for, written out here segment
+// by segment and independent of any library's pattern.
+TEST_F(GeneralFlashScaling, LibraryEntriesTakeTheFixedFactorSequence) {
+  for (int64_t n : {0, 1, 4}) {
+    SCOPED_TRACE(n);
+    std::vector<double> want;
+    auto add = [&](int64_t count, double f) { want.insert(want.end(), count, f); };
+    auto phase = [&] {
+      add(1, S2 / S3), add(1, S5 / S3), add(n, 1 / S3), add(1, 1);  // enthalpy, n + 3
+      add(1, S2), add(1, S5), add(6 * n + 3, 1);                     // 6n + 5
+      for (int64_t i = 0; i < n; ++i) add(1, S2), add(1, S5), add(n + 1, 1);
+    };
+    add(1, 1), add(1, 1 / S3), add(7, 1), add(1, 1 / S1), add(6, 1);  // 16
+    phase();
+    add(7, 1);
+    phase();
+    add(1, 1);  // closing
+    ASSERT_EQ(static_cast<int64_t>(want.size()), 2 * n * n + 20 * n + 40);
+
+    const int64_t own = 10 * n + 14;
+    std::vector<double> v(static_cast<size_t>(own) + want.size(), 1.0);
+    int64_t eq = 0;
+    sclj(n, &eq, 0, v);
+    for (size_t k = 0; k < want.size(); ++k)
+      EXPECT_DOUBLE_EQ(v[static_cast<size_t>(own) + k], want[k]) << "library entry " << k + 1;
+  }
+}
+
 // The rule for every entry, own and library alike, on the library's actual
 // pattern: the factor is the standard scale of the column's kind over the
 // row's equation scale.

@@ -378,7 +378,8 @@ INSTANTIATE_TEST_SUITE_P(Regions, PlibFlashModel,
 // and vapour fraction; for a single-phase result the incipient phase and a
 // vapour fraction outside 0 .. 1) is completed to a state where every row
 // holds: exactly where the initialisation defines the variable, to the
-// flash's tolerance for the balances, equilibria and the closing row.
+// flash's tolerance for the balances, equilibria and the liquid sum row (which
+// carries the closing condition).
 TEST_F(PlibThermo, PhaseInitialisationOfAConvergedFlashSatisfiesEveryRow) {
   struct Case {
     double t;
@@ -407,9 +408,11 @@ TEST_F(PlibThermo, PhaseInitialisationOfAConvergedFlashSatisfiesEveryRow) {
     std::vector<double> res(f.rows());
     f.residuals(res.data());
     const int64_t vap = 3, liq = vap + 2 * n + 6;
-    for (int64_t row : {int64_t{1}, int64_t{2}, vap, vap + 1, vap + 2, vap + 3, vap + 4, liq,
+    for (int64_t row : {int64_t{1}, int64_t{2}, vap + 1, vap + 2, vap + 3, vap + 4, liq,
                         liq + 1, liq + 2, liq + 3, liq + 4})
       EXPECT_EQ(res[row - 1], 0.0) << "row " << row;
+    // V = beta F and L = F - V: the split row V - L - (2 beta - 1) F to rounding.
+    EXPECT_NEAR(res[vap - 1], 0.0, 1e-15) << "vapour split";
     EXPECT_NEAR(res[vap + 5 + n - 1], 0.0, 1e-15) << "vapour sum";
     EXPECT_NEAR(res[liq + 5 + n - 1], 0.0, 1e-15) << "liquid sum";
     for (int64_t i = 0; i < n; ++i) {
@@ -418,7 +421,7 @@ TEST_F(PlibThermo, PhaseInitialisationOfAConvergedFlashSatisfiesEveryRow) {
       EXPECT_NEAR(res[vap + 5 + i - 1], 0.0, 1e-8) << "balance " << i;
       EXPECT_NEAR(res[liq + 5 + i - 1], 0.0, 1e-8) << "equilibrium " << i;
     }
-    EXPECT_NEAR(res[f.rows() - 1], 0.0, 1e-8) << "closing";
+    EXPECT_EQ(res[f.rows() - 1], 0.0) << "closing";
 
     double sx = 0.0, sy = 0.0;
     for (int64_t i = 0; i < n; ++i) sx += f.at(l.x() + i), sy += f.at(l.y() + i);

@@ -69,7 +69,7 @@ TEST_F(PlibStructure, PatternFollowsTheDocumentedRowsInOrder) {
   const std::vector<std::vector<int64_t>> expected = {
       {l.hP, l.VF, l.hV(), l.hL()},                     // H
       {l.vP, l.VF, l.vV(), l.vL()},                     // V
-      {l.V, l.VF, l.F},                                 // vapour 1
+      {l.V, l.VF, l.F, l.L},                            // vapour 1
       {l.tV(), l.T},                                    // vapour 2
       {l.pV(), l.P},                                    // vapour 3
       {l.tV(), l.pV(), y1, y2, l.hV()},                 // vapour 4
@@ -86,10 +86,10 @@ TEST_F(PlibStructure, PatternFollowsTheDocumentedRowsInOrder) {
       {l.tL(), l.pL(), x1, x2, l.vL()},                 // liquid 5
       {y1, l.gV(), x1, l.gL()},                         // equilibrium 1
       {y2, l.gV() + 1, x2, l.gL() + 1},                 // equilibrium 2
-      {l.sL(), x1, x2, l.VF},                           // liquid sum
+      {l.sV(), x1, x2, l.VF},                           // liquid sum
       {l.tL(), l.pL(), x1, x2, l.gL()},                 // liquid group 1
       {l.tL(), l.pL(), x1, x2, l.gL() + 1},             // liquid group 2
-      {l.sV(), l.sL()},                                 // closing
+      {l.sL()},                                         // closing
   };
   int64_t k = nz0;
   for (size_t r = 0; r < expected.size(); ++r) {
@@ -146,11 +146,11 @@ TEST_F(PlibStructure, PatternGivesTheDocumentedScalingSequence) {
       add(1, S2), add(1, S5), add(6 * n + 3, 1);                     // volume ..
       for (int64_t i = 0; i < n; ++i) add(1, S2), add(1, S5), add(n + 1, 1);
     };
-    add(1, 1), add(1, 1 / S3), add(7, 1), add(1, 1 / S1), add(5, 1);  // 1
+    add(1, 1), add(1, 1 / S3), add(7, 1), add(1, 1 / S1), add(6, 1);  // 1
     phase_segments();                                                 // 2-4
     add(7, 1);                                                        // 5
     phase_segments();                                                 // 6-8
-    add(2, 1);                                                        // 9
+    add(1, 1);                                                        // 9
     ASSERT_EQ(static_cast<int64_t>(want.size()), nnz);
     for (int64_t k = 0; k < nnz; ++k)
       EXPECT_DOUBLE_EQ(scale(col_scale, cols[k]) / scale(row_scale, rows[k]), want[k])

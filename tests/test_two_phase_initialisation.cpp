@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "qev/host_services.h"
 #include "refhost/control.h"
 #include "support/two_phase_block.h"
 
@@ -123,6 +124,63 @@ TEST_F(TwoPhaseInitialisation, OnePhaseFlashesFallBackToTheKValueCompositions) {
     EXPECT_EQ(c.liquid ? b.W() : b.U(), c.liquid ? -b.PHI() : b.PHI());
     EXPECT_EQ(c.liquid ? b.U() : b.W(), 0.0);
     EXPECT_EQ(c.liquid ? b.V() : b.L(), 0.0);
+  }
+}
+
+// A deep one-phase flash: the incipient phase's terms K R F (vapour) or R F
+// (liquid) sum to less than 1e-30. The property services still get that
+// phase's composition, from the terms' ratios, not whatever the host's work
+// vector held (here NaN, a host that did not fill it).
+TEST_F(TwoPhaseInitialisation, DeepOnePhaseFlashesStillHandTheServicesAComposition) {
+  struct Case {
+    double beta;
+    std::vector<double> k;
+    std::vector<double> incipient;  // expected composition of the absent phase
+  } cases[] = {
+      {0.0, {1e-40, 2e-40, 4e-40}, {1.0 / 17, 4.0 / 17, 12.0 / 17}},   // y ~ K F
+      {1.0, {1e40, 2e40, 4e40}, {1.0 / 2.75, 1.0 / 2.75, 0.75 / 2.75}},  // x ~ F / K
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.beta);
+    host().clear();
+    TwoPhaseBlock b = feed_block();
+    b.ywork.assign(3, NAN);
+    b.xwork.assign(3, NAN);
+    flash_gives(c.beta, {1, 2, 3}, c.k);
+    host_gives({0.5, 0.4, 0.3}, 1.0);
+    b.call(3);
+    const refhost::ServiceCall& kcall = host().calls[0];
+    ASSERT_EQ(kcall.service, "HOST_KVALUES");
+    const std::vector<double>& absent = c.beta == 0.0 ? kcall.y : kcall.x;
+    const std::vector<double>& present = c.beta == 0.0 ? kcall.x : kcall.y;
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_NEAR(absent[i], c.incipient[i], 1e-15) << i;
+      EXPECT_DOUBLE_EQ(present[i], b.F(i + 1) / 6.0) << i;
+    }
+    for (const refhost::ServiceCall& call : host().calls) {
+      if (call.service != "HOST_VAP_ENTHALPY" && call.service != "HOST_LIQ_ENTHALPY") continue;
+      for (double v : call.x) EXPECT_TRUE(std::isfinite(v)) << call.service;
+    }
+    EXPECT_TRUE(std::isfinite(b.HV()));
+    EXPECT_TRUE(std::isfinite(b.HL()));
+  }
+}
+
+// The flash vapour fraction replaces VF only when it lies below the host's
+// limit (the first real of HOST_REAL_GLOBALS); code 3 keeps VF otherwise.
+TEST_F(TwoPhaseInitialisation, FlashVapourFractionReplacesVFOnlyBelowTheHostsLimit) {
+  const double beta = 0.3;
+  struct Case {
+    double limit, vf;
+  } cases[] = {{std::nextafter(beta, 1.0), beta}, {beta, 0.6}, {0.2, 0.6}};
+  for (const Case& c : cases) {
+    TwoPhaseBlock b = feed_block();
+    b.code = 3;
+    flash_gives(beta);
+    host_gives({2.0, 1.0, 0.5}, 0.0);
+    HOST_REAL_GLOBALS[0] = c.limit;
+    b.call(3);
+    EXPECT_EQ(b.VF(), c.vf) << "limit " << c.limit;
   }
 }
 

@@ -102,7 +102,18 @@ void sclj(const int64_t* n, int64_t* eq, int64_t* nz, double* jacobian) noexcept
   const Layout L = block_layout(nc, Indices{{1, 1, 1, 1, 1, 1, 1, 1, 1}}, 0);
   for_each_own_entry(L, 1, 1, nullptr,
                      [&](const OwnEntry& e) { apply(e.column_scale, e.row_scale); });
-  for_each_library_entry(nc, apply);
+  for_each_library_factor(nc, [&](LibraryFactor f) {
+    double& v = jacobian[k++];
+    switch (f) {
+      case LibraryFactor::one: break;
+      case LibraryFactor::by_s1: v = v / s.s1; break;
+      case LibraryFactor::by_s3: v = v / s.s3; break;
+      case LibraryFactor::s2_by_s3: v = v * s.s2 / s.s3; break;
+      case LibraryFactor::s5_by_s3: v = v * s.s5 / s.s3; break;
+      case LibraryFactor::s2: v = v * s.s2; break;
+      case LibraryFactor::s5: v = v * s.s5; break;
+    }
+  });
   *eq += scaled_rows(nc);
   *nz = k;
 }

@@ -6,7 +6,6 @@
 #pragma once
 
 #include <cstdint>
-#include <initializer_list>
 
 #include "general_flash/layout.h"
 
@@ -53,41 +52,37 @@ void for_each_row_scale(int64_t n, Visit&& visit) {
   visit(S::one);           // closing row
 }
 
-// Calls visit(column scale, row scale) for the 2n² + 20n + 40 library
-// entries of the Jacobian, in the order the property-model library appends
-// its pattern (rows H and V, then its vapour section, its liquid section and
-// the closing row; docs/property-model-library.md).
+// Factors of the library's Jacobian entries. A quotient such as S2/S3
+// multiplies by the numerator and divides by the denominator.
+enum class LibraryFactor { one, by_s1, by_s3, s2_by_s3, s5_by_s3, s2, s5 };
+
+// Calls visit(factor) for the 2n² + 20n + 40 library entries of the
+// Jacobian (rows H and V, the product properties, and the flash rows of the
+// property-model library), in the order the platform's library appends its
+// pattern. The sequence is fixed; each factor is the standard scale of the
+// entry's column kind over its row's equation scale. The reference
+// property-model library appends its pattern in this order
+// (docs/property-model-library.md).
 template <typename Visit>
-void for_each_library_entry(int64_t n, Visit&& visit) {
-  using S = Scale;
-  auto row = [&](S r, std::initializer_list<S> cols) {
-    for (S c : cols) visit(c, r);
+void for_each_library_factor(int64_t n, Visit&& visit) {
+  using F = LibraryFactor;
+  auto repeat = [&](int64_t count, F f) {
+    for (int64_t i = 0; i < count; ++i) visit(f);
   };
-  auto row_with_fractions = [&](S r, S last) {  // t, p, n fractions, last
-    visit(S::s2, r);
-    visit(S::s5, r);
-    for (int64_t i = 0; i < n; ++i) visit(S::one, r);
-    visit(last, r);
+  auto phase = [&] {
+    // Molar enthalpy row: temperature, pressure, n fractions, enthalpy.
+    visit(F::s2_by_s3), visit(F::s5_by_s3), repeat(n, F::by_s3), visit(F::one);
+    // Molar volume row, then the 4n + n + 2 entries after it.
+    visit(F::s2), visit(F::s5), repeat(6 * n + 3, F::one);
+    // n group rows: temperature, pressure, n fractions, the group value.
+    for (int64_t i = 0; i < n; ++i) visit(F::s2), visit(F::s5), repeat(n + 1, F::one);
   };
-  row(S::s3, {S::s3, S::one, S::s3, S::s3});    // H: hP, VF, hV, hL
-  row(S::one, {S::one, S::one, S::one, S::one});  // V: vP, VF, vV, vL
-  for (int phase = 0; phase < 2; ++phase) {
-    if (phase == 0) {
-      row(S::s1, {S::s1, S::one, S::s1});  // V - beta F: V, VF, F
-    } else {
-      row(S::s1, {S::s1, S::s1, S::s1});   // F - V - L: F, V, L
-    }
-    row(S::s2, {S::s2, S::s2});            // temperature: phase t, T
-    row(S::s5, {S::s5, S::s5});            // pressure: phase p, P
-    row_with_fractions(S::s3, S::s3);      // molar enthalpy
-    row_with_fractions(S::one, S::one);    // molar volume
-    // balances z, VF, y, x (vapour) or equilibria y, gV, x, gL (liquid)
-    for (int64_t i = 0; i < n; ++i) row(S::one, {S::one, S::one, S::one, S::one});
-    // sum: s, n fractions, VF
-    for (int64_t i = 0; i < n + 2; ++i) visit(S::one, S::one);
-    for (int64_t i = 0; i < n; ++i) row_with_fractions(S::one, S::one);  // groups
-  }
-  row(S::one, {S::one, S::one});  // closing: sV, sL
+  // Segment 1 (16 entries): rows H and V and the first three rows.
+  visit(F::one), visit(F::by_s3), repeat(7, F::one), visit(F::by_s1), repeat(6, F::one);
+  phase();                 // segments 2 to 4
+  repeat(7, F::one);       // segment 5
+  phase();                 // segments 6 to 8
+  visit(F::one);           // segment 9: the closing row
 }
 
 void xscl(const int64_t* n, const Indices& idx, int64_t* lv, double* scales) noexcept;

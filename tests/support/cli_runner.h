@@ -46,12 +46,14 @@ inline std::filesystem::path write_file(const std::string& name, const std::stri
   return p;
 }
 
-// qev with the arguments given (a shell word list).
-inline CliRun run_qev(const std::string& args) {
+// qev with the arguments given (a shell word list); env: settings for env(1)
+// ("NAME=value", "-u NAME"), none when empty.
+inline CliRun run_qev(const std::string& args, const std::string& env = "") {
   static int serial = 0;
   const std::string tag = std::to_string(++serial);
   const auto out = scratch_dir() / ("out" + tag), err = scratch_dir() / ("err" + tag);
-  const std::string cmd = std::string(QEV_BINARY_DIR "/bin/qev ") + args + " >" + out.string() + " 2>" + err.string();
+  const std::string cmd = (env.empty() ? std::string() : "env " + env + " ") +
+                          std::string(QEV_BINARY_DIR "/bin/qev ") + args + " >" + out.string() + " 2>" + err.string();
   const int raw = std::system(cmd.c_str());
   CliRun r;
   r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;

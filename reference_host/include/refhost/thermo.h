@@ -73,9 +73,10 @@ struct Component : ComponentData {
 };
 
 // The table is loaded at first use from QEV_DATA_DIR/components.csv, where
-// QEV_DATA_DIR is the environment variable when set, else the directory
-// compiled in. On a load failure the table holds no bundled components and
-// table_error() says why.
+// QEV_DATA_DIR is the environment variable when set, else share/qev/data of
+// the tree that holds this library (found from the library's own path, in
+// the build tree and in an installed one alike). On a load failure the table
+// holds no bundled components and table_error() says why.
 int64_t component_count();
 const Component* component(int64_t number);  // nullptr when out of range
 int64_t find_component(std::string_view id);  // host number, 0 when absent
@@ -115,13 +116,16 @@ void install();
 //   peng-robinson  a = sum_i sum_j c_i c_j a_ij(T), b = sum_i c_i b_i,
 //                  A = a P/(RT)^2, B = b P/(RT), Z the cubic's root for the
 //                  phase asked (two or three roots: liquid the smallest,
-//                  vapour the largest; one root: it is the liquid when
-//                  B/Z > eta_c = 0.253077..., the equation's critical b/v,
-//                  else the vapour, and the other kind is evaluated on the
-//                  pseudo-root Z = B / eta_s(A/B), eta_s that kind's spinodal
-//                  b/v (dP/dv = 0; eta_c where A/B <= Omega_a/Omega_b): the
-//                  value its real root has where it vanishes, continuous
-//                  there and smooth beyond, with analytic derivatives),
+//                  vapour the largest; one root where A/B exceeds
+//                  Omega_a/Omega_b, so that the equation has a loop: the
+//                  kind whose branch it lies on, B/Z > eta_c = 0.253077...
+//                  for the liquid, and the other kind on the pseudo-root
+//                  Z = B / eta_s(A/B), eta_s its spinodal b/v; one root
+//                  without a loop: both kinds on it, whatever its density,
+//                  except a liquid asked of a dilute root or just below the
+//                  critical ratio, whose b/v is drawn towards eta_c
+//                  (docs/thermodynamics.md); set_stable_roots(true): the
+//                  real root of lower Gibbs energy, never a pseudo-root),
 //                  ln phi_i = b_i/b (Z-1) - ln(Z-B)
 //                  - A/(2 sqrt2 B) (2 sum_j c_j a_ij / a - b_i/b) ln((Z+(1+sqrt2)B)/(Z+(1-sqrt2)B)),
 //                  h = sum_i c_i h_i^ig(T) + RT(Z-1) + (T a_T - a)/(2 sqrt2 b) ln(...),
@@ -135,6 +139,16 @@ void install();
 // (T and c fixed) and by each c_j (T, P and the other c fixed), analytic.
 // Returns false (the values are still the best finite ones) when T, P or c is
 // not usable, a component number is unknown, or the cubic has no root above B.
+// The Peng-Robinson root rule of every service and evaluate_phase. Off (the
+// default): the root of the phase's kind, with the pseudo-roots above where
+// that kind has no root it could be on. On: every phase on the real root of
+// lower Gibbs energy of its own composition, never a pseudo-root: exactly
+// the physical fluid, for solving again from a verified answer (near a
+// mixture critical point, where no per-phase rule can tell a dense vapour
+// from a liquid); a one-phase answer's incipient phase may then be trivial.
+void set_stable_roots(bool on);
+bool stable_roots();
+
 struct PhaseEvaluation {
   int64_t n = 0;
   double phi[kMaxComponents];
@@ -241,6 +255,40 @@ bool flash(const int64_t* comps, const double* z, int64_t n, int64_t selector,
 // a pseudo-root.
 bool is_stable(double t, double p, const double* z, int64_t n, const int64_t* comps,
                int64_t selector, double* k_guess);
+
+// ---- verification of an answer ----------------------------------------------
+
+// Whether an answer is a physically valid equilibrium, judged on the
+// equation of state's real roots only (each phase on the real root of lower
+// Gibbs energy, never a pseudo-root):
+//  - equal fugacities, max_i |ln(x_i phiL_i) - ln(y_i phiV_i)| <=
+//    kFugacityTolerance, where two phases exist (0 < vf < 1) or one is
+//    incipient at a bubble or dew point (saturation), and not a trivial
+//    split (x = y);
+//  - tangent-plane stability: no trial composition w with
+//    sum w_i (ln w_i + ln phi_i(w) - ln c_i - ln phi_i(c)) < -kTangentPlaneTolerance,
+//    c the feed of a one-phase answer, each phase of a two-phase one
+//    (trials from Wilson's K-values both ways, their cube roots, and the
+//    lightest and heaviest component almost pure).
+// z, x, y are normalised here. The models without composition dependence
+// pass unless a split has unequal fugacities. Returns equilibrium && stable.
+inline constexpr double kFugacityTolerance = 1e-6;
+inline constexpr double kTangentPlaneTolerance = 1e-6;
+struct Verification {
+  bool checked = false;      // false: the state could not be evaluated
+  bool equilibrium = false;  // equal fugacities (or none needed), not trivial
+  bool stable = false;       // no negative tangent-plane distance found
+  bool trivial = false;      // a split with x = y
+  int phases = 0;            // 1 or 2, as the answer claims
+  int64_t n = 0;
+  double max_fugacity_residual = 0;      // 0 where no equality is checked
+  double min_tangent_plane_distance = 0;  // smallest found (0: only trivial trials)
+  double trial[kMaxComponents];  // the trial composition of that distance
+  const char* reason = "";       // "" when valid, else why not
+};
+bool verify_equilibrium(double t, double p, const double* z, const double* x, const double* y,
+                        double vf, bool saturation, int64_t n, const int64_t* comps,
+                        int64_t selector, Verification* out);
 
 // ---- the backend ------------------------------------------------------------
 

@@ -214,7 +214,7 @@ void PropertyLibrary::flash(const int64_t* n_, const int64_t*, const int64_t*,
   residuals[*row_v - 1] = s.vP - (bt * s.vV + (1.0 - bt) * s.vL);
   int64_t k = 0;
   // Vapour section.
-  r[k++] = s.V - bt * s.F;
+  r[k++] = s.V - s.L - (2.0 * bt - 1.0) * s.F;
   r[k++] = s.tV - s.T;
   r[k++] = s.pV - s.P;
   r[k++] = s.hV - vap.h;
@@ -234,10 +234,10 @@ void PropertyLibrary::flash(const int64_t* n_, const int64_t*, const int64_t*,
   r[k++] = s.hL - liq.h;
   r[k++] = s.vL - liq.v;
   for (int64_t i = 0; i < n; ++i) r[k++] = s.y[i] * s.gV[i] - s.x[i] * s.gL[i];
-  r[k++] = s.sL - sum_x + std::min(1.0 - s.VF, 0.0);
+  r[k++] = s.sV - sum_x + std::min(1.0 - s.VF, 0.0);
   for (int64_t i = 0; i < n; ++i) r[k++] = s.gL[i] - liq.phi[i];
   // Closing row.
-  r[k++] = s.sV - s.sL;
+  r[k++] = s.sL - 1.0;
   *eq_counter += neq - 1;
   *ierr = ok ? 0 : 1;
 }
@@ -302,7 +302,7 @@ void PropertyLibrary::flash_jac(
     property_row(ph.dv);
   };
   // Vapour section.
-  out[k++] = 1.0, out[k++] = -dbt * s.F, out[k++] = -bt;
+  out[k++] = 1.0, out[k++] = -2.0 * dbt * s.F, out[k++] = -(2.0 * bt - 1.0), out[k++] = -1.0;
   state_rows(vap);
   for (int64_t i = 0; i < n; ++i) {
     out[k++] = 1.0;
@@ -328,7 +328,7 @@ void PropertyLibrary::flash_jac(
   out[k++] = dmin_liquid(s.VF);
   for (int64_t i = 0; i < n; ++i) property_row(liq.dphi + i * w);
   // Closing row.
-  out[k++] = 1.0, out[k++] = -1.0;
+  out[k++] = 1.0;
 
   *nz_counter += own_nz;
   *eq_counter += sizes.equations;
@@ -373,10 +373,11 @@ void substitute(Phase incipient, double t, double p, const double* c, double* w,
 //     incipient vapour y_i = x_i phiL_i / phiV_i(y); VF := min(sum y - 1, 0).
 //   VF >= 1 (all vapour): y := z; x likewise; VF := max(2 - sum x, 1).
 //   0 < VF < 1: x and y are kept.
-// Then tV = tL = T, pV = pL = p, the phase properties at those states, V and
-// L from beta F, the sums from their rows, and the product enthalpy and molar
-// volume from rows H and V, so every row but the equilibria and balances
-// (exact for a converged flash of the same model) holds.
+// Then tV = tL = T, pV = pL = p, the phase properties at those states,
+// V = beta F and L = F - V, the common sum sV from the vapour sum row and
+// sL = 1 (the closing row), and the product enthalpy and molar volume from
+// rows H and V, so every row but the equilibria, the balances and the liquid
+// sum row (exact for a converged flash of the same model) holds.
 void PropertyLibrary::phase_init(
     const int64_t*, const int64_t*, const int64_t* n_, const int64_t* comps,
     const int64_t*, const int64_t*, const int64_t*, void*, void*, void*,
@@ -426,13 +427,10 @@ void PropertyLibrary::phase_init(
   const double bt = beta(vf);
   *c_vtot = bt * *c_f;
   *c_ltot = *c_f - *c_vtot;
-  double sum_y = 0.0, sum_x = 0.0;
-  for (int64_t i = 0; i < n; ++i) {
-    sum_y += c_y[i];
-    sum_x += c_x[i];
-  }
+  double sum_y = 0.0;
+  for (int64_t i = 0; i < n; ++i) sum_y += c_y[i];
   *c_vs = sum_y - std::min(vf, 0.0);
-  *c_ls = sum_x - std::min(1.0 - vf, 0.0);
+  *c_ls = 1.0;
   *c_hp = bt * vap.h + (1.0 - bt) * liq.h;
   *c_vp = bt * vap.v + (1.0 - bt) * liq.v;
   *ierr = err;

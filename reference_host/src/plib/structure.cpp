@@ -141,8 +141,9 @@ void PropertyLibrary::flash_pattern(
     }
   };
 
-  // Vapour section.
-  put.row(++r), put(vap.total), put(VF), put(F);
+  // Vapour section. The split row V - L - (2 beta - 1) F reads the four
+  // flows the scaling sequence assumes (V, VF, F, L).
+  put.row(++r), put(vap.total), put(VF), put(F), put(liq.total);
   state_rows(vap);
   for (int64_t i = 0; i < n; ++i)
     put.row(++r), put(z + i), put(VF), put(vap.comp + i), put(liq.comp + i);
@@ -156,11 +157,13 @@ void PropertyLibrary::flash_pattern(
     put.row(++r), put(vap.comp + i), put(vap.group + i), put(liq.comp + i);
     put(liq.group + i);
   }
-  put.row(++r), put(liq.sum), put.run(liq.comp, n), put(VF);
+  // The liquid sum row carries the closing condition: it reads the common
+  // sum sV, so the closing row holds sL alone.
+  put.row(++r), put(vap.sum), put.run(liq.comp, n), put(VF);
   fugacity_rows(liq);
 
   // Closing row.
-  put.row(++r), put(vap.sum), put(liq.sum);
+  put.row(++r), put(liq.sum);
   *eq_counter = r;
 }
 

@@ -104,6 +104,19 @@ void model_k(const Ctx& c, double t, double p, const double* x, const double* y,
   for (int64_t i = 0; i < c.n; ++i) k[i] = std::clamp(k[i], 1e-250, 1e250);
 }
 
+// K-values of an equilibrium: Peng-Robinson with each phase on its stable
+// real root (never a pseudo-root), the other models as model_k.
+void equilibrium_k(const Ctx& c, double t, double p, const double* x, const double* y, double* k) {
+  if (c.model != Model::peng_robinson) {
+    model_k(c, t, p, x, y, k);
+    return;
+  }
+  double ll[kMaxComponents], lv[kMaxComponents];
+  stable_lnphi(c.model, Phase::liquid, t, p, x, c.n, c.comps, ll, nullptr);
+  stable_lnphi(c.model, Phase::vapour, t, p, y, c.n, c.comps, lv, nullptr);
+  for (int64_t i = 0; i < c.n; ++i) k[i] = std::exp(std::clamp(ll[i] - lv[i], -575.0, 575.0));
+}
+
 // ln phi of composition w with the Peng-Robinson root of the phase asked:
 // the cubic's real root (real_roots), or as the services evaluate it, on a
 // pseudo-root where the cubic has no root of that kind.
@@ -274,7 +287,7 @@ bool successive_substitution(const Ctx& c, double t, double p, double* k, double
     normalise(xs, c.n);
     normalise(ys, c.n);
     double kn[kMaxComponents];
-    model_k(c, t, p, xs, ys, kn);
+    equilibrium_k(c, t, p, xs, ys, kn);
     double change = 0.0, triv = 0.0;
     for (int64_t i = 0; i < c.n; ++i) {
       d[i] = std::log(kn[i]) - lnk[i];
@@ -345,23 +358,41 @@ bool incipient_phase(const Ctx& c, double t, double p, Phase feed, const double*
       if (start == 0) W[i] = vapour ? c.z[i] * kw[i] : c.z[i] / kw[i];
       else W[i] = c.z[i] > 0.0 ? (i == extreme ? 1.0 : 1e-3 * c.z[i]) : 0.0;
     }
-    bool collapsed = false;
-    for (int it = 0; it < 1000 && !collapsed; ++it) {
+    bool collapsed = false, settled = false;
+    // Successive substitution on ln W with a dominant-eigenvalue
+    // extrapolation every fifth step (slow near a critical point otherwise).
+    double step_prev[kMaxComponents];
+    bool have_prev = false;
+    for (int it = 1; it <= 3000 && !collapsed; ++it) {
       for (int64_t i = 0; i < c.n; ++i) w[i] = W[i];
       normalise(w, c.n);
       pr_lnphi(c, inc, t, p, w, lnphi, nullptr, false);
-      double change = 0.0, sum = 0.0;
+      double change = 0.0, step[kMaxComponents], lnW[kMaxComponents];
       for (int64_t i = 0; i < c.n; ++i) {
-        if (c.z[i] <= 0.0) {
-          W[i] = 0.0;
-          continue;
-        }
+        step[i] = 0.0;
+        lnW[i] = std::log(std::max(W[i], 1e-300));
+        if (c.z[i] <= 0.0) continue;
         const double next = std::clamp(std::log(c.z[i]) + lnphi_feed[i] - lnphi[i], -700.0, 700.0);
-        const double prev = std::log(std::max(W[i], 1e-300));
-        change += (next - prev) * (next - prev);
-        W[i] = std::exp(next);
+        step[i] = next - lnW[i];
+        change += step[i] * step[i];
+      }
+      double f = 1.0;
+      if (have_prev && it % 5 == 0) {
+        double num = 0.0, den = 0.0;
+        for (int64_t i = 0; i < c.n; ++i) {
+          num += step[i] * step[i];
+          den += step_prev[i] * step[i];
+        }
+        const double lambda = den != 0.0 ? num / den : 0.0;
+        if (lambda > 0.0 && lambda < 0.95) f = 1.0 / (1.0 - lambda);
+      }
+      double sum = 0.0;
+      for (int64_t i = 0; i < c.n; ++i) {
+        step_prev[i] = step[i];
+        W[i] = c.z[i] > 0.0 ? std::exp(std::clamp(lnW[i] + f * step[i], -700.0, 700.0)) : 0.0;
         sum += W[i];
       }
+      have_prev = true;
       double dist = 0.0;  // of the normalised composition from the feed
       for (int64_t i = 0; i < c.n; ++i) {
         if (c.z[i] <= 0.0) continue;
@@ -369,9 +400,12 @@ bool incipient_phase(const Ctx& c, double t, double p, Phase feed, const double*
         dist += d * d;
       }
       collapsed = dist < 1e-8;
-      if (change < 1e-24) break;
+      if (change < 1e-24) {
+        settled = true;
+        break;
+      }
     }
-    if (collapsed) continue;
+    if (collapsed || !settled) continue;
     for (int64_t i = 0; i < c.n; ++i) w[i] = W[i];
     normalise(w, c.n);
     if (vapour) model_k(c, t, p, c.z, w, k);
@@ -414,13 +448,20 @@ bool tp(const Ctx& c, double t, double p, FlashResult* r) {
   // when its trial phase is one, else from its own iteration (or Wilson's).
   const bool liquid = st.feed == Phase::liquid;
   double w[kMaxComponents];
-  if (st.stable && !st.incipient_trivial) {
+  bool from_trial = st.stable && !st.incipient_trivial;
+  if (from_trial) {
     for (int64_t i = 0; i < c.n; ++i) w[i] = st.incipient[i];
     if (liquid) model_k(c, t, p, c.z, w, k);
     else model_k(c, t, p, w, c.z, k);
-  } else {
-    incipient_phase(c, t, p, st.feed, st.lnphi_feed, w, k);
+    // The trial stands on a real root; where the services put that phase on
+    // a pseudo-root its K-values do not give it back, and the incipient
+    // phase is searched with the services' roots instead.
+    double sum = 0.0, wk[kMaxComponents];
+    for (int64_t i = 0; i < c.n; ++i) sum += wk[i] = liquid ? c.z[i] * k[i] : c.z[i] / k[i];
+    for (int64_t i = 0; i < c.n && from_trial; ++i)
+      if (std::fabs(wk[i] / sum - w[i]) > 1e-10) from_trial = false;
   }
+  if (!from_trial) incipient_phase(c, t, p, st.feed, st.lnphi_feed, w, k);
   // The K-values stay on the present phase's side (sum z K < 1 for a
   // liquid, sum z / K < 1 for a vapour), so that a Rachford-Rice split of
   // them gives this vapour fraction again: where they are not (Wilson's far
@@ -460,7 +501,7 @@ double vf_function(const Ctx& c, double t, double p, double beta, double* k, dou
     normalise(x, c.n);
     normalise(y, c.n);
     double kn[kMaxComponents], change = 0.0;
-    model_k(c, t, p, x, y, kn);
+    equilibrium_k(c, t, p, x, y, kn);
     for (int64_t i = 0; i < c.n; ++i) {
       const double dl = std::log(kn[i] / k[i]);
       change += dl * dl;
@@ -739,6 +780,41 @@ bool duty_flash(const Ctx& c, bool solve_t, double t, double p, double h, FlashR
   return r->converged;
 }
 
+// Every answer of a composition-dependent model is verified on real roots
+// before it is called converged. A one-phase temperature-pressure answer
+// that the tangent-plane test finds unstable is split afresh from the trial
+// phase found (K = w / z, then z / w); an answer that still fails is not
+// converged.
+void verify_result(const Ctx& c, FlashSpec spec, double vf, FlashResult* r) {
+  const bool saturation = (spec == FlashSpec::p_vf || spec == FlashSpec::t_vf) && (vf <= 0.0 || vf >= 1.0);
+  Verification v;
+  if (verify_equilibrium(r->t, r->p, c.z, r->x, r->y, r->vf, saturation, c.n, c.comps, c.selector, &v))
+    return;
+  if (spec == FlashSpec::t_p && v.checked && !v.stable && r->phases == 1) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      double k[kMaxComponents], x[kMaxComponents], y[kMaxComponents], beta;
+      for (int64_t i = 0; i < c.n; ++i) {
+        const double zi = std::max(c.z[i], 1e-300), wi = std::max(v.trial[i], 1e-300);
+        k[i] = attempt == 0 ? wi / zi : zi / wi;
+      }
+      int its = 0;
+      if (!successive_substitution(c, r->t, r->p, k, &beta, x, y, &its) || !(beta > 0.0 && beta < 1.0))
+        continue;
+      FlashResult split = *r;
+      finish(c, r->t, r->p, beta, x, y, &split);
+      Verification v2;
+      if (verify_equilibrium(split.t, split.p, c.z, split.x, split.y, split.vf, false, c.n, c.comps,
+                             c.selector, &v2)) {
+        split.iterations = r->iterations + its;
+        split.converged = true;
+        *r = split;
+        return;
+      }
+    }
+  }
+  r->converged = false;
+}
+
 }  // namespace
 
 bool is_stable(double t, double p, const double* z, int64_t n, const int64_t* comps,
@@ -813,6 +889,7 @@ bool flash(const int64_t* comps, const double* z, int64_t n, int64_t selector,
     case FlashSpec::p_duty: duty_flash(c, true, t_ok ? req.t : 0.0, req.p, h_target, out); break;
     case FlashSpec::t_duty: duty_flash(c, false, req.t, p_ok ? req.p : 0.0, h_target, out); break;
   }
+  if (c.composition_dependent) verify_result(c, req.spec, vf, out);
   out->duty = flow * (out->h - req.feed_h);
   if (!known_model) out->converged = false;
   return out->converged;

@@ -4,6 +4,18 @@
 #include <algorithm>
 #include <cmath>
 
+namespace refhost::thermo {
+namespace detail {
+namespace {
+bool stable_roots_only = false;
+}  // namespace
+}  // namespace detail
+
+void set_stable_roots(bool on) { detail::stable_roots_only = on; }
+bool stable_roots() { return detail::stable_roots_only; }
+
+}  // namespace refhost::thermo
+
 namespace refhost::thermo::detail {
 
 double PRMixture::one_minus_k(int64_t i, int64_t j) const {
@@ -164,6 +176,48 @@ double spinodal_on(double lo, double hi, double ln_theta) {
   return e;
 }
 
+// Where the cubic has one root and no loop, the kind the root is not on
+// lives on that root too, except where the root is far from the critical
+// reduced density (a dilute gas asked for its liquid, a compressed fluid far
+// beyond eta_c asked for its vapour) or its A/B is just below the critical
+// ratio: there that kind's reduced density is drawn towards eta_c by the
+// weight w = max(w_gap, w_theta), each a C1 smoothstep: w_gap from 0 at
+// |eta - eta_c| = kGapLow to 1 at kGapHigh, w_theta from 0 at
+// kThetaLow * theta_c to 1 at theta_c, where the spinodal pseudo-roots of the
+// loop begin (so the value is continuous there).
+constexpr double kGapLow = 0.1, kGapHigh = 0.2, kThetaLow = 0.99;
+
+struct Weight {
+  double w = 0, dw_dgap = 0, dw_dtheta = 0;
+};
+double smoothstep(double u, double* du) {
+  if (u <= 0.0) {
+    *du = 0.0;
+    return 0.0;
+  }
+  if (u >= 1.0) {
+    *du = 0.0;
+    return 1.0;
+  }
+  *du = 6.0 * u * (1.0 - u);
+  return u * u * (3.0 - 2.0 * u);
+}
+Weight pseudo_weight(double gap, double theta) {
+  const double lo = kThetaLow * kThetaCritical;
+  double dg, dt;
+  const double wg = smoothstep((gap - kGapLow) / (kGapHigh - kGapLow), &dg);
+  const double wt = smoothstep((theta - lo) / (kThetaCritical - lo), &dt);
+  Weight w;
+  if (wg >= wt) {
+    w.w = wg;
+    w.dw_dgap = dg / (kGapHigh - kGapLow);
+  } else {
+    w.w = wt;
+    w.dw_dtheta = dt / (kThetaCritical - lo);
+  }
+  return w;
+}
+
 }  // namespace
 
 bool pr_spinodals(double theta, double* eta_v, double* eta_l, double* d_v, double* d_l) {
@@ -186,22 +240,18 @@ bool pr_phase_root(Phase ph, double A, double B, bool real_only, PRRoot* r) {
     r->z = ph == Phase::liquid ? B * 1.0001 + 1e-12 : 1.0;
     return false;
   }
-  const double zr = ph == Phase::liquid ? roots[0] : roots[nr - 1];
-  if (nr == 1 && !real_only && B > 0.0) {
-    // Without a loop both spinodals sit at the critical reduced density.
-    double ev = kEtaCritical, el = kEtaCritical, dv = 0.0, dl = 0.0;
-    pr_spinodals(A / B, &ev, &el, &dv, &dl);
-    const bool liquid_branch = B / zr > kEtaCritical;
-    if (liquid_branch != (ph == Phase::liquid)) {
-      // Z = B / eta_s(A / B).
-      const double e = liquid_branch ? ev : el, de = liquid_branch ? dv : dl;
-      r->z = B / e;
-      r->z_a = -de / (e * e);
-      r->z_b = 1.0 / e + (A / B) * de / (e * e);
-      r->pseudo = true;
-      return true;
-    }
+  double zr = ph == Phase::liquid ? roots[0] : roots[nr - 1];
+  if (stable_roots_only && nr > 1) {
+    // The real root of lower Gibbs energy, whatever the kind asked:
+    // g_res/RT = Z - 1 - ln(Z - B) - A/(2 sqrt2 B) ln((Z + (1+sqrt2)B)/(Z + (1-sqrt2)B)).
+    auto g = [&](double z) {
+      return z - 1.0 - std::log(z - B) -
+             A / (2.0 * M_SQRT2 * B) * std::log((z + (1.0 + M_SQRT2) * B) / (z + (1.0 - M_SQRT2) * B));
+    };
+    zr = g(roots[0]) < g(roots[nr - 1]) ? roots[0] : roots[nr - 1];
   }
+  // The real root and its partial derivatives (implicit differentiation of
+  // the cubic).
   r->z = zr;
   const double fZ = (3.0 * zr - 2.0 * (1.0 - B)) * zr + (A - 3.0 * B * B - 2.0 * B);
   const double fA = zr - B;
@@ -210,6 +260,46 @@ bool pr_phase_root(Phase ph, double A, double B, bool real_only, PRRoot* r) {
     r->z_a = -fA / fZ;
     r->z_b = -fB / fZ;
   }
+  if (nr != 1 || real_only || stable_roots_only || !(B > 0.0)) return true;
+  const double theta = A / B;
+  const double er = B / zr;
+  const bool liquid_branch = er > kEtaCritical;
+  if (liquid_branch == (ph == Phase::liquid)) return true;
+  double ev = 0.0, el = 0.0, dv = 0.0, dl = 0.0;
+  if (pr_spinodals(theta, &ev, &el, &dv, &dl)) {
+    // A loop: the root lies beyond one kind's spinodal, and the other kind
+    // has no root it could be on. Z = B / eta_s(A / B).
+    const double e = liquid_branch ? ev : el, de = liquid_branch ? dv : dl;
+    r->z = B / e;
+    r->z_a = -de / (e * e);
+    r->z_b = 1.0 / e + theta * de / (e * e);
+    r->pseudo = true;
+    return true;
+  }
+  // No loop: the fluid is one, and both kinds live on its root (a vapour
+  // may be as dense as it likes), unless a liquid is asked of a dilute root
+  // or of one just below the critical ratio: the weight above then draws the
+  // liquid's reduced density towards the critical one,
+  // eta = er + w (eta_c - er), er = B / Z_r, w of |er - eta_c| and A / B.
+  if (ph != Phase::liquid) return true;
+  const double gap = std::fabs(er - kEtaCritical);
+  const Weight wt = pseudo_weight(gap, theta);
+  if (!(wt.w > 0.0)) return true;
+  const double w = wt.w;
+  const double e = er + w * (kEtaCritical - er);
+  const double der_a = -B * r->z_a / (zr * zr);
+  const double der_b = 1.0 / zr - B * r->z_b / (zr * zr);
+  const double dth_a = 1.0 / B, dth_b = -theta / B;
+  const double sgn = er > kEtaCritical ? 1.0 : -1.0;  // d gap / d er
+  // d e = (1 - w) d er + (eta_c - er) (dw/dgap sgn d er + dw/dtheta d theta)
+  const double f_er = (1.0 - w) + (kEtaCritical - er) * wt.dw_dgap * sgn;
+  const double f_th = (kEtaCritical - er) * wt.dw_dtheta;
+  const double de_a = f_er * der_a + f_th * dth_a;
+  const double de_b = f_er * der_b + f_th * dth_b;
+  r->z = B / e;
+  r->z_a = -B * de_a / (e * e);
+  r->z_b = 1.0 / e - B * de_b / (e * e);
+  r->pseudo = true;
   return true;
 }
 

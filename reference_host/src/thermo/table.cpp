@@ -6,13 +6,10 @@
 #include <fstream>
 #include <sstream>
 
+#include "install_paths.h"
 #include "refhost/control.h"
 #include "refhost/thermo.h"
 #include "thermo_internal.h"
-
-#ifndef QEV_DATA_DIR
-#define QEV_DATA_DIR "data"
-#endif
 
 namespace refhost::thermo {
 namespace {
@@ -73,7 +70,7 @@ void fit_parameter_storage(Table& t) {
 void load(Table& t) {
   t.loaded = true;
   const char* env = std::getenv("QEV_DATA_DIR");
-  t.directory = (env && *env) ? env : QEV_DATA_DIR;
+  t.directory = (env && *env) ? env : refhost::detail::default_data_directory();
   const std::string path = t.directory + "/components.csv";
   std::ifstream in(path);
   if (!in) {

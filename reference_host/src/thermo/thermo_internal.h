@@ -68,5 +68,17 @@ bool evaluate_service(Phase ph, int64_t selector, double t, double p, const doub
 // component numbers known).
 bool usable_state(double t, double p, const double* x, int64_t n, const int64_t* comps);
 
+// ln phi of w on its stable real root (Peng-Robinson: the real root of lower
+// Gibbs energy, never a pseudo-root; *on, may be null, gets its kind); other
+// models: the phase asked.
+bool stable_lnphi(Model m, Phase asked, double t, double p, const double* w, int64_t n,
+                  const int64_t* comps, double* lnphi, Phase* on);
+
+// The smallest tangent-plane distance the trial searches find for the
+// reference composition z (normalised) on stable real roots, and the trial
+// composition where it lies (z when only trivial trials were found: 0).
+double tangent_plane_minimum(Model m, double t, double p, const double* z, int64_t n,
+                             const int64_t* comps, double* w_min);
+
 }  // namespace detail
 }  // namespace refhost::thermo

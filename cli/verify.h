@@ -1,0 +1,28 @@
+// The physical check of a solved flash: the answer is called converged only
+// when it is an equilibrium on the equation of state's real roots and
+// stable (refhost::thermo::verify_equilibrium).
+#pragma once
+
+#include <ostream>
+
+#include <nlohmann/json.hpp>
+
+#include "flowsheet/flowsheet.h"
+#include "refhost/thermo.h"
+
+namespace qevcli {
+
+struct AnswerCheck {
+  refhost::thermo::Verification v;
+  bool valid = false;
+  bool saturation = false;  // a bubble or dew point: the incipient phase is checked too
+};
+
+// Verifies the flowsheet's current answer: the feed, T, P, VF and the two
+// phase compositions the flash block holds.
+AnswerCheck check_answer(qevfs::Flowsheet& fs);
+
+void write_check(std::ostream& out, const AnswerCheck& c);
+nlohmann::ordered_json check_json(const AnswerCheck& c);
+
+}  // namespace qevcli

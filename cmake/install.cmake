@@ -1,0 +1,57 @@
+# What `cmake --install BUILD --prefix P` puts under P (layout in
+# cmake/layout.cmake): the two libraries with their SONAMEs, the public
+# headers, the command, a CMake package (find_package(qev 0.2 CONFIG) gives
+# qev::qev and qev::refhost), pkg-config files (qev, qev-refhost), the
+# component table, the examples and the documentation.
+include(CMakePackageConfigHelpers)
+
+# The libraries need no run path of their own: libqev.so.0 resolves its
+# HOST_ and PLIB_ references against the host that loads it.
+set_target_properties(qev qev_refhost PROPERTIES INSTALL_RPATH "")
+# An installed host that links the reference host links the library too.
+target_link_libraries(qev_refhost INTERFACE $<INSTALL_INTERFACE:qev::qev>)
+
+install(TARGETS qev qev_refhost EXPORT qevTargets
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+if(TARGET qev_cli)
+  # The build tree has the installed layout, so the command runs there with
+  # its installed run path (CMake would pad the build one with an empty
+  # entry, which the loader reads as the working directory).
+  set_target_properties(qev_cli PROPERTIES BUILD_WITH_INSTALL_RPATH ON)
+  install(TARGETS qev_cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
+
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/include/qev/
+  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/qev FILES_MATCHING PATTERN "*.h")
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/reference_host/include/refhost/
+  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/qev/refhost FILES_MATCHING PATTERN "*.h")
+
+install(FILES ${CMAKE_SOURCE_DIR}/data/components.csv DESTINATION ${QEV_INSTALL_SHAREDIR}/data)
+# The examples as a user reads them: case files, queries and the example
+# hosts (the in-tree CMakeLists.txt builds them against the build tree only).
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples/ DESTINATION ${QEV_INSTALL_SHAREDIR}/examples
+  PATTERN "CMakeLists.txt" EXCLUDE)
+install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}
+  FILES_MATCHING PATTERN "*.md")
+
+# CMake package.
+install(EXPORT qevTargets NAMESPACE qev:: DESTINATION ${QEV_INSTALL_CMAKEDIR})
+configure_package_config_file(${CMAKE_SOURCE_DIR}/cmake/qevConfig.cmake.in
+  ${CMAKE_BINARY_DIR}/cmake/qevConfig.cmake
+  INSTALL_DESTINATION ${QEV_INSTALL_CMAKEDIR}
+  PATH_VARS QEV_INSTALL_SHAREDIR)
+# 0.x: only a release of the same minor version is compatible.
+write_basic_package_version_file(${CMAKE_BINARY_DIR}/cmake/qevConfigVersion.cmake
+  COMPATIBILITY SameMinorVersion)
+install(FILES ${CMAKE_BINARY_DIR}/cmake/qevConfig.cmake ${CMAKE_BINARY_DIR}/cmake/qevConfigVersion.cmake
+  DESTINATION ${QEV_INSTALL_CMAKEDIR})
+
+# pkg-config files; the prefix is found from the .pc file's own place.
+file(RELATIVE_PATH QEV_PKGCONFIG_TO_PREFIX /_/${QEV_INSTALL_PKGCONFIGDIR} /_)
+string(REGEX REPLACE "/$" "" QEV_PKGCONFIG_TO_PREFIX "${QEV_PKGCONFIG_TO_PREFIX}")
+foreach(pc qev qev-refhost)
+  configure_file(${CMAKE_SOURCE_DIR}/cmake/${pc}.pc.in ${CMAKE_BINARY_DIR}/cmake/${pc}.pc @ONLY)
+  install(FILES ${CMAKE_BINARY_DIR}/cmake/${pc}.pc DESTINATION ${QEV_INSTALL_PKGCONFIGDIR})
+endforeach()

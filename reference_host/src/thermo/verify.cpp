@@ -1,0 +1,246 @@
+// Physical verification of an answer on the equation of state's real roots:
+// equal fugacities of the phases that exist, and the tangent-plane stability
+// of each (one phase: the feed; two phases: both).
+#include <algorithm>
+#include <cmath>
+
+#include "peng_robinson.h"
+#include "thermo_internal.h"
+
+namespace refhost::thermo {
+namespace detail {
+
+// ln phi of composition w on its stable real root: the one of lower Gibbs
+// energy where the cubic has several, never a pseudo-root. Models without
+// composition dependence: the phase asked as it is.
+bool stable_lnphi(Model m, Phase asked, double t, double p, const double* w, int64_t n,
+                  const int64_t* comps, double* lnphi, Phase* on) {
+  Eval e;
+  if (m != Model::peng_robinson) {
+    const bool ok = evaluate(asked, m, t, p, w, n, comps, kPhi, &e);
+    for (int64_t i = 0; i < n; ++i) lnphi[i] = e.lnphi[i];
+    if (on) *on = asked;
+    return ok;
+  }
+  PRMixture mix;
+  pr_mixture(t, p, w, n, comps, false, &mix);
+  double roots[3];
+  const int nr = pr_roots(mix.A, mix.B, roots);
+  bool ok = evaluate(Phase::liquid, m, t, p, w, n, comps, kPhi | kRealRoots, &e);
+  for (int64_t i = 0; i < n; ++i) lnphi[i] = e.lnphi[i];
+  Phase chosen = Phase::liquid;
+  if (nr >= 2) {
+    Eval ev;
+    ok = evaluate(Phase::vapour, m, t, p, w, n, comps, kPhi | kRealRoots, &ev) && ok;
+    double gl = 0.0, gv = 0.0;
+    for (int64_t i = 0; i < n; ++i) {
+      gl += w[i] * e.lnphi[i];
+      gv += w[i] * ev.lnphi[i];
+    }
+    if (gv < gl) {
+      for (int64_t i = 0; i < n; ++i) lnphi[i] = ev.lnphi[i];
+      chosen = Phase::vapour;
+    }
+  } else if (nr == 1 && mix.B / roots[0] <= kEtaCritical) {
+    chosen = Phase::vapour;
+  }
+  if (on) *on = chosen;
+  return ok;
+}
+
+namespace {
+
+constexpr int kTrialIterations = 400;
+
+// One trial of the tangent-plane test from W (unnormalised, modified in
+// place): successive substitution ln W_i = d_i - ln phi_i(w) with a
+// dominant-eigenvalue extrapolation every fifth step. Returns the smallest
+// tangent-plane distance sum w_i (ln w_i + ln phi_i(w) - d_i) met on the way
+// (any negative value proves the reference phase unstable) and the trial
+// composition where it was met; *trivial when the trial fell onto z.
+double trial_search(Model m, double t, double p, const double* z, const double* d, int64_t n,
+                    const int64_t* comps, double* W, double* w_best, bool* trivial) {
+  double lnW[kMaxComponents], prev_step[kMaxComponents], lnphi[kMaxComponents], w[kMaxComponents];
+  for (int64_t i = 0; i < n; ++i) lnW[i] = z[i] > 0.0 ? std::log(std::max(W[i], 1e-300)) : -1e300;
+  double best = INFINITY;
+  bool have_prev = false;
+  *trivial = false;
+  for (int it = 1; it <= kTrialIterations; ++it) {
+    double sum = 0.0;
+    for (int64_t i = 0; i < n; ++i) {
+      W[i] = z[i] > 0.0 ? std::exp(std::clamp(lnW[i], -700.0, 700.0)) : 0.0;
+      sum += W[i];
+    }
+    if (!(sum > 0.0) || !std::isfinite(sum)) break;
+    for (int64_t i = 0; i < n; ++i) w[i] = W[i] / sum;
+    stable_lnphi(m, Phase::vapour, t, p, w, n, comps, lnphi, nullptr);
+    double tm = 0.0, change = 0.0, dist = 0.0, step[kMaxComponents];
+    for (int64_t i = 0; i < n; ++i) {
+      step[i] = 0.0;
+      if (z[i] <= 0.0) continue;
+      if (w[i] > 0.0) tm += w[i] * (std::log(w[i]) + lnphi[i] - d[i]);
+      step[i] = d[i] - lnphi[i] - lnW[i];
+      change += step[i] * step[i];
+      const double lk = std::log(std::max(w[i], 1e-300) / z[i]);
+      dist += lk * lk;
+    }
+    if (dist < 1e-10) {
+      *trivial = true;
+      break;
+    }
+    if (tm < best) {
+      best = tm;
+      for (int64_t i = 0; i < n; ++i) w_best[i] = w[i];
+    }
+    if (change < 1e-24) break;
+    double f = 1.0;
+    if (have_prev && it % 5 == 0) {
+      double num = 0.0, den = 0.0;
+      for (int64_t i = 0; i < n; ++i) {
+        num += step[i] * step[i];
+        den += prev_step[i] * step[i];
+      }
+      const double lambda = den != 0.0 ? num / den : 0.0;
+      if (lambda > 0.0 && lambda < 0.95) f = 1.0 / (1.0 - lambda);
+    }
+    for (int64_t i = 0; i < n; ++i) {
+      if (z[i] <= 0.0) continue;
+      lnW[i] += f * step[i];
+      prev_step[i] = step[i];
+    }
+    have_prev = true;
+  }
+  return best;
+}
+
+}  // namespace
+
+double tangent_plane_minimum(Model m, double t, double p, const double* z, int64_t n,
+                             const int64_t* comps, double* w_min) {
+  double lnphi[kMaxComponents], d[kMaxComponents];
+  stable_lnphi(m, Phase::vapour, t, p, z, n, comps, lnphi, nullptr);
+  for (int64_t i = 0; i < n; ++i) d[i] = z[i] > 0.0 ? std::log(z[i]) + lnphi[i] : -700.0;
+  double kw[kMaxComponents];
+  int64_t light = -1, heavy = -1;
+  for (int64_t i = 0; i < n; ++i) {
+    const Component& k = *component(comps[i]);
+    kw[i] = k.pc / p * std::exp(5.37 * (1.0 + k.omega) * (1.0 - k.tc / t));
+    if (z[i] <= 0.0) continue;
+    if (light < 0 || kw[i] > kw[light]) light = i;
+    if (heavy < 0 || kw[i] < kw[heavy]) heavy = i;
+  }
+  // Trial starts: vapour-like and liquid-like from Wilson's K-values, the
+  // cube roots of those (gentler, for states near a critical point), and the
+  // lightest and heaviest component almost pure.
+  double best = 0.0;
+  for (int64_t i = 0; i < n; ++i) w_min[i] = z[i];
+  const int starts = light >= 0 && heavy != light ? 6 : 4;
+  for (int s = 0; s < starts; ++s) {
+    double W[kMaxComponents], w[kMaxComponents];
+    for (int64_t i = 0; i < n; ++i) {
+      switch (s) {
+        case 0: W[i] = z[i] * kw[i]; break;
+        case 1: W[i] = z[i] / kw[i]; break;
+        case 2: W[i] = z[i] * std::cbrt(kw[i]); break;
+        case 3: W[i] = z[i] / std::cbrt(kw[i]); break;
+        case 4: W[i] = i == light ? 1.0 : 1e-3 * z[i]; break;
+        default: W[i] = i == heavy ? 1.0 : 1e-3 * z[i]; break;
+      }
+      if (z[i] <= 0.0) W[i] = 0.0;
+    }
+    bool trivial;
+    const double tm = trial_search(m, t, p, z, d, n, comps, W, w, &trivial);
+    if (tm < best) {
+      best = tm;
+      for (int64_t i = 0; i < n; ++i) w_min[i] = w[i];
+    }
+  }
+  return best;
+}
+
+}  // namespace detail
+
+using namespace detail;
+
+bool verify_equilibrium(double t, double p, const double* z, const double* x, const double* y,
+                        double vf, bool saturation, int64_t n, const int64_t* comps,
+                        int64_t selector, Verification* out) {
+  *out = Verification{};
+  Model m;
+  model_from_selector(selector, &m);
+  const int64_t nn = std::clamp<int64_t>(n, 0, kMaxComponents);
+  out->n = nn;
+  double zs[kMaxComponents], xs[kMaxComponents], ys[kMaxComponents];
+  auto normalised = [&](const double* v, double* o) {
+    double s = 0.0;
+    for (int64_t i = 0; i < nn; ++i) {
+      o[i] = std::isfinite(v[i]) ? std::max(v[i], 0.0) : 0.0;
+      s += o[i];
+    }
+    if (!(s > 1e-300)) return false;
+    for (int64_t i = 0; i < nn; ++i) o[i] /= s;
+    return true;
+  };
+  if (nn == 0 || !normalised(z, zs) || !normalised(x, xs) || !normalised(y, ys) ||
+      !usable_state(t, p, zs, nn, comps)) {
+    out->reason = "the answer cannot be evaluated";
+    return false;
+  }
+  out->checked = true;
+  const bool two_phase = vf > 0.0 && vf < 1.0;
+  out->phases = two_phase ? 2 : 1;
+  const bool composition_dependent = m == Model::peng_robinson;
+  if (!composition_dependent && !two_phase && !saturation) {
+    // K-values without composition: the Rachford-Rice split is the answer.
+    out->stable = out->equilibrium = true;
+    return true;
+  }
+  // Equal fugacities where two phases exist or one is incipient at a
+  // saturation point.
+  if (two_phase || saturation) {
+    double ll[kMaxComponents], lv[kMaxComponents];
+    Phase on_l, on_v;
+    stable_lnphi(m, Phase::liquid, t, p, xs, nn, comps, ll, &on_l);
+    stable_lnphi(m, Phase::vapour, t, p, ys, nn, comps, lv, &on_v);
+    double worst = 0.0, spread = 0.0;
+    for (int64_t i = 0; i < nn; ++i) {
+      if (zs[i] <= 0.0) continue;
+      const double lx = std::log(std::max(xs[i], 1e-300)) + ll[i];
+      const double ly = std::log(std::max(ys[i], 1e-300)) + lv[i];
+      worst = std::max(worst, std::fabs(lx - ly));
+      spread = std::max(spread, std::fabs(std::log(std::max(ys[i], 1e-300) / std::max(xs[i], 1e-300))));
+    }
+    out->max_fugacity_residual = worst;
+    int64_t present = 0;
+    for (int64_t i = 0; i < nn; ++i) present += zs[i] > 0.0 ? 1 : 0;
+    out->trivial = composition_dependent && present > 1 && spread < 1e-5;
+    out->equilibrium = worst <= kFugacityTolerance && !out->trivial;
+  } else {
+    out->equilibrium = true;
+  }
+  if (!composition_dependent) {
+    out->stable = true;
+  } else {
+    // Tangent-plane test of each phase that exists: the feed of a one-phase
+    // answer (or of a trivial split), both phases of a split.
+    double w[kMaxComponents];
+    const bool split = two_phase && !out->trivial;
+    double tm = tangent_plane_minimum(m, t, p, split ? xs : zs, nn, comps, w);
+    for (int64_t i = 0; i < nn; ++i) out->trial[i] = w[i];
+    if (split) {
+      double w2[kMaxComponents];
+      const double tv = tangent_plane_minimum(m, t, p, ys, nn, comps, w2);
+      if (tv < tm) {
+        tm = tv;
+        for (int64_t i = 0; i < nn; ++i) out->trial[i] = w2[i];
+      }
+    }
+    out->min_tangent_plane_distance = tm;
+    out->stable = tm >= -kTangentPlaneTolerance;
+  }
+  if (!out->stable && !two_phase) out->reason = "unstable one-phase answer";
+  else if (!out->equilibrium || !out->stable) out->reason = "phases not in equilibrium on real roots";
+  return out->equilibrium && out->stable;
+}
+
+}  // namespace refhost::thermo

@@ -1,0 +1,118 @@
+#!/usr/bin/env bash
+# Tests of the installed tree, run by CTest:
+#   install_tests.sh install     BUILD SOURCE WORK   install into WORK/prefix and check it
+#   install_tests.sh cmake       BUILD SOURCE WORK   a host built with find_package
+#   install_tests.sh pkg-config  BUILD SOURCE WORK   a host built with pkg-config
+#   install_tests.sh relocation  BUILD SOURCE WORK   install, move the prefix, run there
+# SANITIZE_FLAGS (environment): compiler flags for the hosts built here, so
+# that they load libraries built with the sanitizers (such a build keeps the
+# source files of its checks, so the check for tree paths is left out there).
+set -euo pipefail
+
+what=$1 build=$2 source=$3
+prefix=$4/prefix      # the installed tree the hosts are built against
+work=$4/$what         # this test's own scratch files (tests run in parallel)
+flags=${SANITIZE_FLAGS:-}
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# Installs the build tree into $1 (emptied first).
+install_into() {
+  rm -rf "$1"
+  cmake --install "$build" --prefix "$1" > "$work/install.log"
+}
+
+# The installed tree at $1 has every piece a host developer needs.
+check_layout() {
+  local p=$1
+  for f in lib/libqev.so.0.2.0 lib/libqev_refhost.so.0.2.0 bin/qev \
+           include/qev/qev.h include/qev/host_services.h include/qev/refhost/thermo.h include/qev/refhost/setup.h \
+           lib/cmake/qev/qevConfig.cmake lib/cmake/qev/qevConfigVersion.cmake \
+           lib/pkgconfig/qev.pc lib/pkgconfig/qev-refhost.pc \
+           share/qev/data/components.csv share/qev/examples/demo.json share/doc/qev/README.md; do
+    [ -e "$p/$f" ] || fail "$f not installed"
+  done
+  for l in qev qev_refhost; do
+    [ "$(readlink "$p/lib/lib$l.so.0")" = "lib$l.so.0.2.0" ] || fail "lib$l.so.0 does not name lib$l.so.0.2.0"
+    readelf -d "$p/lib/lib$l.so.0.2.0" > "$work/dynamic"
+    grep -q "Library soname: \[lib$l.so.0\]" "$work/dynamic" || fail "SONAME of lib$l is not lib$l.so.0"
+  done
+  readelf -d "$p/bin/qev" > "$work/dynamic"
+  grep -q 'Library runpath: \[$ORIGIN/../lib\]' "$work/dynamic" || fail "run path of qev is not \$ORIGIN/../lib"
+}
+
+# Nothing the loader or the program reads names the build or source tree
+# (the debug sections may: they are for the debugger).
+check_no_tree_paths() {
+  local p=$1 stripped=$work/stripped
+  for f in "$p"/bin/qev "$p"/lib/libqev.so.0.2.0 "$p"/lib/libqev_refhost.so.0.2.0; do
+    objcopy --strip-debug "$f" "$stripped"
+    strings -a "$stripped" > "$stripped.strings"
+    for tree in "$(cd "$build" && pwd -P)" "$(cd "$source" && pwd -P)"; do
+      if grep -qF "$tree" "$stripped.strings"; then
+        fail "$(basename "$f") names $tree: $(grep -F "$tree" "$stripped.strings" | head -3 | tr '\n' ' ')"
+      fi
+    done
+  done
+}
+
+# The installed command solves the demo and a bundled case with the data
+# beside it, from any working folder, without QEV_DATA_DIR.
+check_command() {
+  local p=$1 out=$work/demo.out
+  (cd / && env -u QEV_DATA_DIR "$p/bin/qev" demo > "$out") || fail "qev demo of $p failed: $(cat "$out")"
+  grep -q "converged" "$out" || fail "qev demo of $p did not converge: $(cat "$out")"
+  (cd / && env -u QEV_DATA_DIR "$p/bin/qev" solve "$p/share/qev/examples/natural-gas-tp.json" > "$out") ||
+    fail "qev solve of an installed case failed"
+}
+
+# Builds and runs the find_package host against the prefix $1.
+cmake_host() {
+  local p=$1 dir=$work/cmake-host-$(basename "$1")
+  rm -rf "$dir"
+  cmake -S "$source/tests/install/consumer" -B "$dir" -DCMAKE_PREFIX_PATH="$p" \
+        -DCMAKE_C_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$flags" > "$dir.log" 2>&1 ||
+    fail "configuring the find_package host failed: $(tail -20 "$dir.log")"
+  cmake --build "$dir" > "$dir.build.log" 2>&1 || fail "building the find_package host failed: $(tail -20 "$dir.build.log")"
+  for host in mw_example_host flash_host; do
+    (cd / && env -u QEV_DATA_DIR "$dir/$host") > "$dir.$host.log" || fail "find_package $host failed: $(cat "$dir.$host.log")"
+  done
+}
+
+# Builds and runs a host with the flags pkg-config gives for the prefix $1.
+pkg_config_host() {
+  local p=$1 exe=$work/pkg-config-host-$(basename "$1")
+  export PKG_CONFIG_PATH=$p/lib/pkgconfig
+  pkg-config --exact-version="$(pkg-config --modversion qev)" qev-refhost || fail "qev-refhost and qev disagree on the version"
+  local libdir
+  libdir=$(pkg-config --variable=libdir qev)
+  [ "$(cd "$libdir" && pwd -P)" = "$(cd "$p/lib" && pwd -P)" ] || fail "pkg-config libdir $libdir is not $p/lib"
+  # shellcheck disable=SC2046
+  cc $flags -o "$exe" "$p/share/qev/examples/flash_host.c" $(pkg-config --cflags --libs qev-refhost) -lm \
+     -Wl,-rpath,"$libdir" || fail "building the pkg-config host failed"
+  (cd / && env -u QEV_DATA_DIR "$exe") > "$exe.log" || fail "pkg-config host failed: $(cat "$exe.log")"
+}
+
+rm -rf "$work"
+mkdir -p "$work"
+case $what in
+  install)
+    install_into "$prefix"
+    check_layout "$prefix"
+    # A sanitizer build keeps the source file of every check it reports.
+    if [ -z "$flags" ]; then check_no_tree_paths "$prefix"; fi
+    check_command "$prefix"
+    ;;
+  cmake) cmake_host "$prefix" ;;
+  pkg-config) pkg_config_host "$prefix" ;;
+  relocation)
+    install_into "$work/before-move"
+    rm -rf "$work/after-move"
+    mv "$work/before-move" "$work/after-move"
+    check_command "$work/after-move"
+    cmake_host "$work/after-move"
+    pkg_config_host "$work/after-move"
+    ;;
+  *) fail "unknown test $what" ;;
+esac
+echo "$what: as expected"
