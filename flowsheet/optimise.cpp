@@ -318,6 +318,23 @@ void FlowsheetProgram::setup() {
     for (int64_t e = b->first.eq + 1; e <= b->last.eq; ++e) output_row[static_cast<size_t>(e)] = 1;
   }
 
+  // The general flash bounds its phase mole fractions by +-1e30 only; the
+  // program keeps them between 0 and 1, as every solution of the block
+  // does, so that the interior-point steps stay among states the block can
+  // evaluate. (Its flows are left free: beyond a phase boundary the block's
+  // relaxed vapour fraction carries them through zero.)
+  std::vector<double> lower(s.lower), upper(s.upper);
+  for (const auto& b : fs_.blocks) {
+    const auto* gf = dynamic_cast<const GeneralFlash*>(b.get());
+    if (!gf) continue;
+    const int64_t nc = fs_.ctx.nc;
+    for (int64_t first : {gf->layout().y1(), gf->x1()})
+      for (int64_t i = 0; i < nc; ++i) {
+        lower[static_cast<size_t>(first + i - 1)] = 0.0;
+        upper[static_cast<size_t>(first + i - 1)] = 1.0;
+      }
+  }
+
   // Columns: the Newton method's unknowns and the released decisions.
   std::vector<char> decision(nvar + 1, 0);
   for (const Decision& d : p_.decisions) decision[static_cast<size_t>(d.position)] = 1;
@@ -327,7 +344,7 @@ void FlowsheetProgram::setup() {
     if (fs_.is_fixed(p) && !decision[static_cast<size_t>(p)]) continue;
     col_of_[static_cast<size_t>(p)] = static_cast<int>(cols_.size());
     cols_.push_back(p);
-    double lo = s.lower[p - 1], hi = s.upper[p - 1];
+    double lo = lower[static_cast<size_t>(p - 1)], hi = upper[static_cast<size_t>(p - 1)];
     for (const Decision& d : p_.decisions)
       if (d.position == p) lo = d.lower, hi = d.upper;
     const double f = factor(p);
