@@ -69,8 +69,6 @@ std::unique_ptr<CLI::App> make_parser(Options& o) {
   optimise->add_flag("--json", o.json, "print one JSON object instead of the report");
   add_block(optimise, o);
   add_library(optimise, o);
-  optimise->add_option("--plot", o.plot, "write the convergence history (objective, infeasibility) as an SVG plot")
-      ->type_name("FILE.svg");
 
   CLI::App* props = app->add_subcommand("props", "evaluate the reference host's property services at given states");
   props->add_option("file", o.file, "the property query (see docs/case-format.md)")->type_name("QUERY.json");
