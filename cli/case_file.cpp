@@ -4,10 +4,12 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <set>
+#include <system_error>
 
 namespace qevcli {
 namespace {
@@ -32,6 +34,28 @@ const char* type_name(const json& v) {
   }
 }
 
+// Text from the input as it may appear in a one-line message: control
+// characters and bytes beyond ASCII shown as \xNN.
+std::string quoted(const std::string& text) {
+  std::string out = "\"";
+  for (unsigned char c : text) {
+    if (c < 0x20 || c >= 0x7f) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\x%02x", c);
+      out += buf;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out + "\"";
+}
+
+bool printable_word(const std::string& text) {
+  for (unsigned char c : text)
+    if (c <= 0x20 || c >= 0x7f) return false;
+  return true;
+}
+
 // A JSON object whose fields are read by name; anything left unread is an
 // unknown field.
 class Fields {
@@ -40,7 +64,8 @@ class Fields {
     if (!j.is_object()) fail(where(), std::string("expected an object, found ") + type_name(j));
   }
   std::string field(const std::string& key) const {
-    return path_.empty() ? key : path_ + "." + key;
+    const std::string k = printable_word(key) ? key : quoted(key);
+    return path_.empty() ? k : path_ + "." + k;
   }
   bool has(const std::string& key) const { return j_.contains(key); }
   const json* find(const std::string& key) {
@@ -65,17 +90,27 @@ class Fields {
   std::set<std::string> seen_;
 };
 
+std::string g(double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%g", v);
+  return buf;
+}
+
+// A finite number; -0 is read as 0.
 double number(const json& v, const std::string& field) {
   if (v.is_string() && v.get<std::string>() == kNonFinite) fail(field, "must be finite");
   if (!v.is_number()) fail(field, std::string("expected a number, found ") + type_name(v));
   const double d = v.get<double>();
   if (!std::isfinite(d)) fail(field, "must be finite");
-  return d;
+  return d == 0 ? 0.0 : d;
 }
 
-double positive(const json& v, const std::string& field) {
+// A number inside [lo, hi]; the message names the range and its unit.
+double within(const json& v, const std::string& field, const Range& r) {
   const double d = number(v, field);
-  if (!(d > 0)) fail(field, "must be positive");
+  if (!(d >= r.lo && d <= r.hi))
+    fail(field, "must lie between " + g(r.lo) + " and " + g(r.hi) + (*r.unit ? " " : "") + r.unit + " (" +
+                    r.why + "), found " + g(d));
   return d;
 }
 
@@ -120,7 +155,7 @@ ComponentSpec parse_component(const json& v, const std::string& field) {
       c.omega = t->omega;
     }
     if (c.table_number == 0)
-      fail(field, "unknown component \"" + v.get<std::string>() + "\" (qev components lists them)");
+      fail(field, "unknown component " + quoted(v.get<std::string>()) + " (qev components lists them)");
     return c;
   }
   if (!v.is_object())
@@ -130,17 +165,26 @@ ComponentSpec parse_component(const json& v, const std::string& field) {
   if (!id.is_string() || id.get<std::string>().empty())
     fail(f.field("id"), "expected a non-empty string");
   c.id = upper(id.get<std::string>());
+  if (!printable_word(c.id))
+    fail(f.field("id"), quoted(id.get<std::string>()) + ": letters, digits and punctuation only (no blanks or control characters)");
   if (c.id.size() > 8) fail(f.field("id"), "at most 8 characters");
   if (const refhost::thermo::Component* t = refhost::thermo::component(refhost::thermo::find_component(c.id)))
     if (t->bundled) fail(f.field("id"), "\"" + c.id + "\" is a bundled component: give it by its identifier alone");
   c.from_table = false;
-  c.tc = positive(f.need("tc"), f.field("tc"));
-  c.pc = positive(f.need("pc"), f.field("pc"));
-  c.omega = number(f.need("omega"), f.field("omega"));
-  if (const json* mw = f.find("mw")) c.mw = positive(*mw, f.field("mw"));
+  c.tc = within(f.need("tc"), f.field("tc"), kCriticalTemperatureRange);
+  c.pc = within(f.need("pc"), f.field("pc"), kCriticalPressureRange);
+  c.omega = within(f.need("omega"), f.field("omega"), kAcentricFactorRange);
+  if (const json* mw = f.find("mw")) c.mw = within(*mw, f.field("mw"), kMolecularWeightRange);
   if (const json* cp = f.find("cp")) {
     const std::vector<double> a = numbers(*cp, f.field("cp"), 5);
     c.cp = std::array<double, 5>{a[0], a[1], a[2], a[3], a[4]};
+    // The ideal-gas heat capacity is positive wherever the coefficients are
+    // used (checked every kelvin).
+    for (double t = 50.0; t <= 1000.0; t += 1.0) {
+      const double cpr = a[0] + t * (a[1] + t * (a[2] + t * (a[3] + t * a[4])));
+      if (!(cpr > 0) || !std::isfinite(cpr))
+        fail(f.field("cp"), "Cp/R must be positive from 50 to 1000 K; it is " + g(cpr) + " at " + g(t) + " K");
+    }
   }
   f.finish();
   return c;
@@ -150,6 +194,9 @@ std::vector<ComponentSpec> parse_components(Fields& top) {
   const json& v = top.need("components");
   if (!v.is_array()) fail("components", std::string("expected an array, found ") + type_name(v));
   if (v.empty()) fail("components", "at least one component is needed");
+  if (v.size() > static_cast<size_t>(kMaxCaseComponents))
+    fail("components", "at most " + std::to_string(kMaxCaseComponents) +
+                           " components (the reference host's limit), found " + std::to_string(v.size()));
   std::vector<ComponentSpec> out;
   std::set<std::string> ids;
   for (size_t i = 0; i < v.size(); ++i) {
@@ -170,14 +217,17 @@ ThermoSpec parse_thermo(Fields& top, size_t nc) {
   else if (name == "wilson") t.model = Model::wilson;
   else if (name == "peng-robinson") t.model = Model::peng_robinson;
   else if (name == "constant-k") t.model = Model::constant_k;
-  else fail("thermo.model", "unknown model \"" + name + "\" (ideal, wilson, peng-robinson, constant-k)");
+  else fail("thermo.model", "unknown model " + quoted(name) + " (ideal, wilson, peng-robinson, constant-k)");
   if (const json* kij = f.find("kij")) {
     if (t.model != Model::peng_robinson) fail("thermo.kij", "only the peng-robinson model takes kij");
     if (!kij->is_array()) fail("thermo.kij", std::string("expected an array of rows, found ") + type_name(*kij));
     if (kij->size() != nc)
       fail("thermo.kij", "expected " + std::to_string(nc) + " rows, found " + std::to_string(kij->size()));
-    for (size_t i = 0; i < nc; ++i)
-      t.kij.push_back(numbers((*kij)[i], "thermo.kij[" + std::to_string(i) + "]", nc));
+    for (size_t i = 0; i < nc; ++i) {
+      const std::string row = "thermo.kij[" + std::to_string(i) + "]";
+      t.kij.push_back(numbers((*kij)[i], row, nc));
+      for (size_t j = 0; j < nc; ++j) within((*kij)[i][j], row + "[" + std::to_string(j) + "]", kKijRange);
+    }
     for (size_t i = 0; i < nc; ++i)
       for (size_t j = 0; j < i; ++j)
         if (t.kij[i][j] != t.kij[j][i])
@@ -187,7 +237,7 @@ ThermoSpec parse_thermo(Fields& top, size_t nc) {
     if (t.model != Model::constant_k) fail("thermo.k", "only the constant-k model takes k");
     t.k = numbers(*k, "thermo.k", nc);
     for (size_t i = 0; i < nc; ++i)
-      if (!(t.k[i] > 0)) fail("thermo.k[" + std::to_string(i) + "]", "must be positive");
+      within((*k)[i], "thermo.k[" + std::to_string(i) + "]", kConstantKRange);
   } else if (t.model == Model::constant_k) {
     fail("thermo.k", "missing (the constant-k model needs one K-value per component)");
   }
@@ -197,27 +247,102 @@ ThermoSpec parse_thermo(Fields& top, size_t nc) {
 
 }  // namespace
 
+namespace {
+
+// The largest input file read; anything longer is refused unread.
+constexpr std::streamsize kMaxInputBytes = 16 << 20;
+
+// Refuses a key given twice in one object, naming it by its path (the JSON
+// parser would keep the last one without a word).
+class DuplicateKeys {
+ public:
+  bool operator()(int /*depth*/, json::parse_event_t event, json& parsed) {
+    switch (event) {
+      case json::parse_event_t::object_start: frames_.push_back({true, {}, {}, 0}); break;
+      case json::parse_event_t::array_start: frames_.push_back({false, {}, {}, 0}); break;
+      case json::parse_event_t::key: {
+        Frame& f = frames_.back();
+        f.key = parsed.get<std::string>();
+        if (!f.keys.insert(f.key).second) throw InputError(path() + ": given twice");
+        break;
+      }
+      case json::parse_event_t::object_end:
+      case json::parse_event_t::array_end:
+        frames_.pop_back();
+        element_done();
+        break;
+      case json::parse_event_t::value: element_done(); break;
+    }
+    return true;
+  }
+
+ private:
+  struct Frame {
+    bool object;
+    std::set<std::string> keys;
+    std::string key;
+    size_t index;
+  };
+  void element_done() {
+    if (!frames_.empty() && !frames_.back().object) ++frames_.back().index;
+  }
+  std::string path() const {
+    std::string p;
+    for (const Frame& f : frames_) {
+      if (f.object) p += (p.empty() ? "" : ".") + quoted_key(f.key);
+      else p += "[" + std::to_string(f.index) + "]";
+    }
+    return p;
+  }
+  static std::string quoted_key(const std::string& k) { return printable_word(k) ? k : quoted(k); }
+  std::vector<Frame> frames_;
+};
+
+json parse_text(const std::string& text) {
+  return json::parse(text, DuplicateKeys());
+}
+
+}  // namespace
+
 json read_json_file(const std::string& path) {
-  std::ifstream in(path);
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) throw InputError(path + ": is a directory, not a file");
+  std::ifstream in(path, std::ios::binary);
   if (!in) throw InputError(path + ": cannot be read");
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string text;
+  text.resize(static_cast<size_t>(kMaxInputBytes) + 1);
+  in.read(text.data(), kMaxInputBytes + 1);
+  if (in.bad()) throw InputError(path + ": cannot be read");
+  text.resize(static_cast<size_t>(in.gcount()));
+  if (static_cast<std::streamsize>(text.size()) > kMaxInputBytes)
+    throw InputError(path + ": longer than " + std::to_string(kMaxInputBytes >> 20) + " MiB, not a case file");
   try {
     try {
-      return json::parse(text);
+      return parse_text(text);
     } catch (const json::out_of_range&) {
       // A number beyond the range of a double: mark it, so that the check of
-      // its field names the field.
-      static const std::regex big(R"(-?(?:0|[1-9][0-9]*)(?:\.[0-9]+)?[eE][+-]?[0-9]+)");
+      // its field names the field. Numbers are looked for outside strings.
       std::string marked;
-      auto last = text.cbegin();
-      for (std::sregex_iterator it(text.begin(), text.end(), big), end; it != end; ++it) {
-        marked.append(last, text.cbegin() + it->position());
-        const std::string number = it->str();
-        marked += std::isfinite(std::strtod(number.c_str(), nullptr)) ? number : "\"" + std::string(kNonFinite) + "\"";
-        last = text.cbegin() + it->position() + it->length();
+      for (size_t i = 0; i < text.size();) {
+        const char c = text[i];
+        if (c == '"') {
+          size_t j = i + 1;
+          while (j < text.size() && text[j] != '"') j += text[j] == '\\' ? 2 : 1;
+          j = std::min(j + 1, text.size());
+          marked.append(text, i, j - i);
+          i = j;
+        } else if (c == '-' || (c >= '0' && c <= '9')) {
+          size_t j = i + 1;
+          while (j < text.size() && std::strchr("0123456789.eE+-", text[j])) ++j;
+          const std::string number = text.substr(i, j - i);
+          marked += std::isfinite(std::strtod(number.c_str(), nullptr)) ? number : "\"" + std::string(kNonFinite) + "\"";
+          i = j;
+        } else {
+          marked += c;
+          ++i;
+        }
       }
-      marked.append(last, text.cend());
-      return json::parse(marked);
+      return parse_text(marked);
     }
   } catch (const json::exception& e) {
     std::string what = e.what();
@@ -243,9 +368,18 @@ Case parse_case(const json& j) {
       sum += c.feed.flows[i];
     }
     if (!(sum > 0)) fail("feed.flows", "the total feed flow must be positive");
-    if (const json* t = f.find("T")) c.feed.t = positive(*t, "feed.T");
-    if (const json* p = f.find("P")) c.feed.p = positive(*p, "feed.P");
-    if (const json* h = f.find("enthalpy")) c.feed.enthalpy = number(*h, "feed.enthalpy");
+    if (!(sum >= kTotalFlowRange.lo && sum <= kTotalFlowRange.hi))
+      fail("feed.flows", "the total feed flow must lie between " + g(kTotalFlowRange.lo) + " and " +
+                             g(kTotalFlowRange.hi) + " kmol/s (" + kTotalFlowRange.why + "), found " + g(sum));
+    for (size_t i = 0; i < nc; ++i)
+      if (c.feed.flows[i] > 0 && c.feed.flows[i] < kSmallestFlowFraction * sum)
+        fail("feed.flows[" + std::to_string(i) + "]",
+             "a component flow is 0 or at least " + g(kSmallestFlowFraction) +
+                 " of the total feed flow (smaller traces are below what the balances resolve), found " +
+                 g(c.feed.flows[i]));
+    if (const json* t = f.find("T")) c.feed.t = within(*t, "feed.T", kTemperatureRange);
+    if (const json* p = f.find("P")) c.feed.p = within(*p, "feed.P", kPressureRange);
+    if (const json* h = f.find("enthalpy")) c.feed.enthalpy = within(*h, "feed.enthalpy", kMolarEnthalpyRange);
     if (c.feed.t && c.feed.enthalpy) fail("feed", "give either \"T\" or \"enthalpy\", not both");
     if (!c.feed.t && !c.feed.enthalpy) fail("feed.T", "missing (give \"T\" and \"P\", or \"enthalpy\")");
     if (c.feed.p && !c.feed.t) fail("feed.P", "only used with \"T\"");
@@ -259,15 +393,23 @@ Case parse_case(const json& j) {
       const std::string name = b->get<std::string>();
       if (name == "two-phase") c.flash.block = FlashBlock::two_phase;
       else if (name == "general") c.flash.block = FlashBlock::general;
-      else fail("flash.block", "unknown block \"" + name + "\" (two-phase, general)");
+      else fail("flash.block", "unknown block " + quoted(name) + " (two-phase, general)");
     }
-    if (const json* t = f.find("T")) c.flash.t = positive(*t, "flash.T");
-    if (const json* p = f.find("P")) c.flash.p = positive(*p, "flash.P");
+    if (const json* t = f.find("T")) c.flash.t = within(*t, "flash.T", kTemperatureRange);
+    if (const json* p = f.find("P")) c.flash.p = within(*p, "flash.P", kPressureRange);
     if (const json* vf = f.find("VF")) {
       c.flash.vf = number(*vf, "flash.VF");
       if (*c.flash.vf < 0 || *c.flash.vf > 1) fail("flash.VF", "must lie between 0 and 1");
     }
-    if (const json* q = f.find("duty")) c.flash.duty = number(*q, "flash.duty");
+    if (const json* q = f.find("duty")) {
+      c.flash.duty = number(*q, "flash.duty");
+      double total = 0;
+      for (double v : c.feed.flows) total += v;
+      const double most = kMolarEnthalpyRange.hi * total;
+      if (std::fabs(*c.flash.duty) > most)
+        fail("flash.duty", "must lie between " + g(-most) + " and " + g(most) + " W (" + g(kMolarEnthalpyRange.hi) +
+                               " J/kmol times the total feed flow), found " + g(*c.flash.duty));
+    }
     f.finish();
     const int given = !!c.flash.t + !!c.flash.p + !!c.flash.vf + !!c.flash.duty;
     if (given > 2) fail("flash", "over-specified: give exactly two of T, P, VF and duty");
@@ -281,13 +423,14 @@ Case parse_case(const json& j) {
 
   if (const json* s = top.find("solver")) {
     Fields f(*s, "solver");
-    if (const json* tol = f.find("tolerance")) c.solver.tolerance = positive(*tol, "solver.tolerance");
+    if (const json* tol = f.find("tolerance")) c.solver.tolerance = within(*tol, "solver.tolerance", kToleranceRange);
     if (const json* it = f.find("max_iterations")) {
       if (!it->is_number_integer() || it->get<int64_t>() < 1 || it->get<int64_t>() > 100000)
         fail("solver.max_iterations", "expected a positive integer");
       c.solver.max_iterations = static_cast<int>(it->get<int64_t>());
     }
-    if (const json* p = f.find("perturbation")) c.solver.perturbation = positive(*p, "solver.perturbation");
+    if (const json* p = f.find("perturbation"))
+      c.solver.perturbation = within(*p, "solver.perturbation", kPerturbationRange);
     f.finish();
   }
   top.finish();
@@ -307,14 +450,14 @@ PropsQuery parse_props_query(const json& j) {
     const std::string path = "states[" + std::to_string(i) + "]";
     Fields f(states[i], path);
     StateQuery s;
-    s.t = positive(f.need("T"), f.field("T"));
-    s.p = positive(f.need("P"), f.field("P"));
+    s.t = within(f.need("T"), f.field("T"), kTemperatureRange);
+    s.p = within(f.need("P"), f.field("P"), kPressureRange);
     const json& ph = f.need("phase");
     if (!ph.is_string()) fail(f.field("phase"), std::string("expected a string, found ") + type_name(ph));
     const std::string phase = ph.get<std::string>();
     if (phase == "liquid") s.liquid = true;
     else if (phase == "vapour" || phase == "vapor") s.liquid = false;
-    else fail(f.field("phase"), "unknown phase \"" + phase + "\" (liquid, vapour)");
+    else fail(f.field("phase"), "unknown phase " + quoted(phase) + " (liquid, vapour)");
     const json* comp = f.find("composition");
     const json* x = f.find("x");
     const json* y = f.find("y");

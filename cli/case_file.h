@@ -16,6 +16,35 @@ namespace qevcli {
 // else of the flowsheet engine, by their plain names.
 using namespace qevfs;
 
+// The limits of what the command accepts (docs/case-format.md, "Limits").
+// Each is a closed range; `why` says where it comes from.
+struct Range {
+  double lo, hi;
+  const char* unit;
+  const char* why;
+};
+// Components of a case: the reference host evaluates at most this many.
+inline constexpr int64_t kMaxCaseComponents = refhost::kMaxComponents;
+// Temperatures and pressures: the ranges the host's flash searches.
+inline constexpr Range kTemperatureRange{5.0, 5000.0, "K", "the property models' temperature range"};
+inline constexpr Range kPressureRange{1.0, 1e10, "Pa", "the property models' pressure range"};
+// Inline component constants.
+inline constexpr Range kCriticalTemperatureRange{5.0, 5000.0, "K", "the property models' temperature range"};
+inline constexpr Range kCriticalPressureRange{1e4, 1e9, "Pa", "critical pressures of real fluids"};
+inline constexpr Range kAcentricFactorRange{-1.0, 3.0, "", "below -1 the vapour pressure correlations invert"};
+inline constexpr Range kMolecularWeightRange{1.0, 1e4, "kg/kmol", "molecular weights of real fluids"};
+inline constexpr Range kKijRange{-1.0, 1.0, "", "beyond 1 the attraction of a pair changes sign"};
+inline constexpr Range kConstantKRange{1e-12, 1e12, "", "K-values the blocks resolve"};
+// The feed: the total flow, and each positive component flow relative to it
+// (a smaller trace is below what the balances resolve in double precision).
+inline constexpr Range kTotalFlowRange{1e-8, 1e8, "kmol/s", "flows the blocks' scaling resolves"};
+inline constexpr double kSmallestFlowFraction = 1e-15;
+// Molar enthalpies, and the duty per unit of total feed flow.
+inline constexpr Range kMolarEnthalpyRange{-1e11, 1e11, "J/kmol", "enthalpies of real fluids"};
+// The solver.
+inline constexpr Range kToleranceRange{1e-300, 1e-6, "", "a looser tolerance would call unbalanced answers converged"};
+inline constexpr Range kPerturbationRange{1e-10, 1.0, "", "the blocks' difference steps"};
+
 struct StateQuery {
   double t = 0, p = 0;
   bool liquid = true;

@@ -1,6 +1,8 @@
 #include "command_line.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 
 #include "case_file.h"
 
@@ -56,7 +58,17 @@ std::unique_ptr<CLI::App> make_parser(Options& o) {
   add_block(solve, o);
   add_library(solve, o);
   solve->add_flag("--check-jacobian", o.check,
-                  "compare every block's Jacobian with central differences at the starting point; no solve");
+                  "compare every block's Jacobian with central differences at the starting point; no solve; "
+                  "exit status 1 when an entry's scaled error exceeds --jacobian-tolerance");
+  solve->add_option("--jacobian-tolerance", o.jacobian_tolerance,
+                    "largest scaled error --check-jacobian accepts (default 1e-2)")
+      ->type_name("TOL")
+      ->check([](const std::string& v) -> std::string {
+        char* end = nullptr;
+        const double d = std::strtod(v.c_str(), &end);
+        if (end == v.c_str() || *end || !(d > 0) || !std::isfinite(d)) return "expected a positive number";
+        return "";
+      });
   solve->add_option("--spy", o.spy, "write the Jacobian's sparsity pattern as an SVG picture")
       ->type_name("FILE.svg");
   solve->add_flag("--profile", o.profile,

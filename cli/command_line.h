@@ -16,6 +16,7 @@ struct Options {
   std::string command;  // the subcommand chosen
   std::string file, library, spy, block, plot;
   bool json = false, check = false, profile = false;
+  double jacobian_tolerance = 1e-2;  // --check-jacobian: largest scaled error accepted
 };
 
 // The commands, in the order the top-level help lists them.

@@ -19,6 +19,7 @@
 #include "flowsheet/library.h"
 #include "flowsheet/newton.h"
 #include "install_paths.h"
+#include "props.h"
 #include "qev/host_services.h"
 #include "refhost/thermo.h"
 #include "report.h"
@@ -56,89 +57,6 @@ int components(const Options& o) {
   for (const auto& c : list)
     std::printf("%3lld  %-10s %-20s %-13s %12.5f %9.2f %13.1f %10.4f\n", static_cast<long long>(c.number),
                 c.id.c_str(), c.name.c_str(), c.cas.c_str(), c.mw, c.tc, c.pc, c.omega);
-  return kConverged;
-}
-
-int props(const Options& o) {
-  PropsQuery q;
-  try {
-    q = parse_props_query(read_json_file(o.file));
-  } catch (const InputError& e) {
-    const std::string m = e.what();
-    throw InputError(m.rfind(o.file, 0) == 0 ? m : o.file + ": " + m);
-  }
-  std::vector<int64_t> comps;
-  try {
-    comps = install_thermo(q.components, q.thermo);
-  } catch (const InputError& e) {
-    throw InputError(o.file + ": " + e.what());
-  }
-  const int64_t n = static_cast<int64_t>(comps.size());
-  const int64_t selector = static_cast<int64_t>(q.thermo.model);
-  nlohmann::ordered_json out = {{"states", nlohmann::ordered_json::array()}};
-  for (size_t si = 0; si < q.states.size(); ++si) {
-    const StateQuery& s = q.states[si];
-    auto normalised = [](std::vector<double> v) {
-      double sum = 0;
-      for (double d : v) sum += d;
-      for (double& d : v) d /= sum;
-      return v;
-    };
-    const std::vector<double> z = normalised(s.composition);
-    const refhost::Phase ph = s.liquid ? refhost::Phase::liquid : refhost::Phase::vapour;
-    refhost::thermo::StateProperties sp;
-    const bool ok = refhost::thermo::state_properties(ph, s.t, s.p, z.data(), n, comps.data(), selector, &sp);
-    // The property services a host's blocks call.
-    int64_t diag = 0, req1 = 1, err_h = 0, err_v = 0, err_s = 0, err_k = 0;
-    double h = 0, dh = 0, v = 0, dv = 0;
-    double r[10] = {0};
-    int64_t f0 = 0, f3 = 2, f5 = 1;
-    if (s.liquid) {
-      HOST_LIQ_ENTHALPY(&s.t, &s.p, z.data(), &n, comps.data(), &selector, &diag, HOST_PROP_FLAGS, &req1, &h, &dh, &err_h);
-      HOST_LIQ_VOLUME(&s.t, &s.p, z.data(), &n, comps.data(), &selector, &diag, &req1, &v, &dv, &err_v);
-      HOST_LIQ_MIX_THERMO(&s.t, &s.p, z.data(), z.data(), &n, comps.data(), &selector, &diag, HOST_PROP_FLAGS, &f0,
-                          &f0, &f3, &f0, &f5, &r[0], &r[1], &r[2], &r[3], &r[4], &r[5], &r[6], &r[7], &r[8], &r[9],
-                          &err_s);
-    } else {
-      HOST_VAP_ENTHALPY(&s.t, &s.p, z.data(), &n, comps.data(), &selector, &diag, HOST_PROP_FLAGS, &req1, &h, &dh, &err_h);
-      HOST_VAP_VOLUME(&s.t, &s.p, z.data(), &n, comps.data(), &selector, &diag, &req1, &v, &dv, &err_v);
-      HOST_VAP_MIX_THERMO(&s.t, &s.p, z.data(), &n, comps.data(), &selector, &diag, HOST_PROP_FLAGS, &f0, &f0, &f3,
-                          &f0, &f5, &r[0], &r[1], &r[2], &r[3], &r[4], &r[5], &r[6], &r[7], &r[8], &r[9], &err_s);
-    }
-    nlohmann::ordered_json st;
-    st["T"] = s.t;
-    st["P"] = s.p;
-    st["phase"] = s.liquid ? "liquid" : "vapour";
-    st["fugacity_coefficients"] = std::vector<double>(sp.phi, sp.phi + n);
-    st["enthalpy"] = h;
-    st["entropy"] = r[2];
-    st["molar_volume"] = v;
-    st["heat_capacity"] = r[4];
-    if (!s.x.empty()) {
-      const std::vector<double> x = normalised(s.x), y = normalised(s.y);
-      std::vector<double> k(static_cast<size_t>(n), 0.0);
-      double unread = 0;
-      HOST_KVALUES(&s.t, &s.p, x.data(), y.data(), &n, comps.data(), &selector, &diag, &req1, k.data(), &unread, &err_k);
-      st["k_values"] = k;
-    }
-    const bool failed = !ok || err_h || err_v || err_s || err_k;
-    st["ok"] = !failed;
-    out["states"].push_back(st);
-    if (!o.json) {
-      std::printf("state %zu: %s at T = %.6g K, P = %.6g Pa%s\n", si + 1, s.liquid ? "liquid" : "vapour", s.t, s.p,
-                  failed ? "  (the host reported an evaluation error)" : "");
-      std::printf("  %-10s %14s %14s%s\n", "component", "fraction", "phi", s.x.empty() ? "" : "              K");
-      for (int64_t i = 0; i < n; ++i) {
-        std::printf("  %-10s %14.6e %14.6e", q.components[static_cast<size_t>(i)].id.c_str(), z[i], sp.phi[i]);
-        if (!s.x.empty()) std::printf(" %14.6e", st["k_values"][static_cast<size_t>(i)].get<double>());
-        std::printf("\n");
-      }
-      std::printf("  molar enthalpy  %15.8e J/kmol\n  molar entropy   %15.8e J/(kmol K)\n"
-                  "  molar volume    %15.8e m3/kmol\n  heat capacity   %15.8e J/(kmol K)\n\n",
-                  h, r[2], v, r[4]);
-    }
-  }
-  if (o.json) std::cout << out.dump(2) << "\n";
   return kConverged;
 }
 
@@ -180,8 +98,8 @@ int solve_case(const Options& o) {
     write_spy(svg, *fs);
   }
   if (o.check) {
-    write_jacobian_check(std::cout, *fs, check_jacobian(*fs), 15);
-    return kConverged;
+    const size_t over = write_jacobian_check(std::cout, *fs, check_jacobian(*fs), 15, o.jacobian_tolerance);
+    return over == 0 ? kConverged : kNotConverged;
   }
   SolveResult sr = solve(*fs, c.solver.tolerance, c.solver.max_iterations);
   AnswerCheck check = check_answer(*fs);
@@ -208,6 +126,7 @@ int solve_case(const Options& o) {
     }
   }
   if (sr.converged && !check.valid) sr.converged = false, sr.message = check.v.reason;
+  verify_answer(*fs, sr);
   if (o.json) {
     nlohmann::ordered_json j = to_json(*fs, sr);
     j["verification"] = check_json(check);
@@ -219,6 +138,24 @@ int solve_case(const Options& o) {
   if (o.profile) write_profile(o.json ? std::cerr : std::cout,
                                std::chrono::duration<double>(Clock::now() - t0).count(), lib);
   return sr.converged ? kConverged : kNotConverged;
+}
+
+// A message on one line: control characters (a NUL or a line break from the
+// input) shown as \xNN, so nothing cuts it short or splits it.
+void print_error(const char* prefix, const std::string& what) {
+  std::string line = "qev: ";
+  line += prefix;
+  for (unsigned char c : what) {
+    if (c < 0x20 || c == 0x7f) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\x%02x", c);
+      line += buf;
+    } else {
+      line += static_cast<char>(c);
+    }
+  }
+  line += "\n";
+  std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
 }  // namespace
@@ -233,17 +170,17 @@ int main(int argc, char** argv) {
       return kCannotRun;
     }
     if (o.command == "components") return components(o);
-    if (o.command == "props") return props(o);
+    if (o.command == "props") return run_props(o);
     if (o.command == "optimise") return run_optimise({o.file, o.library, o.block, o.plot, o.json});
     return solve_case(o);
   } catch (const InputError& e) {
-    std::fprintf(stderr, "qev: %s\n", e.what());
+    print_error("", e.what());
     return kBadInput;
   } catch (const LibraryError& e) {
-    std::fprintf(stderr, "qev: %s\n", e.what());
+    print_error("", e.what());
     return kCannotRun;
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "qev: internal error: %s\n", e.what());
+    print_error("internal error: ", e.what());
     return kCannotRun;
   }
 }

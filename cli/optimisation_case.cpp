@@ -65,11 +65,15 @@ QuantityRef quantity(Object& o) {
   const json* unit = o.find("unit");
   const json* stream = o.find("stream");
   if (unit && stream) fail(o.path(), "names both a unit and a stream");
-  if (!unit && !stream) fail(o.path(), "names no quantity (\"unit\" or \"stream\" with \"variable\")");
+  if (!unit && !stream) fail(o.path(), "names no quantity (\"unit\" or \"stream\" with \"quantity\")");
   if (unit) q.unit = text(*unit, o.field("unit"));
   if (stream) q.stream = text(*stream, o.field("stream"));
-  q.variable = text(o.need("variable"), o.field("variable"));
+  q.quantity = text(o.need("quantity"), o.field("quantity"));
   if (const json* c = o.find("component")) q.component = upper(text(*c, o.field("component")));
+  if (const json* k = o.find("outlet")) {
+    if (!k->is_number_integer() || k->get<long long>() < 1) fail(o.field("outlet"), "expected an outlet number from 1");
+    q.outlet = k->get<long long>();
+  }
   return q;
 }
 
@@ -163,15 +167,19 @@ OptimisationCase parse_optimisation_case(const json& j) {
 
 namespace {
 
-// The one-flash flowsheet's quantities: the flash's T, P, VF and duty, and
-// the streams feed, vapour and liquid.
+// A quantity of the flowsheet as the case names it, with the vocabulary of
+// the design specifications: a stream's "flow" (of a component),
+// "total_flow", "mole_fraction", "T", "P", and the optimiser's "recovery" (a
+// stream's share of the flowsheet's feed of a component); a unit's named
+// quantities ("T", "P", "VF", "duty", "fraction" with an outlet, ...).
 struct Resolved {
   Quantity q;
   bool specification = false;  // a variable the case holds fixed
 };
 
+std::string quoted(const std::string& s) { return "\"" + s + "\""; }
+
 Resolved resolve(const QuantityRef& r, const Flowsheet& fs) {
-  const Context& c = fs.ctx;
   Resolved out;
   Quantity& q = out.q;
   auto single = [&](int64_t p, const std::string& label, const std::string& unit) {
@@ -181,99 +189,98 @@ Resolved resolve(const QuantityRef& r, const Flowsheet& fs) {
     out.specification = fs.is_fixed(p);
   };
   if (!r.unit.empty()) {
-    if (r.unit != "flash") fail(r.field + ".unit", "unknown unit \"" + r.unit + "\" (flash)");
-    if (!r.component.empty()) fail(r.field + ".component", "a unit variable takes no component");
-    if (r.variable == "T") single(c.temperature, "flash T", "K");
-    else if (r.variable == "P") single(c.pressure, "flash P", "Pa");
-    else if (r.variable == "VF") single(c.vapour_fraction, "flash VF", "");
-    else if (r.variable == "duty") single(c.duty, "flash duty", "W");
-    else fail(r.field + ".variable", "unknown variable \"" + r.variable + "\" of unit flash (T, P, VF, duty)");
+    const Unit* unit = nullptr;
+    for (const auto& u : fs.units)
+      if (u->name() == r.unit) unit = u.get();
+    if (!unit) fail(r.field + ".unit", "unknown unit " + quoted(r.unit));
+    if (!r.component.empty()) fail(r.field + ".component", "a unit's quantity takes no component");
+    const std::string name = r.quantity == "fraction" ? "fraction" + std::to_string(r.outlet) : r.quantity;
+    const int64_t v = unit->quantity(name);
+    if (!v) {
+      std::string have;
+      for (const Unit::Quantity& k : unit->quantities()) have += (have.empty() ? "" : ", ") + k.name;
+      fail(r.field + ".quantity", "unit " + quoted(r.unit) + " has no quantity " + quoted(name) +
+                                      (have.empty() ? std::string() : " (" + have + ")"));
+    }
+    single(v, r.unit + " " + name, unit_of_type(fs.sys.types[static_cast<size_t>(v - 1)]));
     return out;
   }
-  const bool feed = r.stream == "feed", vapour = r.stream == "vapour", liquid = r.stream == "liquid";
-  if (!feed && !vapour && !liquid) fail(r.field + ".stream", "unknown stream \"" + r.stream + "\" (feed, vapour, liquid)");
-  int comp = -1;
+  const Stream* st = nullptr;
+  for (const Stream& s : fs.streams)
+    if (s.name == r.stream) st = &s;
+  if (!st) fail(r.field + ".stream", "unknown stream " + quoted(r.stream));
+  const int64_t nc = fs.ctx.nc;
+  int64_t comp = -1;
   if (!r.component.empty()) {
-    for (size_t i = 0; i < fs.kase.components.size(); ++i)
-      if (upper(fs.kase.components[i].id) == r.component) comp = static_cast<int>(i);
-    if (comp < 0) fail(r.field + ".component", "unknown component \"" + r.component + "\"");
+    for (int64_t i = 0; i < nc; ++i)
+      if (upper(fs.component_id(i)) == r.component) comp = i;
+    if (comp < 0) fail(r.field + ".component", "unknown component " + quoted(r.component));
   }
-  const int64_t nc = c.nc;
-  const int64_t first = feed ? c.feed_first : fs.flash->position(vapour ? 20 : 21);
+  const std::string& v = r.quantity;
+  const bool needs_component = v == "flow" || v == "mole_fraction" || v == "recovery";
+  if (needs_component && comp < 0) fail(r.field + ".component", "missing (a " + v + " names its component)");
+  if (!needs_component && comp >= 0) fail(r.field + ".component", "a stream's " + v + " takes no component");
+  const std::string id = comp >= 0 ? fs.component_id(comp) : "";
   auto flows = [&]() {
-    std::vector<Monomial> v;
-    for (int64_t i = 0; i < nc; ++i) v.push_back({1.0, {first + i}});
-    return v;
+    std::vector<Monomial> m;
+    for (int64_t i = 0; i < nc; ++i) m.push_back({1.0, {st->first + i}});
+    return m;
   };
-  // A product's mole fractions as the flash block defines its phases, so
-  // that they stay defined where the phase vanishes (the incipient phase):
-  // the two-phase flash's y_i ~ F_i R_i K_i and x_i ~ F_i R_i, the general
-  // flash's own fraction variables.
-  auto fraction_terms = [&](int64_t i) {
-    std::vector<Monomial> all;
-    Monomial mine;
-    if (const auto* tp = dynamic_cast<const TwoPhaseFlash*>(fs.flash)) {
-      for (int64_t j = 1; j <= nc; ++j) {
-        Monomial m{1.0, {c.feed_first + j - 1, tp->r(j)}};
-        if (vapour) m.factors.push_back(tp->k(j));
-        if (j == i + 1) mine = m;
-        all.push_back(m);
+  if (v == "T" || v == "P") {
+    single(v == "T" ? st->t : st->p, r.stream + " " + v, v == "T" ? "K" : "Pa");
+  } else if (v == "flow") {
+    single(st->first + comp, r.stream + " " + id + " flow", "kmol/s");
+  } else if (v == "total_flow") {
+    q.label = r.stream + " total flow";
+    q.unit = "kmol/s";
+    q.numerator = flows();
+  } else if (v == "mole_fraction") {
+    q.label = r.stream + " " + id + " mole fraction";
+    // A product of a flash unit: the phase composition as the flash block
+    // defines it, so that it stays defined where the phase vanishes (the
+    // incipient phase): the two-phase flash's y_i ~ F_i R_i K_i and
+    // x_i ~ F_i R_i, the general flash's own fraction variables.
+    const Unit* src = st->source;
+    const bool product = src && src->type() == "flash" && src->flash && src->outlets.size() == 2;
+    const bool vapour = product && src->outlets[0] == st;
+    if (product) {
+      const FlashBlockBase* b = src->flash;
+      if (const auto* tp = dynamic_cast<const TwoPhaseFlash*>(b)) {
+        const int64_t f1 = b->ports().feed_first;
+        for (int64_t j = 1; j <= nc; ++j) {
+          Monomial m{1.0, {f1 + j - 1, tp->r(j)}};
+          if (vapour) m.factors.push_back(tp->k(j));
+          if (j == comp + 1) q.numerator = {m};
+          q.denominator.push_back(m);
+        }
+      } else {
+        const auto* gf = static_cast<const GeneralFlash*>(b);
+        const int64_t x1 = vapour ? gf->layout().y1() : gf->x1();
+        for (int64_t j = 0; j < nc; ++j) q.denominator.push_back({1.0, {x1 + j}});
+        q.numerator = {q.denominator[static_cast<size_t>(comp)]};
       }
     } else {
-      const auto* gf = static_cast<const GeneralFlash*>(fs.flash);
-      const int64_t x1 = vapour ? gf->layout().y1() : gf->x1();
-      for (int64_t j = 0; j < nc; ++j) all.push_back({1.0, {x1 + j}});
-      mine = all[static_cast<size_t>(i)];
+      q.numerator = {{1.0, {st->first + comp}}};
+      q.denominator = flows();
     }
-    return std::make_pair(std::vector<Monomial>{mine}, all);
-  };
-  const std::string id = comp >= 0 ? fs.kase.components[static_cast<size_t>(comp)].id : "";
-  const std::string& v = r.variable;
-  if (v == "T" || v == "P") {
-    if (feed) fail(r.field + ".variable", "the feed's " + v + " is not a variable of the flowsheet (its enthalpy is)");
-    if (comp >= 0) fail(r.field + ".component", "a stream's " + v + " takes no component");
-    single(v == "T" ? c.temperature : c.pressure, r.stream + " " + v, v == "T" ? "K" : "Pa");
-  } else if (v == "flow") {
-    if (comp >= 0) {
-      single(first + comp, r.stream + " " + id + " flow", "kmol/s");
-    } else {
-      q.label = r.stream + " flow";
-      q.unit = "kmol/s";
-      q.numerator = flows();
-    }
-  } else if (v == "fraction" || v == "recovery") {
-    if (comp < 0) fail(r.field + ".component", "missing (a " + v + " names its component)");
-    if (v == "recovery" && feed) fail(r.field + ".stream", "a recovery is of a product stream (vapour, liquid)");
-    q.label = r.stream + " " + id + (v == "fraction" ? " mole fraction" : " recovery");
-    q.unit = "";
-    if (v == "fraction" && !feed) {
-      auto [n, d] = fraction_terms(comp);
-      q.numerator = n;
-      q.denominator = d;
-    } else {
-      q.numerator = {{1.0, {first + comp}}};
-      if (v == "fraction") q.denominator = flows();
-      else q.denominator = {{1.0, {c.feed_first + comp}}};
-    }
+  } else if (v == "recovery") {
+    q.label = r.stream + " " + id + " recovery";
+    q.numerator = {{1.0, {st->first + comp}}};
+    for (const Stream& s : fs.streams)
+      if (s.source && s.source->type() == "feed") q.denominator.push_back({1.0, {s.first + comp}});
   } else {
-    fail(r.field + ".variable", "unknown variable \"" + v + "\" of a stream (flow, fraction, recovery, T, P)");
+    fail(r.field + ".quantity",
+         "unknown stream quantity " + quoted(v) + " (flow, total_flow, mole_fraction, recovery, T, P)");
   }
   return out;
 }
 
 std::string specifications_of(const Flowsheet& fs) {
   std::string s;
-  const FlashSpec& f = fs.kase.flash;
-  auto add = [&](bool given, const char* name) {
-    if (!given) return;
-    s += s.empty() ? "" : " and ";
-    s += name;
-  };
-  add(f.t.has_value(), "T");
-  add(f.p.has_value(), "P");
-  add(f.vf.has_value(), "VF");
-  add(f.duty.has_value(), "duty");
-  return "the case's flash specifications are " + s + ", and the feed's component flows";
+  for (const auto& u : fs.units)
+    for (const Unit::Quantity& k : u->quantities())
+      if (k.var && fs.is_fixed(k.var)) s += (s.empty() ? "" : ", ") + u->name() + " " + k.name;
+  return "the case specifies " + (s.empty() ? std::string("no unit quantity") : s) + " and its feeds' flows";
 }
 
 }  // namespace
@@ -290,8 +297,9 @@ Problem resolve_problem(const OptimisationSpec& spec, const Flowsheet& fs) {
       fail(d.ref.field, r.q.label + " is not a specification of the case (" + specifications_of(fs) + ")");
     const int64_t pos = r.q.variable();
     if (!taken.insert(pos).second) fail(d.ref.field, r.q.label + " is released twice");
-    if (pos == fs.ctx.vapour_fraction && fs.held_slack)
-      fail(d.ref.field, "a bubble- or dew-point vapour fraction cannot be released");
+    for (const auto& u : fs.units)
+      if (u->held_slack && u->quantity("VF") == pos)
+        fail(d.ref.field, "a bubble- or dew-point vapour fraction cannot be released");
     Decision dec;
     dec.label = r.q.label;
     dec.unit = r.q.unit;

@@ -15,11 +15,12 @@
 
 namespace qevcli {
 
-// A quantity as the case names it: {"unit": "flash", "variable": "T"} or
-// {"stream": "vapour", "variable": "fraction", "component": "METHANE"}.
+// A quantity as the case names it: {"unit": "FLASH", "quantity": "T"} or
+// {"stream": "VAPOUR", "quantity": "mole_fraction", "component": "METHANE"}.
 struct QuantityRef {
   std::string field;  // where it stands in the file, for messages
-  std::string unit, stream, variable, component;
+  std::string unit, stream, quantity, component;
+  int64_t outlet = 1;  // a splitter's fraction
 };
 
 struct OptimisationSpec {

@@ -66,7 +66,8 @@ std::optional<double> finite(double v) { return std::isfinite(v) ? std::optional
 void write_text(std::ostream& out, const std::string& source, Flowsheet& fs, const Problem& p,
                 const OptimiseResult& r, const SolveResult& base, const AnswerCheck* check) {
   const std::string ou = objective_unit(p);
-  out << "qev optimise: " << block_name(fs.kase.flash.block) << " flash, " << fs.kase.components.size()
+  out << "qev optimise: " << block_name(fs.flash->is_general() ? FlashBlock::general : FlashBlock::two_phase)
+      << " flash, " << fs.kase.components.size()
       << " components, " << model_name(fs.kase.thermo.model) << "\n";
   out << "  case          " << source << "\n";
   out << "  base case     converged in " << base.iterations << " Newton iterations\n";
@@ -131,7 +132,8 @@ void write_text(std::ostream& out, const std::string& source, Flowsheet& fs, con
   for (size_t i = 0; i < fs.kase.components.size(); ++i) {
     char buf[160];
     std::snprintf(buf, sizeof buf, "    %-12s %15.8g %14.8f %14.8f\n", fs.kase.components[i].id.c_str(),
-                  fs.kase.feed.flows[i], s.vapour.fractions[i], s.liquid.fractions[i]);
+                  fs.sys.x[static_cast<size_t>(fs.flash->ports().feed_first) + i - 1], s.vapour.fractions[i],
+                  s.liquid.fractions[i]);
     out << buf;
   }
 

@@ -3,16 +3,23 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
+#include "qev/host_services.h"
 #include "refhost/control.h"
+#include "refhost/thermo.h"
 
 namespace qevcli {
 namespace {
 
+// A number as text, or "n/a" (right-aligned in the width the number would
+// take) when it is not finite: a report never prints nan or inf.
 std::string fmt(const char* f, double v) {
   char buf[64];
-  std::snprintf(buf, sizeof buf, f, v);
-  return buf;
+  std::snprintf(buf, sizeof buf, f, std::isfinite(v) ? v : 0.0);
+  if (std::isfinite(v)) return buf;
+  const size_t width = std::strlen(buf);
+  return std::string(width > 3 ? width - 3 : 0, ' ') + "n/a";
 }
 
 std::string g(double v) { return fmt("%.6g", v); }
@@ -47,21 +54,33 @@ Results collect(Flowsheet& fs) {
   System& s = fs.sys;
   const Context& c = fs.ctx;
   const FlashBlockBase& f = *fs.flash;
-  r.t = s.value(c.temperature);
-  r.p = s.value(c.pressure);
-  r.duty = s.value(c.duty);
+  r.t = s.value(f.ports().temperature);
+  r.p = s.value(f.ports().pressure);
+  r.duty = s.value(f.ports().duty);
   r.relaxed = f.family() == "GFL";
   r.vf_relaxed = f.vapour_fraction(s);
-  r.vf = std::clamp(r.vf_relaxed, 0.0, 1.0);
+  r.vf = std::clamp(r.vf_relaxed, 0.0, 1.0) + 0.0;  // never -0
   r.vapour.fractions = f.composition(s, true);
   r.liquid.fractions = f.composition(s, false);
   r.vapour.total = s.value(f.position(22));
   r.liquid.total = s.value(f.position(23));
+  // A component without feed has no ratio y / x (0 / 0, or the ratio of two
+  // round-off residues): its K-value is the model's at the answer's T, P and
+  // compositions.
+  std::vector<double> model_k(static_cast<size_t>(c.nc), NAN);
+  bool model_k_done = false;
   for (int64_t i = 0; i < c.nc; ++i) {
     r.vapour.flows.push_back(s.value(f.position(20) + i));
     r.liquid.flows.push_back(s.value(f.position(21) + i));
     const double x = r.liquid.fractions[static_cast<size_t>(i)];
-    r.k.push_back(x > 0 ? r.vapour.fractions[static_cast<size_t>(i)] / x : INFINITY);
+    const bool fed = fs.single->feed.flows[static_cast<size_t>(i)] > 0 && x > 0;
+    if (!fed && !model_k_done) {
+      model_k_done = true;
+      if (!refhost::thermo::kvalues(r.t, r.p, r.liquid.fractions.data(), r.vapour.fractions.data(), c.nc,
+                                    c.comps.data(), c.selector, model_k.data(), nullptr))
+        std::fill(model_k.begin(), model_k.end(), NAN);
+    }
+    r.k.push_back(fed ? r.vapour.fractions[static_cast<size_t>(i)] / x : model_k[static_cast<size_t>(i)]);
   }
   for (PropertyBlock* b : fs.properties)
     (b->vapour() ? r.vapour : r.liquid).properties[b->family()] = s.value(b->variable());
@@ -72,7 +91,7 @@ Results collect(Flowsheet& fs) {
 }
 
 void write_report(std::ostream& out, Flowsheet& fs, const SolveResult& sr, const std::string& source) {
-  const Case& k = fs.kase;
+  const Case& k = *fs.single;
   const Results r = collect(fs);
   const size_t nc = k.components.size();
   out << "qev: " << block_name(k.flash.block) << " flash, " << nc << " components, "
@@ -87,7 +106,7 @@ void write_report(std::ostream& out, Flowsheet& fs, const SolveResult& sr, const
   for (double f : k.feed.flows) total += f;
   out << "  feed          " << g(total) << " kmol/s";
   if (k.feed.t) out << " at T = " << g(*k.feed.t) << " K, P = " << g(*k.feed.p) << " Pa";
-  out << "; molar enthalpy " << g(fs.sys.value(fs.ctx.feed_enthalpy)) << " J/kmol\n";
+  out << "; molar enthalpy " << g(fs.sys.value(fs.flash->ports().feed_enthalpy)) << " J/kmol\n";
   out << "  specification " << spec_text(k.flash) << "\n";
   out << "  system        " << sr.equations << " equations in " << fs.blocks.size() << " blocks, "
       << sr.unknowns << " unknowns, " << fs.sys.nnz << " non-zeros\n";
@@ -123,11 +142,13 @@ void write_report(std::ostream& out, Flowsheet& fs, const SolveResult& sr, const
       << "\n\n";
   out << "  component        feed z        y (vapour)    x (liquid)    K             vapour flow   liquid flow\n";
   for (size_t i = 0; i < nc; ++i) {
-    char line[256];
-    std::snprintf(line, sizeof line, "  %-12s %13.6e %13.6e %13.6e %13.6e %13.6e %13.6e\n",
-                  k.components[i].id.c_str(), k.feed.flows[i] / total, r.vapour.fractions[i],
-                  r.liquid.fractions[i], r.k[i], r.vapour.flows[i], r.liquid.flows[i]);
-    out << line;
+    char id[64];
+    std::snprintf(id, sizeof id, "  %-12s", k.components[i].id.c_str());
+    out << id;
+    for (double v : {k.feed.flows[i] / total, r.vapour.fractions[i], r.liquid.fractions[i], r.k[i],
+                     r.vapour.flows[i], r.liquid.flows[i]})
+      out << fmt(" %13.6e", v);
+    out << "\n";
   }
   if (!fs.properties.empty()) {
     out << "\n  product property                  vapour          liquid          unit\n";
@@ -136,11 +157,10 @@ void write_report(std::ostream& out, Flowsheet& fs, const SolveResult& sr, const
       int64_t type = 0;
       for (PropertyBlock* b : fs.properties)
         if (b->family() == f) type = fs.sys.types[b->variable() - 1];
-      char line[256];
-      std::snprintf(line, sizeof line, "  %-28s %15.7e %15.7e   %s\n",
-                    (std::string(property_noun(f)) + " (" + family_code(f) + ")").c_str(),
-                    r.vapour.properties.at(f), r.liquid.properties.at(f), unit_of_type(type));
-      out << line;
+      char name[128];
+      std::snprintf(name, sizeof name, "  %-28s", (std::string(property_noun(f)) + " (" + family_code(f) + ")").c_str());
+      out << name << fmt(" %15.7e", r.vapour.properties.at(f)) << fmt(" %15.7e", r.liquid.properties.at(f)) << "   "
+          << unit_of_type(type) << "\n";
     }
   }
 
@@ -166,51 +186,138 @@ void write_report(std::ostream& out, Flowsheet& fs, const SolveResult& sr, const
   }
 }
 
+namespace {
+
+// JSON numbers that are never NaN or infinite: a value that is not finite is
+// left out, and "omitted" says which and why.
+class FiniteJson {
+ public:
+  explicit FiniteJson(std::string reason) : reason_(std::move(reason)) {}
+  void put(nlohmann::ordered_json& obj, const std::string& key, double v, const std::string& path) {
+    if (std::isfinite(v)) obj[key] = v;
+    else omitted_[path] = reason_;
+  }
+  void put(nlohmann::ordered_json& obj, const std::string& key, const std::vector<double>& v,
+           const std::string& path) {
+    for (size_t i = 0; i < v.size(); ++i)
+      if (!std::isfinite(v[i])) {
+        omitted_[path] = reason_ + " (entry " + std::to_string(i) + ")";
+        return;
+      }
+    obj[key] = v;
+  }
+  void finish(nlohmann::ordered_json& j) const {
+    if (!omitted_.empty()) j["omitted"] = omitted_;
+  }
+
+ private:
+  std::string reason_;
+  nlohmann::ordered_json omitted_ = nlohmann::ordered_json::object();
+};
+
+bool all_finite(const std::vector<double>& v) {
+  return std::all_of(v.begin(), v.end(), [](double d) { return std::isfinite(d); });
+}
+
+}  // namespace
+
+void verify_answer(Flowsheet& fs, SolveResult& sr) {
+  if (!sr.converged) return;
+  const Results r = collect(fs);
+  auto refuse = [&](const std::string& why) {
+    sr.converged = false;
+    sr.message = "the equations are solved to tolerance, but " + why;
+  };
+  std::vector<double> scalars = {sr.residual_norm, r.t, r.p, r.vf, r.duty, r.vapour.total, r.liquid.total,
+                                 fs.sys.value(fs.flash->ports().feed_enthalpy)};
+  for (const PhaseResult* ph : {&r.vapour, &r.liquid})
+    for (const auto& [f, v] : ph->properties) scalars.push_back(v);
+  if (!all_finite(scalars) || !all_finite(r.k) || !all_finite(r.vapour.flows) || !all_finite(r.liquid.flows) ||
+      !all_finite(r.vapour.fractions) || !all_finite(r.liquid.fractions)) {
+    refuse("the answer holds values that are not finite");
+    return;
+  }
+  // Material balance, by component and in total, to what the tolerance on
+  // the flow equations allows.
+  const double tol = fs.single->solver.tolerance;
+  const double s1 = HOST_SCALE_SETTINGS[0];
+  double feed = 0;
+  for (double f : fs.single->feed.flows) feed += f;
+  const double slack = 1e-9 * feed + 10.0 * tol * s1 * static_cast<double>(fs.ctx.nc + 1);
+  for (size_t i = 0; i < fs.single->feed.flows.size(); ++i) {
+    const double f = fs.single->feed.flows[i], v = r.vapour.flows[i], l = r.liquid.flows[i];
+    if (std::fabs(v + l - f) > slack || v < -slack || l < -slack) {
+      refuse("component " + fs.single->components[i].id + " is not balanced: feed " + g(f) + ", products " + g(v) +
+             " + " + g(l) + " kmol/s");
+      return;
+    }
+  }
+  if (std::fabs(r.vapour.total + r.liquid.total - feed) > slack) {
+    refuse("the products (" + g(r.vapour.total) + " + " + g(r.liquid.total) + " kmol/s) do not balance the feed (" +
+           g(feed) + " kmol/s)");
+    return;
+  }
+}
+
 nlohmann::ordered_json to_json(Flowsheet& fs, const SolveResult& sr) {
   const Results r = collect(fs);
+  FiniteJson num(sr.converged ? "not a finite number" : "not a finite number where the solve stopped");
   nlohmann::ordered_json j;
   j["converged"] = sr.converged;
   j["iterations"] = sr.iterations;
-  j["residual_norm"] = sr.residual_norm;
-  j["block"] = block_name(fs.kase.flash.block);
-  j["T"] = r.t;
-  j["P"] = r.p;
-  j["VF"] = r.vf;
-  if (r.relaxed) j["VF_relaxed"] = r.vf_relaxed;
-  j["duty"] = r.duty;
-  j["feed_enthalpy"] = fs.sys.value(fs.ctx.feed_enthalpy);
-  j["V"] = r.vapour.total;
-  j["L"] = r.liquid.total;
-  j["x"] = r.liquid.fractions;
-  j["y"] = r.vapour.fractions;
-  j["K"] = r.k;
+  num.put(j, "residual_norm", sr.residual_norm, "residual_norm");
+  j["block"] = block_name(fs.single->flash.block);
+  num.put(j, "T", r.t, "T");
+  num.put(j, "P", r.p, "P");
+  num.put(j, "VF", r.vf, "VF");
+  if (r.relaxed) num.put(j, "VF_relaxed", r.vf_relaxed, "VF_relaxed");
+  num.put(j, "duty", r.duty, "duty");
+  num.put(j, "feed_enthalpy", fs.sys.value(fs.flash->ports().feed_enthalpy), "feed_enthalpy");
+  num.put(j, "V", r.vapour.total, "V");
+  num.put(j, "L", r.liquid.total, "L");
+  num.put(j, "x", r.liquid.fractions, "x");
+  num.put(j, "y", r.vapour.fractions, "y");
+  num.put(j, "K", r.k, "K");
   j["trivial"] = r.trivial;
-  j["vapour_flows"] = r.vapour.flows;
-  j["liquid_flows"] = r.liquid.flows;
+  num.put(j, "vapour_flows", r.vapour.flows, "vapour_flows");
+  num.put(j, "liquid_flows", r.liquid.flows, "liquid_flows");
   nlohmann::ordered_json products;
   for (const auto& [name, phase] : {std::pair<const char*, const PhaseResult*>{"vapour", &r.vapour},
                                     {"liquid", &r.liquid}}) {
     nlohmann::ordered_json p = nlohmann::ordered_json::object();
-    for (const auto& [f, v] : phase->properties) p[json_key(f)] = v;
+    for (const auto& [f, v] : phase->properties)
+      num.put(p, json_key(f), v, std::string("products.") + name + "." + json_key(f));
     products[name] = p;
   }
   j["products"] = products;
   if (const auto* two = dynamic_cast<const TwoPhaseFlash*>(fs.flash)) {
     const int64_t nc = fs.ctx.nc;
-    j["slacks"] = {{"PHI", fs.sys.value(two->phi())},
-                   {"U", fs.sys.value(two->phi() + 2 * nc + 1)},
-                   {"W", fs.sys.value(two->phi() + 2 * nc + 2)}};
+    nlohmann::ordered_json slacks = nlohmann::ordered_json::object();
+    num.put(slacks, "PHI", fs.sys.value(two->phi()), "slacks.PHI");
+    num.put(slacks, "U", fs.sys.value(two->phi() + 2 * nc + 1), "slacks.U");
+    num.put(slacks, "W", fs.sys.value(two->phi() + 2 * nc + 2), "slacks.W");
+    j["slacks"] = slacks;
   }
   nlohmann::ordered_json hist = nlohmann::ordered_json::array();
-  for (const IterationRecord& h : sr.history)
-    hist.push_back({{"iteration", h.iteration}, {"max_residual", h.max_residual}, {"norm", h.norm}, {"step", h.step}});
+  for (const IterationRecord& h : sr.history) {
+    const std::string at = "history[" + std::to_string(hist.size()) + "].";
+    nlohmann::ordered_json e = {{"iteration", h.iteration}};
+    num.put(e, "max_residual", h.max_residual, at + "max_residual");
+    num.put(e, "norm", h.norm, at + "norm");
+    e["step"] = h.step;
+    hist.push_back(e);
+  }
   j["history"] = hist;
   if (!sr.converged) {
     j["message"] = sr.message;
     nlohmann::ordered_json worst = nlohmann::ordered_json::array();
-    for (const ResidualEntry& w : worst_residuals(fs, 5))
-      worst.push_back({{"equation", fs.sys.eq_name(w.equation)}, {"scaled_residual", w.scaled},
-                       {"residual", w.physical}});
+    for (const ResidualEntry& w : worst_residuals(fs, 5)) {
+      const std::string at = "largest_residuals[" + std::to_string(worst.size()) + "].";
+      nlohmann::ordered_json e = {{"equation", fs.sys.eq_name(w.equation)}};
+      num.put(e, "scaled_residual", w.scaled, at + "scaled_residual");
+      num.put(e, "residual", w.physical, at + "residual");
+      worst.push_back(e);
+    }
     j["largest_residuals"] = worst;
     nlohmann::ordered_json on = nlohmann::ordered_json::array();
     for (int64_t p : variables_on_bounds(fs)) on.push_back(fs.sys.var_name(p));
@@ -222,6 +329,7 @@ nlohmann::ordered_json to_json(Flowsheet& fs, const SolveResult& sr) {
   nlohmann::ordered_json notes = nlohmann::ordered_json::array();
   for (const std::string& n : fs.notes) notes.push_back(n);
   j["notes"] = notes;
+  num.finish(j);
   return j;
 }
 

@@ -32,6 +32,10 @@ struct Results {
 
 Results collect(Flowsheet& fs);
 
+// A converged solve is checked before it is reported: every value finite,
+// every component balanced. On a fault it becomes a failure with a message.
+void verify_answer(Flowsheet& fs, SolveResult& sr);
+
 void write_report(std::ostream& out, Flowsheet& fs, const SolveResult& sr, const std::string& source);
 nlohmann::ordered_json to_json(Flowsheet& fs, const SolveResult& sr);
 

@@ -8,6 +8,16 @@
 
 namespace qevcli {
 
+namespace {
+const char* const kDirectEnthalpy =
+    "the direct-call enthalpy relation's composition columns differ by the phase's total flow\n"
+    "  (it differentiates by normalised mole fractions, the command hands it the phase's flows)";
+const char* const kAbsentPhase =
+    "flow columns of a property relation on a phase with (almost) no flow: its composition\n"
+    "  switches to the incipient phase's at zero flow, and a difference step larger than the\n"
+    "  flows is no derivative";
+}  // namespace
+
 std::vector<JacobianEntry> check_jacobian(Flowsheet& fs) {
   System& s = fs.sys;
   std::vector<JacobianEntry> out;
@@ -36,6 +46,20 @@ std::vector<JacobianEntry> check_jacobian(Flowsheet& fs) {
       }
     }
     fs.block_residuals(b);
+    const auto* prop = dynamic_cast<const PropertyBlock*>(&b);
+    const bool enc = prop && prop->family() == Family::enc;
+    // The relation's phase carries no flow, or less than a hundred
+    // difference steps of it.
+    bool absent = false;
+    if (prop) {
+      const int64_t first = fs.flash->position(prop->vapour() ? 20 : 21);
+      double flow = 0, step = 0;
+      for (int64_t i = 0; i < fs.ctx.nc; ++i) {
+        flow += std::fabs(s.value(first + i));
+        step = std::max(step, 1e-6 * std::max(std::fabs(s.value(first + i)), s.xscale[first + i - 1]));
+      }
+      absent = flow < 100 * step;
+    }
     for (const auto& [rc, a] : analytic) {
       JacobianEntry j;
       j.block = b.title();
@@ -45,6 +69,10 @@ std::vector<JacobianEntry> check_jacobian(Flowsheet& fs) {
       j.difference = diff[rc];
       j.error = std::fabs(a - j.difference) * s.xscale[j.col - 1] / s.rscale[j.row - 1];
       if (!std::isfinite(j.error)) j.error = INFINITY;
+      const bool flow_column = prop && rc.second != fs.flash->ports().pressure && rc.second != fs.flash->ports().temperature &&
+                               rc.second != prop->variable();
+      if (flow_column && absent) j.by_design = kAbsentPhase;
+      else if (flow_column && enc) j.by_design = kDirectEnthalpy;
       out.push_back(j);
     }
   }
@@ -53,14 +81,23 @@ std::vector<JacobianEntry> check_jacobian(Flowsheet& fs) {
   return out;
 }
 
-void write_jacobian_check(std::ostream& out, Flowsheet& fs, const std::vector<JacobianEntry>& e,
-                          size_t count) {
+size_t write_jacobian_check(std::ostream& out, Flowsheet& fs, const std::vector<JacobianEntry>& e,
+                            size_t count, double tolerance) {
   std::map<std::string, std::pair<double, size_t>> per_block;
+  size_t over = 0;
   for (const JacobianEntry& j : e) {
+    if (j.by_design) continue;
     auto& [worst, n] = per_block[j.block];
     worst = std::max(worst, j.error);
     ++n;
+    if (!(j.error <= tolerance)) ++over;
   }
+  auto entry = [&](const JacobianEntry& j) {
+    char line[512];
+    std::snprintf(line, sizeof line, "  %12.3e  %14.6e %14.6e  %s / %s\n", j.error, j.analytic, j.difference,
+                  fs.sys.eq_name(j.row).c_str(), fs.sys.var_name(j.col).c_str());
+    out << line;
+  };
   out << "Jacobian check: JAC against central differences of RES at the starting point\n";
   out << "  (error = |JAC - difference| times the column scale over the row scale)\n\n";
   out << "  block                                   entries   worst scaled error\n";
@@ -74,13 +111,26 @@ void write_jacobian_check(std::ostream& out, Flowsheet& fs, const std::vector<Ja
   }
   out << "\n  worst entries:\n";
   out << "  scaled error   JAC            difference     equation / variable\n";
-  for (size_t i = 0; i < e.size() && i < count; ++i) {
-    const JacobianEntry& j = e[i];
-    char line[512];
-    std::snprintf(line, sizeof line, "  %12.3e  %14.6e %14.6e  %s / %s\n", j.error, j.analytic, j.difference,
-                  fs.sys.eq_name(j.row).c_str(), fs.sys.var_name(j.col).c_str());
-    out << line;
+  size_t shown = 0;
+  for (const JacobianEntry& j : e) {
+    if (j.by_design) continue;
+    if (shown++ == count) break;
+    entry(j);
   }
+  for (const char* reason : {kDirectEnthalpy, kAbsentPhase}) {
+    size_t n = 0;
+    for (const JacobianEntry& j : e) n += j.by_design == reason;
+    if (n == 0) continue;
+    out << "\n  known by design (" << n << (n == 1 ? " entry" : " entries") << ", not counted): " << reason << "\n";
+    shown = 0;
+    for (const JacobianEntry& j : e)
+      if (j.by_design == reason && shown++ < count) entry(j);
+  }
+  char verdict[160];
+  std::snprintf(verdict, sizeof verdict, "\n  %zu entr%s above the tolerance %.3g\n", over, over == 1 ? "y" : "ies",
+                tolerance);
+  out << verdict;
+  return over;
 }
 
 void write_spy(std::ostream& out, const Flowsheet& fs) {

@@ -10,9 +10,9 @@ namespace qevcli {
 AnswerCheck check_answer(qevfs::Flowsheet& fs) {
   AnswerCheck c;
   const Results r = collect(fs);
-  const FlashSpec& spec = fs.kase.flash;
+  const FlashSpec& spec = fs.single->flash;
   c.saturation = spec.vf && (*spec.vf <= 0.0 || *spec.vf >= 1.0);
-  const std::vector<double>& z = fs.kase.feed.flows;
+  const std::vector<double>& z = fs.single->feed.flows;
   c.valid = refhost::thermo::verify_equilibrium(r.t, r.p, z.data(), r.liquid.fractions.data(),
                                                 r.vapour.fractions.data(), r.vf, c.saturation, fs.ctx.nc,
                                                 fs.ctx.comps.data(), fs.ctx.selector, &c.v);

@@ -2,16 +2,23 @@
 # cmake/layout.cmake): the two libraries with their SONAMEs, the public
 # headers, the command, a CMake package (find_package(qev 0.2 CONFIG) gives
 # qev::qev and qev::refhost), pkg-config files (qev, qev-refhost), the
-# component table, the examples and the documentation.
+# component table, the Fortran module's source, the examples and the
+# documentation.
 include(CMakePackageConfigHelpers)
 
 # The libraries need no run path of their own: libqev.so.0 resolves its
 # HOST_ and PLIB_ references against the host that loads it.
 set_target_properties(qev qev_refhost PROPERTIES INSTALL_RPATH "")
-# An installed host that links the reference host links the library too.
-target_link_libraries(qev_refhost INTERFACE $<INSTALL_INTERFACE:qev::qev>)
+# qev::refhost, what a host links for the reference host: the library, then
+# the reference host, in this order on the link line (a linker that drops
+# libraries nothing needs so far keeps the reference host only when it comes
+# after the library whose HOST_ and PLIB_ references it resolves).
+add_library(qev_refhost_host INTERFACE)
+target_link_libraries(qev_refhost_host INTERFACE qev qev_refhost)
+set_target_properties(qev_refhost_host PROPERTIES EXPORT_NAME refhost)
+add_library(qev::refhost ALIAS qev_refhost_host)
 
-install(TARGETS qev qev_refhost EXPORT qevTargets
+install(TARGETS qev qev_refhost qev_refhost_host EXPORT qevTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 if(TARGET qev_cli)
@@ -28,6 +35,8 @@ install(DIRECTORY ${CMAKE_SOURCE_DIR}/reference_host/include/refhost/
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/qev/refhost FILES_MATCHING PATTERN "*.h")
 
 install(FILES ${CMAKE_SOURCE_DIR}/data/components.csv DESTINATION ${QEV_INSTALL_SHAREDIR}/data)
+# The Fortran module as source: a host compiles it with its own compiler.
+install(FILES ${CMAKE_SOURCE_DIR}/fortran/qev.f90 DESTINATION ${QEV_INSTALL_SHAREDIR}/fortran)
 # The examples as a user reads them: case files, queries and the example
 # hosts (the in-tree CMakeLists.txt builds them against the build tree only).
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples/ DESTINATION ${QEV_INSTALL_SHAREDIR}/examples

@@ -1,46 +1,30 @@
-! A Fortran host binding to the library through bind(C) interfaces: every
-! argument by reference, 64-bit integers and reals, shared data as C globals.
-! It drives one molecular-weight block through DIM, SPR, RES and JAC.
-module host_data
-  use, intrinsic :: iso_c_binding
-  implicit none
-  integer(c_int64_t), bind(C, name="HOST_PARAM_OFFSETS") :: offsets(512)
-  real(c_double), bind(C, name="HOST_PARAM_STORE") :: store(2097152)
-end module
-
+! A Fortran host of the library through the qev module (fortran/qev.f90):
+! bind(C) interfaces, 64-bit integers and reals, the shared data as bind(C)
+! variables. It drives one molecular-weight block through DIM, SPR, RES and
+! JAC.
 program mw_fortran_host
-  use host_data
-  use, intrinsic :: iso_c_binding
+  use qev
+  use, intrinsic :: iso_c_binding, only: c_double, c_int64_t
   implicit none
-
-  interface
-    subroutine qev_mwset(nc, comps, x, m, xi, mi, nw, mode, eq, lv, nz, work, &
-                         a13, a14, names, rows, cols, res, values) bind(C, name="QEV_MWSET")
-      import :: c_int64_t, c_double, c_ptr
-      integer(c_int64_t) :: nc, comps(*), xi, mi, nw, mode, eq, lv, nz
-      real(c_double) :: x(*), m, work(*), res(*), values(*)
-      type(c_ptr), value :: a13, a14
-      integer(c_int64_t) :: names(*), rows(*), cols(*)
-    end subroutine
-  end interface
 
   integer(c_int64_t) :: nc = 2, comps(2) = [1_c_int64_t, 2_c_int64_t]
   integer(c_int64_t) :: xi = 7, mi = 12, nw = 8, mode, eq, lv, nz
   integer(c_int64_t) :: names(32), rows(8), cols(8)
   real(c_double) :: x(2) = [0.2d0, 0.3d0], m = 25d0, work(2), res(4), values(8)
   real(c_double) :: a
+  integer(c_int64_t) :: unread = 0
   integer :: failures = 0
 
-  offsets(306) = 500
-  store(501) = 18.01528d0
-  store(502) = 32.04186d0
+  host_param_offsets(306) = 500
+  host_param_store(501) = 18.01528d0
+  host_param_store(502) = 32.04186d0
   a = 0.4d0 * 18.01528d0 + 0.6d0 * 32.04186d0
 
   do mode = 0, 4
     if (mode == 1) cycle  ! names need the block identifier; the C host covers them
     eq = 2; lv = 100; nz = 3
     call qev_mwset(nc, comps, x, m, xi, mi, nw, mode, eq, lv, nz, work, &
-                   c_null_ptr, c_null_ptr, names, rows, cols, res, values)
+                   unread, unread, names, rows, cols, res, values)
     if (eq /= 3 .or. lv /= 100 .or. nz /= 6) failures = failures + 1
   end do
 

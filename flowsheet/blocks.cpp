@@ -50,13 +50,17 @@ void Block::scale_jacobian(Counters& c, const System& s, double* v) {
 // ---- flash blocks ----------------------------------------------------------
 
 FlashBlockBase::FlashBlockBase(Context& ctx, std::string title, std::string family,
-                               std::string label)
-    : Block(ctx, std::move(title)), family_(std::move(family)), label_(std::move(label)) {
-  // Temperature, vapour fraction and duty are the host's variables; the
-  // product flows and enthalpy flows become the block's own (index 0).
-  idx_[0] = ctx.temperature;
-  idx_[1] = ctx.vapour_fraction;
-  idx_[2] = ctx.duty;
+                               std::string label, const FlashPorts& ports)
+    : Block(ctx, std::move(title)), family_(std::move(family)), label_(std::move(label)),
+      ports_(ports) {
+  // Temperature, vapour fraction and duty are the host's variables, the
+  // product component flows too when the ports name them; the rest become
+  // the block's own (index 0).
+  idx_[0] = ports.temperature;
+  idx_[1] = ports.vapour_fraction;
+  idx_[2] = ports.duty;
+  idx_[3] = ports.vapour_first;
+  idx_[4] = ports.liquid_first;
   std::memset(label_chars_, ' ', 4);
   std::memcpy(label_chars_, label_.data(), std::min<size_t>(4, label_.size()));
   work_v_.assign(static_cast<size_t>(ctx.nc) + 1, 0.0);
@@ -75,8 +79,8 @@ void FlashBlockBase::dispatch(int64_t mode, Counters& c, System* s) {
   if (general) {
     QEV_ROUTINE(*ctx_.lib, QEV_GFLSET)(
         &ctx_.nc, ctx_.option_record.data(), &stream_descriptor_, ctx_.comps.data(), &nw_words,
-        label_chars_, ctx_.comp_words.data(), &ctx_.feed_first, &ctx_.feed_enthalpy,
-        &ctx_.pressure, &ctx_.diag, &setting_, &flash_int_, &ctx_.code, &mode, &option_word_,
+        label_chars_, ctx_.comp_words.data(), &ports_.feed_first, &ports_.feed_enthalpy,
+        &ports_.pressure, &ctx_.diag, &setting_, &flash_int_, &ports_.code, &mode, &option_word_,
         &idx_[0], &idx_[1], &idx_[2], &idx_[3], &idx_[4], &idx_[5], &idx_[6], &idx_[7], &idx_[8],
         reals(s, &System::x), reals(s, &System::xscale), &c.eq, &c.lv, &c.nz, work_v_.data(),
         work_l_.data(), ints(s, &System::var_names), ints(s, &System::eq_names),
@@ -86,8 +90,8 @@ void FlashBlockBase::dispatch(int64_t mode, Counters& c, System* s) {
   } else {
     QEV_ROUTINE(*ctx_.lib, QEV_2FLSET)(
         &ctx_.nc, &ctx_.selector, &stream_descriptor_, ctx_.comps.data(), &nw_words, label_chars_,
-        ctx_.comp_words.data(), &ctx_.feed_first, &ctx_.feed_enthalpy, &ctx_.pressure, &ctx_.diag,
-        &pert, &flash_int_, &ctx_.code, &mode, &option_word_, &idx_[0], &idx_[1], &idx_[2],
+        ctx_.comp_words.data(), &ports_.feed_first, &ports_.feed_enthalpy, &ports_.pressure, &ctx_.diag,
+        &pert, &flash_int_, &ports_.code, &mode, &option_word_, &idx_[0], &idx_[1], &idx_[2],
         &idx_[3], &idx_[4], &idx_[5], &idx_[6], &idx_[7], &idx_[8], reals(s, &System::x),
         reals(s, &System::xscale), &c.eq, &c.lv, &c.nz, work_v_.data(), work_l_.data(),
         ints(s, &System::var_names), ints(s, &System::eq_names), ints(s, &System::rows),
@@ -120,7 +124,7 @@ void FlashBlockBase::scale_residuals(Counters& c, const System&, double* r, bool
 
 void FlashBlockBase::scale_jacobian(Counters& c, const System& s, double* v) {
   auto call = [&](auto routine) {
-    routine(&ctx_.nc, &ctx_.feed_first, &ctx_.feed_enthalpy, &ctx_.pressure, &option_word_,
+    routine(&ctx_.nc, &ports_.feed_first, &ports_.feed_enthalpy, &ports_.pressure, &option_word_,
             &idx_[0], &idx_[1], &idx_[2], &idx_[3], &idx_[4], &idx_[5], &idx_[6], &idx_[7],
             &idx_[8], s.xscale.data(), &c.eq, &c.lv, &c.nz, v);
   };
@@ -156,7 +160,7 @@ std::vector<double> TwoPhaseFlash::composition(System& s, bool vapour) const {
   std::vector<double> z(static_cast<size_t>(nc));
   double sum = 0;
   for (int64_t i = 1; i <= nc; ++i) {
-    const double f = s.value(ctx_.feed_first + i - 1) * s.value(r(i));
+    const double f = s.value(ports_.feed_first + i - 1) * s.value(r(i));
     z[i - 1] = vapour ? f * s.value(k(i)) : f;
     sum += z[i - 1];
   }
@@ -258,11 +262,11 @@ double* PropertyBlock::fill_composition(System& s) {
 
 void PropertyBlock::set_mode(int64_t mode, Counters& c, System* s) {
   double* comp = s ? fill_composition(*s) : comp_.data();
-  int64_t xi = flash_.position(vapour_ ? 20 : 21), pi = ctx_.pressure, ti = ctx_.temperature,
-          yi = variable_;
+  int64_t xi = flash_.position(vapour_ ? 20 : 21), pi = flash_.ports().pressure,
+          ti = flash_.ports().temperature, yi = variable_;
   double* y = s ? &s->value(variable_) : dummy_real;
-  double* p = s ? &s->value(ctx_.pressure) : dummy_real;
-  double* t = s ? &s->value(ctx_.temperature) : dummy_real;
+  double* p = s ? &s->value(pi) : dummy_real;
+  double* t = s ? &s->value(ti) : dummy_real;
   int64_t phase = phase_flag();
   double cx = HOST_SCALE_SETTINGS[0], cp = HOST_SCALE_SETTINGS[4], ct = HOST_SCALE_SETTINGS[1];
   double base = ctx_.perturbation;
@@ -301,8 +305,8 @@ void PropertyBlock::set_mode(int64_t mode, Counters& c, System* s) {
 
 // The direct-call families: op 0 DIM, 2 SPR, 3 RES, 4 JAC.
 void PropertyBlock::direct(int op, Counters& c, System* s) {
-  int64_t xi = flash_.position(vapour_ ? 20 : 21), pi = ctx_.pressure, ti = ctx_.temperature,
-          yi = variable_;
+  int64_t xi = flash_.position(vapour_ ? 20 : 21), pi = flash_.ports().pressure,
+          ti = flash_.ports().temperature, yi = variable_;
   int64_t phase = phase_flag();
   double cp = HOST_SCALE_SETTINGS[4];
   ModelLibrary& lib = *ctx_.lib;

@@ -25,10 +25,17 @@ struct Context {
   std::vector<int64_t> option_record = std::vector<int64_t>(8, 0);
   double perturbation = 1e-3;       // perturbation base of the blocks
   int64_t diag = 0;                 // diagnostic level of the blocks
-  int64_t code = 2;                 // flash specification code
-  // Host variable positions.
-  int64_t feed_first = 0, feed_enthalpy = 0, pressure = 0, temperature = 0,
-          vapour_fraction = 0, duty = 0;
+};
+
+// What a flash block is connected to: the feed's first component flow and
+// molar enthalpy, the pressure, the temperature, vapour fraction and duty
+// (host variables), the first product component flows (host variables, or
+// 0: the block's own), and the flash specification code.
+struct FlashPorts {
+  int64_t feed_first = 0, feed_enthalpy = 0, pressure = 0;
+  int64_t temperature = 0, vapour_fraction = 0, duty = 0;
+  int64_t vapour_first = 0, liquid_first = 0;
+  int64_t code = 2;
 };
 
 class Block {
@@ -64,6 +71,7 @@ class Block {
     c.lv += last.lv - first.lv;
     c.nz += last.nz - first.nz;
   }
+  void skip_nonzeros(Counters& c) const { c.nz += last.nz - first.nz; }
   Context& ctx_;
   std::string title_;
 };
@@ -71,7 +79,8 @@ class Block {
 // A flash block (two-phase or general) through its 42-argument dispatcher.
 class FlashBlockBase : public Block {
  public:
-  FlashBlockBase(Context& ctx, std::string title, std::string family, std::string label);
+  FlashBlockBase(Context& ctx, std::string title, std::string family, std::string label,
+                 const FlashPorts& ports);
   bool is_flash() const override { return true; }
   void dim(Counters& c) override { dispatch(0, c, nullptr); }
   void names(Counters& c, System& s) override { dispatch(1, c, &s); }
@@ -87,7 +96,10 @@ class FlashBlockBase : public Block {
   // Variable-index arguments 17..25 (negative for the block's locals).
   const std::array<int64_t, 9>& indices() const { return idx_; }
   int64_t position(int arg) const;  // |index| of argument 17..25
+  // Where the block keeps the index of argument 17..25 (set by DIM).
+  const int64_t* index_cell(int arg) const { return &idx_[arg - 17]; }
   const std::string& label() const { return label_; }
+  const FlashPorts& ports() const { return ports_; }
   const std::string& family() const { return family_; }
   bool is_general() const { return family_ == "GFL"; }
 
@@ -104,6 +116,7 @@ class FlashBlockBase : public Block {
  protected:
   void dispatch(int64_t mode, Counters& c, System* s);
   std::string family_, label_;
+  FlashPorts ports_;
   char label_chars_[4];
   std::array<int64_t, 9> idx_{0, 0, 0, 0, 0, 0, 0, 0, 0};
   std::vector<double> work_v_, work_l_;
@@ -113,8 +126,8 @@ class FlashBlockBase : public Block {
 
 class TwoPhaseFlash : public FlashBlockBase {
  public:
-  TwoPhaseFlash(Context& ctx, std::string label)
-      : FlashBlockBase(ctx, "two-phase flash " + label, "2FL", label) {}
+  TwoPhaseFlash(Context& ctx, std::string label, const FlashPorts& ports)
+      : FlashBlockBase(ctx, "two-phase flash " + label, "2FL", label, ports) {}
   std::vector<double> composition(System& s, bool vapour) const override;
   int64_t slack_held(System& s, bool at_zero) const override;
   int64_t row_dropped(System& s, bool at_zero) const override;
@@ -126,8 +139,8 @@ class TwoPhaseFlash : public FlashBlockBase {
 
 class GeneralFlash : public FlashBlockBase {
  public:
-  GeneralFlash(Context& ctx, std::string label)
-      : FlashBlockBase(ctx, "general flash " + label, "GFL", label) {}
+  GeneralFlash(Context& ctx, std::string label, const FlashPorts& ports)
+      : FlashBlockBase(ctx, "general flash " + label, "GFL", label, ports) {}
   std::vector<double> composition(System& s, bool vapour) const override;
   // Positions from the block's own layout routine (QEV_GFLPNT).
   struct Layout {
@@ -143,7 +156,8 @@ const char* family_code(Family f);
 const char* property_noun(Family f);
 
 // A property relation attached to one product phase of a flash block: its
-// composition columns are the phase's component flows.
+// composition columns are the phase's component flows, its temperature and
+// pressure the flash block's.
 class PropertyBlock : public Block {
  public:
   PropertyBlock(Context& ctx, Family family, bool vapour, const FlashBlockBase& flash,

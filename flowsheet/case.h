@@ -60,6 +60,62 @@ struct SolverSpec {
   double perturbation = 1e-3;  // the blocks' perturbation base
 };
 
+// ---- flowsheets: streams, units, design specifications --------------------
+
+// A stream by name, with optional starting values (a recycle's tear stream
+// starts from them, else from the feed mixture).
+struct StreamSpec {
+  std::string name;
+  std::string field;  // where it was given ("streams[2]"), for messages
+  std::vector<double> flows;  // empty: no guess
+  std::optional<double> t, p, enthalpy;
+};
+
+// A unit and its connections. Types: feed, mixer, splitter, flash, heater,
+// cooler, valve.
+struct UnitSpec {
+  std::string name, type;
+  std::string field;  // "units[3]"
+  std::vector<std::string> inlets;   // mixer: any number; feed: none; others one
+  std::vector<std::string> outlets;  // flash: vapour, liquid; splitter: two or more
+  std::optional<FlashBlock> block;   // flash-type units; default from the case
+  std::optional<double> t, p, vf, duty, pressure_drop;
+  std::vector<double> flows;         // feed
+  std::optional<double> enthalpy;    // feed
+  std::vector<double> fractions;     // splitter: one per outlet but the last
+  // Property relations on the products of flash-type units: "MW", "EN", "SM",
+  // "VM", "CP", "ENC", "SMC" on the vapour and on the liquid.
+  std::vector<std::string> report_vapour, report_liquid;
+};
+
+// One quantity of the flowsheet: a stream's component flow ("flow" with a
+// component), total flow ("total_flow"), mole fraction ("mole_fraction" with
+// a component), temperature ("T"), pressure ("P"); a unit's "duty", "VF",
+// "T", "P" or split fraction ("fraction" with the outlet number, from 1).
+struct QuantitySpec {
+  std::string stream, unit;  // exactly one of them
+  std::string quantity, component;
+  int64_t outlet = 1;
+  std::string field;  // "specifications[0].fix"
+};
+
+struct DesignSpec {
+  QuantitySpec fix, free;
+  double value = 0;
+  std::string field;
+};
+
+struct FlowsheetCase {
+  std::vector<ComponentSpec> components;
+  ThermoSpec thermo;
+  FlashBlock block = FlashBlock::two_phase;  // default of the flash-type units
+  std::vector<StreamSpec> streams;
+  std::vector<UnitSpec> units;
+  std::vector<DesignSpec> specifications;
+  SolverSpec solver;
+  int passes = 3;  // sequential passes around the recycles before Newton
+};
+
 struct Case {
   std::vector<ComponentSpec> components;
   ThermoSpec thermo;

@@ -1,11 +1,15 @@
 #include "flowsheet.h"
 
+#include <algorithm>
 #include <cmath>
+#include <map>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 
 #include "host.h"
 #include "qev/host_services.h"
+#include "structure.h"
 
 namespace qevfs {
 namespace {
@@ -22,25 +26,7 @@ std::string number_text(double v) {
   return o.str();
 }
 
-struct PropertyKind {
-  Family family;
-  const char* piece;
-  int64_t type;
-};
-const PropertyKind kProperties[] = {
-    {Family::mw, "MOLWT", kTypeMolecularWeight}, {Family::en, "ENTH", 6},
-    {Family::sm, "ENTR", kTypeEntropy},          {Family::vm, "MVOL", 43},
-    {Family::cp, "CP", kTypeHeatCapacity},       {Family::enc, "ENTH", 6},
-    {Family::smc, "ENTR", kTypeEntropy},
-};
-
-bool family_present(ModelLibrary& lib, Family f) {
-  switch (f) {
-    case Family::enc: return lib.has("QEV_ENCDIM") && lib.has("QEV_ENCJAC");
-    case Family::smc: return lib.has("QEV_SMCDIM") && lib.has("QEV_SMCJAC");
-    default: return lib.has(std::string("QEV_") + family_code(f) + "SET");
-  }
-}
+std::string quoted(const std::string& s) { return "\"" + s + "\""; }
 
 }  // namespace
 
@@ -61,7 +47,46 @@ const char* unit_of_type(int64_t code) {
   }
 }
 
-Flowsheet::Flowsheet(const Case& c, ModelLibrary& lib, std::vector<int64_t> comps) : kase(c) {
+FlowsheetCase one_flash_flowsheet(const Case& c) {
+  FlowsheetCase f;
+  f.components = c.components;
+  f.thermo = c.thermo;
+  f.block = c.flash.block;
+  f.solver = c.solver;
+  f.passes = 1;
+  for (const char* name : {"FEED", "VAPOUR", "LIQUID"}) {
+    StreamSpec s;
+    s.name = name;
+    s.field = "streams";
+    f.streams.push_back(s);
+  }
+  UnitSpec feed;
+  feed.name = "FEED";
+  feed.type = "feed";
+  feed.field = "feed";
+  feed.outlets = {"FEED"};
+  feed.flows = c.feed.flows;
+  feed.t = c.feed.t;
+  feed.p = c.feed.p ? c.feed.p : c.flash.p;
+  feed.enthalpy = c.feed.enthalpy;
+  UnitSpec flash;
+  flash.name = "FLASH";
+  flash.type = "flash";
+  flash.field = "flash";
+  flash.inlets = {"FEED"};
+  flash.outlets = {"VAPOUR", "LIQUID"};
+  flash.block = c.flash.block;
+  flash.t = c.flash.t;
+  flash.p = c.flash.p;
+  flash.vf = c.flash.vf;
+  flash.duty = c.flash.duty;
+  flash.report_vapour = flash.report_liquid = {"MW", "EN", "SM", "VM", "CP", "ENC", "SMC"};
+  f.units = {feed, flash};
+  return f;
+}
+
+Flowsheet::Flowsheet(const FlowsheetCase& c, ModelLibrary& lib, std::vector<int64_t> comps)
+    : kase(c) {
   ctx.lib = &lib;
   ctx.nc = static_cast<int64_t>(comps.size());
   ctx.comps = std::move(comps);
@@ -71,52 +96,83 @@ Flowsheet::Flowsheet(const Case& c, ModelLibrary& lib, std::vector<int64_t> comp
   ctx.selector = static_cast<int64_t>(kase.thermo.model);
   ctx.option_record[0] = ctx.selector;
   ctx.perturbation = kase.solver.perturbation;
-  ctx.code = kase.flash.code();
+}
 
-  // The host's own variables.
-  for (int64_t i = 0; i < ctx.nc; ++i) {
-    const int64_t p = add_host("FEED." + kase.components[static_cast<size_t>(i)].id + ".FLOW", 11, s1());
-    if (i == 0) ctx.feed_first = p;
-  }
-  ctx.feed_enthalpy = add_host("FEED.ENTH", 6, s3());
-  ctx.pressure = add_host("FLASH.PRES", 20, s5());
-  ctx.temperature = add_host("FLASH.TEMP", 22, s2());
-  ctx.vapour_fraction = add_host("FLASH.VFRC", 44, 1.0);
-  ctx.duty = add_host("FLASH.DUTY", 13, s3() * s1());
+Flowsheet::Flowsheet(const Case& c, ModelLibrary& lib, std::vector<int64_t> comps)
+    : Flowsheet(one_flash_flowsheet(c), lib, std::move(comps)) {
+  single = c;
+}
 
-  const std::string label = "F1";
-  if (kase.flash.block == FlashBlock::general) {
-    if (!lib.has("QEV_GFLSET")) throw LibraryError("the model library has no general flash (QEV_GFLSET)");
-    blocks.push_back(std::make_unique<GeneralFlash>(ctx, label));
-  } else {
-    if (!lib.has("QEV_2FLSET")) throw LibraryError("the model library has no two-phase flash (QEV_2FLSET)");
-    blocks.push_back(std::make_unique<TwoPhaseFlash>(ctx, label));
-  }
-  flash = static_cast<FlashBlockBase*>(blocks.back().get());
+const std::string& Flowsheet::component_id(int64_t i) const {
+  return kase.components[static_cast<size_t>(i)].id;
+}
 
-  // Property relations on both products (those this library has).
-  for (const PropertyKind& k : kProperties) {
-    if (!family_present(lib, k.family)) {
-      missing_families.push_back(family_code(k.family));
-      continue;
-    }
-    for (bool vapour : {true, false}) {
-      const bool direct = k.family == Family::enc || k.family == Family::smc;
-      const std::string id = std::string(vapour ? "VAP" : "LIQ") + (direct ? "D" : "");
-      double scale = 1.0;
-      if (k.type == 6) scale = s3();
-      if (k.type == kTypeEntropy || k.type == kTypeHeatCapacity) scale = s3() / s2();
-      const int64_t var = add_host(id + "." + k.piece, k.type, scale);
-      blocks.push_back(std::make_unique<PropertyBlock>(ctx, k.family, vapour, *flash, var, id));
-      properties.push_back(static_cast<PropertyBlock*>(blocks.back().get()));
-    }
+int64_t Flowsheet::add_var(const std::string& name, int64_t type, double scale, double value,
+                           bool fixed) {
+  host_vars_.push_back({name, type, scale, value, fixed});
+  nhost = static_cast<int64_t>(host_vars_.size());
+  return nhost;
+}
+
+void Flowsheet::sys_start(int64_t p, double value) { host_vars_[p - 1].value = value; }
+void Flowsheet::fix_start(int64_t p) { host_vars_[p - 1].fixed = true; }
+
+bool Flowsheet::family_available(Family f) {
+  ModelLibrary& lib = *ctx.lib;
+  switch (f) {
+    case Family::enc: return lib.has("QEV_ENCDIM") && lib.has("QEV_ENCJAC");
+    case Family::smc: return lib.has("QEV_SMCDIM") && lib.has("QEV_SMCJAC");
+    default: return lib.has(std::string("QEV_") + family_code(f) + "SET");
   }
 }
 
-int64_t Flowsheet::add_host(const std::string& name, int64_t type, double scale) {
-  host_vars_.push_back({name, type, scale});
-  nhost = static_cast<int64_t>(host_vars_.size());
-  return nhost;
+void Flowsheet::note_missing(const std::string& code) {
+  if (std::find(missing_families.begin(), missing_families.end(), code) == missing_families.end())
+    missing_families.push_back(code);
+}
+
+HostEquations& Flowsheet::add_host_block(Unit* owner, const std::string& title) {
+  blocks.push_back(std::make_unique<HostEquations>(ctx, title));
+  auto* b = static_cast<HostEquations*>(blocks.back().get());
+  if (owner) owner->blocks.push_back(b);
+  return *b;
+}
+
+FlashBlockBase& Flowsheet::add_flash(Unit* owner, FlashBlock kind, const FlashPorts& ports) {
+  const std::string label = "F" + std::to_string(++flash_count_);
+  if (kind == FlashBlock::general) {
+    if (!ctx.lib->has("QEV_GFLSET")) throw LibraryError("the model library has no general flash (QEV_GFLSET)");
+    blocks.push_back(std::make_unique<GeneralFlash>(ctx, label, ports));
+  } else {
+    if (!ctx.lib->has("QEV_2FLSET")) throw LibraryError("the model library has no two-phase flash (QEV_2FLSET)");
+    blocks.push_back(std::make_unique<TwoPhaseFlash>(ctx, label, ports));
+  }
+  auto* b = static_cast<FlashBlockBase*>(blocks.back().get());
+  if (owner) owner->blocks.push_back(b);
+  return *b;
+}
+
+PropertyBlock& Flowsheet::add_property(Unit* owner, Family f, bool vapour, const FlashBlockBase& flash,
+                                       int64_t var, const std::string& id) {
+  if (!family_available(f))
+    throw LibraryError(std::string("the model library has no ") + property_noun(f) + " relation (" +
+                       family_code(f) + ")");
+  blocks.push_back(std::make_unique<PropertyBlock>(ctx, f, vapour, flash, var, id));
+  auto* b = static_cast<PropertyBlock*>(blocks.back().get());
+  if (owner) owner->blocks.push_back(b);
+  return *b;
+}
+
+const Stream& Flowsheet::stream(const std::string& name) const {
+  for (const Stream& s : streams)
+    if (s.name == name) return s;
+  throw std::out_of_range("no stream " + name);
+}
+
+Unit* Flowsheet::flash_unit() const {
+  for (const auto& u : units)
+    if (u->flash && u->type() == "flash") return u.get();
+  return nullptr;
 }
 
 template <class F>
@@ -131,7 +187,259 @@ void Flowsheet::pass(F&& f) {
   }
 }
 
+// Streams and units by name, each stream with one source and at most one
+// sink; the streams' variables.
+void Flowsheet::connect() {
+  std::map<std::string, Stream*> by_name;
+  for (const StreamSpec& s : kase.streams) {
+    if (by_name.count(s.name)) throw InputError(s.field + ".name: duplicate stream name " + quoted(s.name));
+    streams.push_back(Stream{});
+    Stream& st = streams.back();
+    st.name = s.name;
+    st.guess = &s;
+    by_name[s.name] = &st;
+  }
+  std::set<std::string> unit_names;
+  for (const UnitSpec& u : kase.units) {
+    if (!unit_names.insert(u.name).second)
+      throw InputError(u.field + ".name: duplicate unit name " + quoted(u.name));
+    units.push_back(make_unit(u, single.has_value()));
+    Unit& unit = *units.back();
+    const Connections want = connections_of(u.type);
+    const bool one_in = want.inlets == 1, one_out = want.outlets == 1;
+    const std::string in_field = u.field + (one_in ? ".inlet" : ".inlets");
+    const std::string out_field = u.field + (u.type == "flash" ? "" : one_out ? ".outlet" : ".outlets");
+    if (want.inlets >= 0 && static_cast<int>(u.inlets.size()) != want.inlets)
+      throw InputError(in_field + ": missing");
+    if (want.inlets == -1 && u.inlets.empty()) throw InputError(in_field + ": missing");
+    if (want.outlets == -2 && u.outlets.size() < 2) throw InputError(out_field + ": two or more outlets needed");
+    if (want.outlets > 0 && static_cast<int>(u.outlets.size()) != want.outlets)
+      throw InputError(out_field + ": missing");
+    for (size_t k = 0; k < u.inlets.size(); ++k) {
+      const std::string field = one_in ? in_field : in_field + "[" + std::to_string(k) + "]";
+      auto it = by_name.find(u.inlets[k]);
+      if (it == by_name.end()) throw InputError(field + ": unknown stream " + quoted(u.inlets[k]));
+      Stream& s = *it->second;
+      if (s.sink)
+        throw InputError(field + ": stream " + quoted(s.name) + " already flows into unit " +
+                         quoted(s.sink->name()));
+      s.sink = &unit;
+      unit.inlets.push_back(&s);
+    }
+    for (size_t k = 0; k < u.outlets.size(); ++k) {
+      std::string field = one_out ? out_field : out_field + "[" + std::to_string(k) + "]";
+      if (u.type == "flash") field = u.field + (k == 0 ? ".vapour" : ".liquid");
+      auto it = by_name.find(u.outlets[k]);
+      if (it == by_name.end()) throw InputError(field + ": unknown stream " + quoted(u.outlets[k]));
+      Stream& s = *it->second;
+      if (s.source)
+        throw InputError(field + ": stream " + quoted(s.name) + " already comes from unit " +
+                         quoted(s.source->name()));
+      s.source = &unit;
+      unit.outlets.push_back(&s);
+    }
+  }
+  for (size_t k = 0; k < streams.size(); ++k)
+    if (!streams[k].source)
+      throw InputError(kase.streams[k].field + ": stream " + quoted(streams[k].name) + " has no source unit");
+
+  // The streams' variables: NC component flows, T, P, molar enthalpy.
+  for (Stream& s : streams) {
+    for (int64_t i = 0; i < ctx.nc; ++i) {
+      const int64_t p = add_var(s.name + "." + component_id(i) + ".FLOW", 11, s1(), 0.0, false);
+      if (i == 0) s.first = p;
+    }
+    s.t = add_var(s.name + ".TEMP", 22, s2(), 0.0, false);
+    s.p = add_var(s.name + ".PRES", 20, s5(), 0.0, false);
+    s.h = add_var(s.name + ".ENTH", 6, s3(), 0.0, false);
+  }
+}
+
+// A specification fixes one quantity at its value and frees one the units
+// fixed. A stream's total flow or mole fraction is a host equation of its
+// own; every other quantity is a variable.
+void Flowsheet::apply_specifications() {
+  if (kase.specifications.empty()) return;
+  specification_block = &add_host_block(nullptr, "specifications");
+  auto resolve = [&](const QuantitySpec& q, bool allow_equation, HostRow* row, double value) -> int64_t {
+    if (!q.stream.empty()) {
+      auto it = std::find_if(streams.begin(), streams.end(), [&](const Stream& s) { return s.name == q.stream; });
+      if (it == streams.end()) throw InputError(q.field + ".stream: unknown stream " + quoted(q.stream));
+      const Stream& s = *it;
+      int64_t comp = -1;
+      if (q.quantity == "flow" || q.quantity == "mole_fraction") {
+        for (int64_t i = 0; i < ctx.nc; ++i)
+          if (component_id(i) == q.component) comp = i;
+        if (comp < 0) throw InputError(q.field + ".component: unknown component " + quoted(q.component));
+      }
+      if (q.quantity == "flow") return s.first + comp;
+      if (q.quantity == "T") return s.t;
+      if (q.quantity == "P") return s.p;
+      if (q.quantity == "total_flow" || q.quantity == "mole_fraction") {
+        if (!allow_equation)
+          throw InputError(q.field + ".quantity: " + q.quantity + " is not a variable that can be freed");
+        row->scale = s1();
+        if (q.quantity == "total_flow") {
+          row->name = s.name + ".SPEC.TOTFLOW";
+          row->constant = -value;
+          for (int64_t i = 0; i < ctx.nc; ++i) row->add(1.0, host_var(s.first + i));
+        } else {
+          row->name = s.name + ".SPEC." + q.component + ".MOLFRAC";
+          for (int64_t i = 0; i < ctx.nc; ++i) row->add(-value, host_var(s.first + i));
+          row->add(1.0, host_var(s.first + comp));
+        }
+        return 0;
+      }
+      throw InputError(q.field + ".quantity: unknown stream quantity " + quoted(q.quantity) +
+                       " (flow, total_flow, mole_fraction, T, P)");
+    }
+    auto it = std::find_if(units.begin(), units.end(), [&](const auto& u) { return u->name() == q.unit; });
+    if (it == units.end()) throw InputError(q.field + ".unit: unknown unit " + quoted(q.unit));
+    const std::string name = q.quantity == "fraction" ? "fraction" + std::to_string(q.outlet) : q.quantity;
+    const int64_t v = (*it)->quantity(name);
+    if (!v) {
+      std::string have;
+      for (const Unit::Quantity& k : (*it)->quantities()) have += (have.empty() ? "" : ", ") + k.name;
+      throw InputError(q.field + ".quantity: unit " + quoted(q.unit) + " has no quantity " + quoted(name) +
+                       (have.empty() ? std::string() : " (" + have + ")"));
+    }
+    return v;
+  };
+  for (const DesignSpec& d : kase.specifications) {
+    HostRow row;
+    const int64_t fix = resolve(d.fix, true, &row, d.value);
+    if (fix) {
+      HostVar& h = host_vars_[fix - 1];
+      if (h.fixed) throw InputError(d.fix.field + ": " + h.name + " is fixed already");
+      h.fixed = true;
+      h.value = d.value;
+    } else {
+      specification_block->add(row);
+    }
+    const int64_t free = resolve(d.free, false, nullptr, 0.0);
+    HostVar& h = host_vars_[free - 1];
+    if (!h.fixed) throw InputError(d.free.field + ": " + h.name + " is not fixed");
+    h.fixed = false;
+  }
+}
+
+void Flowsheet::hold(int64_t var, int64_t row) {
+  sys.value(var) = 0.0;
+  fixed_[var - 1] = 1;
+  dropped_[row - 1] = 1;
+}
+
+void Flowsheet::initialise_flash(FlashBlockBase& b) {
+  // The block writes its locals and the host variables it is connected to;
+  // every fixed variable and the block's feed are put back afterwards.
+  const std::vector<double> before = sys.x;
+  Counters k = b.first;
+  b.initialise(k, sys);
+  const FlashPorts& f = b.ports();
+  auto put_back = [&](int64_t p, bool note) {
+    const double was = before[p - 1], now = sys.x[p - 1];
+    if (now == was || (std::isnan(now) && std::isnan(was))) return;
+    if (note && std::fabs(now - was) > 1e-12 * std::max(1.0, std::fabs(was)))
+      notes.push_back("initialisation moved " + sys.var_name(p) + " from " + number_text(was) + " to " +
+                      number_text(now) + "; restored");
+    sys.x[p - 1] = was;
+  };
+  // (A slack held at zero is a fixed local: put back without a note.)
+  for (int64_t p = 1; p <= sys.nvar; ++p)
+    if (is_fixed(p)) put_back(p, p <= nhost);
+  for (int64_t i = 0; i < ctx.nc; ++i) put_back(f.feed_first + i, false);
+  put_back(f.feed_enthalpy, false);
+}
+
+void Flowsheet::settle(PropertyBlock& b) {
+  block_residuals(b);
+  const double r = sys.residuals[b.last.eq - 1];
+  if (std::isfinite(r)) sys.value(b.variable()) += r;
+}
+
+// Units in stream order: a unit comes when all its inlets are known; when
+// none can, the first unit left with a known inlet (else the first left)
+// comes next and its unknown inlets are torn.
+void Flowsheet::plan_order() {
+  std::set<const Stream*> known;
+  std::vector<char> placed(units.size(), 0);
+  for (size_t done = 0; done < units.size();) {
+    bool progress = false;
+    for (size_t k = 0; k < units.size(); ++k) {
+      if (placed[k]) continue;
+      const Unit& u = *units[k];
+      if (!std::all_of(u.inlets.begin(), u.inlets.end(), [&](const Stream* s) { return known.count(s); })) continue;
+      placed[k] = 1;
+      order.push_back(units[k].get());
+      for (const Stream* s : u.outlets) known.insert(s);
+      ++done;
+      progress = true;
+    }
+    if (progress) continue;
+    size_t pick = units.size();
+    for (size_t k = 0; k < units.size() && pick == units.size(); ++k)
+      if (!placed[k])
+        for (const Stream* s : units[k]->inlets)
+          if (known.count(s)) pick = k;
+    if (pick == units.size())
+      for (size_t k = 0; k < units.size() && pick == units.size(); ++k)
+        if (!placed[k]) pick = k;
+    for (const Stream* s : units[pick]->inlets)
+      if (!known.count(s)) {
+        tears.push_back(s);
+        known.insert(s);
+      }
+  }
+}
+
+// Tear streams from their guess, else from the mixture of all feeds; then
+// the units in order, a few passes when there are recycles.
+void Flowsheet::initialise_units() {
+  const int64_t nc = ctx.nc;
+  std::vector<double> mix(static_cast<size_t>(nc), 0.0);
+  double mix_t = 0, mix_h = 0, mix_f = 0, mix_p = INFINITY;
+  for (const auto& u : units) {
+    if (u->type() != "feed") continue;
+    const Stream& o = *u->outlets[0];
+    double f = 0;
+    for (int64_t i = 0; i < nc; ++i) {
+      mix[static_cast<size_t>(i)] += sys.value(o.first + i);
+      f += sys.value(o.first + i);
+    }
+    mix_t += f * sys.value(o.t);
+    mix_h += f * sys.value(o.h);
+    mix_f += f;
+    mix_p = std::min(mix_p, sys.value(o.p));
+  }
+  for (const Stream* s : tears) {
+    const StreamSpec& g = *s->guess;
+    const std::vector<double>& flows = g.flows.empty() ? mix : g.flows;
+    for (int64_t i = 0; i < nc; ++i) sys.value(s->first + i) = flows[static_cast<size_t>(i)];
+    sys.value(s->t) = g.t.value_or(mix_f > 0 ? mix_t / mix_f : 300.0);
+    sys.value(s->p) = g.p.value_or(std::isfinite(mix_p) ? mix_p : 1e5);
+    double h = mix_f > 0 ? mix_h / mix_f : 0.0;
+    if (g.enthalpy) h = *g.enthalpy;
+    else if (g.t || !g.flows.empty())
+      feed_enthalpy(ctx.comps, flows, ctx.selector, sys.value(s->t), sys.value(s->p), &h);
+    sys.value(s->h) = h;
+  }
+  const int passes = tears.empty() ? 1 : std::max(1, kase.passes);
+  for (int k = 0; k < passes; ++k)
+    for (Unit* u : order) u->initialise(*this);
+}
+
 void Flowsheet::build() {
+  // A second build starts again from the dimension pass with the same
+  // units and blocks.
+  if (!declared_) {
+    connect();
+    for (auto& u : units) u->declare(*this);
+    apply_specifications();
+    declared_ = true;
+  }
+  order.clear();
+  tears.clear();
+
   // Mode 0: dimensions, local indices handed out after the host's variables.
   Counters c{0, nhost, 0};
   for (auto& b : blocks) {
@@ -142,99 +450,46 @@ void Flowsheet::build() {
   sys.allocate(c.lv, c.eq, c.nz);
   fixed_.assign(static_cast<size_t>(sys.nvar), 0);
   dropped_.assign(static_cast<size_t>(sys.neq), 0);
-
-  // The host's values, names, types, scales and bounds.
-  const FeedSpec& feed = kase.feed;
-  const FlashSpec& fs = kase.flash;
-  double sum = 0;
-  for (int64_t i = 0; i < ctx.nc; ++i) {
-    sys.value(ctx.feed_first + i) = feed.flows[static_cast<size_t>(i)];
-    sum += feed.flows[static_cast<size_t>(i)];
-  }
-  double hf = 0;
-  if (feed.enthalpy) {
-    hf = *feed.enthalpy;
-  } else if (!feed_enthalpy(ctx.comps, feed.flows, ctx.selector, *feed.t, *feed.p, &hf)) {
-    notes.push_back("the host's flash of the feed at its T and P did not converge; its enthalpy is approximate");
-  }
-  sys.value(ctx.feed_enthalpy) = hf;
-  sys.value(ctx.pressure) = fs.p ? *fs.p : 0.0;        // 0: no starting guess
-  sys.value(ctx.temperature) = fs.t ? *fs.t : (feed.t ? *feed.t : 0.0);
-  sys.value(ctx.vapour_fraction) = fs.vf ? *fs.vf : 0.5;
-  sys.value(ctx.duty) = fs.duty ? *fs.duty : 0.0;
   for (int64_t p = 1; p <= nhost; ++p) {
     const HostVar& h = host_vars_[static_cast<size_t>(p - 1)];
+    sys.value(p) = h.value;
     sys.set_var_name(p, h.name);
     sys.types[p - 1] = h.type;
     sys.xscale[p - 1] = h.scale;
+    fixed_[p - 1] = h.fixed ? 1 : 0;
   }
-  for (int64_t i = 0; i < ctx.nc; ++i) fixed_[ctx.feed_first + i - 1] = 1;
-  fixed_[ctx.feed_enthalpy - 1] = 1;
-  if (fs.t) fixed_[ctx.temperature - 1] = 1;
-  if (fs.p) fixed_[ctx.pressure - 1] = 1;
-  if (fs.vf) fixed_[ctx.vapour_fraction - 1] = 1;
-  if (fs.duty) fixed_[ctx.duty - 1] = 1;
-  if (kase.flash.block == FlashBlock::two_phase) {
-    sys.lower[ctx.vapour_fraction - 1] = 0.0;
-    sys.upper[ctx.vapour_fraction - 1] = 1.0;
-    sys.step[ctx.vapour_fraction - 1] = 1.0;
-  }
-  for (PropertyBlock* b : properties) sys.rscale[b->last.eq - 1] = sys.xscale[b->variable() - 1];
+  for (auto& u : units) u->after_dim(*this);
 
-  // Mode 1 and mode 2.
+  // Mode 1 and mode 2; the host's row scales.
   pass([&](Block& b, Counters& k) { b.names(k, sys); });
   pass([&](Block& b, Counters& k) { b.sparsity(k, sys); });
-
-  // Mode 3: the flash block initialises its locals (and maybe ours).
-  const std::vector<double> before = sys.x;
-  pass([&](Block& b, Counters& k) { b.initialise(k, sys); });
-  for (int64_t p = 1; p <= nhost; ++p) {
-    if (!is_fixed(p)) continue;
-    const double was = before[p - 1], now = sys.x[p - 1];
-    if (now != was && !(std::isnan(now) && std::isnan(was))) {
-      if (std::fabs(now - was) > 1e-12 * std::max(1.0, std::fabs(was)))
-        notes.push_back("initialisation moved " + sys.var_name(p) + " from " + number_text(was) +
-                        " to " + number_text(now) + "; restored");
-      sys.x[p - 1] = was;
-    }
+  for (auto& b : blocks) {
+    Counters k = b->first;
+    if (auto* h = dynamic_cast<HostEquations*>(b.get())) h->initialise(k, sys);
+    if (auto* p = dynamic_cast<PropertyBlock*>(b.get())) sys.rscale[p->last.eq - 1] = sys.xscale[p->variable() - 1];
   }
 
-  // Bounds of the host's temperature and pressure around the initialised
-  // values (the two-phase flash bounds its own temperature the same way).
-  const double t0 = sys.value(ctx.temperature), p0 = sys.value(ctx.pressure);
-  if (!is_fixed(ctx.temperature) && t0 > 0) {
-    sys.lower[ctx.temperature - 1] = 0.5 * t0;
-    sys.upper[ctx.temperature - 1] = 1.5 * t0;
-    sys.step[ctx.temperature - 1] = 0.15 * t0;
-  }
-  if (!is_fixed(ctx.pressure) && p0 > 0) {
-    sys.lower[ctx.pressure - 1] = 1e-3 * p0;
-    sys.upper[ctx.pressure - 1] = 1e3 * p0;
-    sys.step[ctx.pressure - 1] = 0.5 * p0;
+  // The structure before any number: square, and regular.
+  analyse_structure(*this);
+
+  // Variable types of the flash blocks' locals.
+  for (auto& b : blocks) {
+    auto* f = dynamic_cast<FlashBlockBase*>(b.get());
+    if (!f || !ctx.lib->has("QEV_" + f->family() + "XPP")) continue;
+    Counters k = f->first;
+    f->variable_types(k, sys);
   }
 
-  // Bubble and dew points on the two-phase flash: VF exactly 0 or 1 holds
-  // the matching slack at zero and drops the row that is identically zero.
-  if (fs.vf && kase.flash.block == FlashBlock::two_phase && (*fs.vf == 0.0 || *fs.vf == 1.0)) {
-    const bool at_zero = *fs.vf == 0.0;
-    held_slack = flash->slack_held(sys, at_zero);
-    dropped_row = flash->row_dropped(sys, at_zero);
-    sys.value(held_slack) = 0.0;
-    fixed_[held_slack - 1] = 1;
-    dropped_[dropped_row - 1] = 1;
-  }
+  plan_order();
+  initialise_units();
+  for (Unit* u : order) u->bound(*this);
 
-  // Variable types of the block's locals.
-  if (ctx.lib->has("QEV_" + flash->family() + "XPP")) {
-    Counters k = flash->first;
-    flash->variable_types(k, sys);
-  }
-
-  // Property variables start at what their relations give.
-  residual_pass();
-  for (PropertyBlock* b : properties) {
-    const double r = sys.residuals[b->last.eq - 1];
-    if (std::isfinite(r)) sys.value(b->variable()) += r;
+  // The single-flash view.
+  if (Unit* u = flash_unit()) {
+    flash = u->flash;
+    properties = u->properties;
+    held_slack = u->held_slack;
+    dropped_row = u->dropped_row;
   }
 }
 

@@ -1,17 +1,29 @@
-// The flowsheet feed -> flash -> vapour and liquid products, with the
-// property relations attached to each product, as one equation system: the
-// host's own variables, the blocks in calling order, and the passes that run
-// one operation over every block from the same starting counters.
+// A flowsheet as one equation system: its streams and units, the host's own
+// variables, the blocks in calling order, and the passes that run one
+// operation over every block from the same starting counters.
+//
+// Building runs in stages: the units declare their variables and blocks,
+// the design specifications fix and free variables, the dimension pass hands
+// out the blocks' local positions, names and sparsity follow, the structure
+// is analysed (degrees of freedom, a maximum matching, the Dulmage-Mendelsohn
+// partition: a flowsheet that is not square and structurally regular is
+// refused), and the units are initialised in stream order with the recycles
+// torn, a few sequential passes around them. The Newton method (newton.h)
+// then solves the whole system at once.
 #pragma once
 
+#include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "blocks.h"
 #include "case.h"
+#include "host_equations.h"
 #include "library.h"
 #include "system.h"
+#include "units.h"
 
 namespace qevfs {
 
@@ -19,12 +31,25 @@ namespace qevfs {
 constexpr int64_t kTypeMolecularWeight = 90, kTypeEntropy = 91, kTypeHeatCapacity = 92;
 const char* unit_of_type(int64_t code);
 
+// The flowsheet's structure is not one the Newton method can solve: a
+// message naming the equations and variables concerned.
+class StructureError : public InputError {
+ public:
+  using InputError::InputError;
+};
+
+// The single-flash case as a flowsheet: feed FEED -> flash FLASH (block
+// label F1) -> VAPOUR, LIQUID, with every property relation on both products.
+FlowsheetCase one_flash_flowsheet(const Case& c);
+
 class Flowsheet {
  public:
+  Flowsheet(const FlowsheetCase& c, ModelLibrary& lib, std::vector<int64_t> comps);
+  // The single-flash case (kept for its report).
   Flowsheet(const Case& c, ModelLibrary& lib, std::vector<int64_t> comps);
 
-  // DIM, the lists, names, sparsity, host scales and bounds, mode 3 with the
-  // fixed variables restored, variable types, property variables started.
+  // Everything up to the Newton method: see above. InputError for a fault
+  // of the flowsheet, StructureError for its structure.
   void build();
 
   // Passes over every block at the current values.
@@ -38,35 +63,75 @@ class Flowsheet {
   // Scaled residuals back to physical form (UNSR and the host's factors).
   void unscale_residuals(std::vector<double>& r);
 
-  // One block alone, with its own counters (Jacobian check).
+  // One block alone, with its own counters.
   void block_residuals(Block& b);
   void block_jacobian(Block& b);
 
   bool is_fixed(int64_t p) const { return fixed_[p - 1] != 0; }
   bool is_dropped(int64_t e) const { return dropped_[e - 1] != 0; }
+  // Free or fix a variable (an optimiser's decision variables, a design
+  // specification); counts as a change of structure.
+  void set_fixed(int64_t p, bool fixed) { fixed_[p - 1] = fixed ? 1 : 0; }
 
-  Case kase;
+  // ---- used by the units while they declare and initialise --------------
+  int64_t add_var(const std::string& name, int64_t type, double scale, double value, bool fixed);
+  // Starting value and fixing of a host variable before the system exists.
+  void sys_start(int64_t p, double value);
+  void fix_start(int64_t p);
+  // A variable held at zero and a row dropped (bubble and dew points).
+  void hold(int64_t var, int64_t row);
+  const std::string& component_id(int64_t i) const;  // i from 0
+  bool family_available(Family f);
+  void note_missing(const std::string& code);
+  HostEquations& add_host_block(Unit* owner, const std::string& title);
+  FlashBlockBase& add_flash(Unit* owner, FlashBlock kind, const FlashPorts& ports);
+  PropertyBlock& add_property(Unit* owner, Family f, bool vapour, const FlashBlockBase& flash,
+                              int64_t var, const std::string& id);
+  // Mode 3 of one flash block, every fixed variable put back afterwards.
+  void initialise_flash(FlashBlockBase& b);
+  // A property variable (or any variable its relation's row solves for
+  // with the derivative -1) set to what its relation gives.
+  void settle(PropertyBlock& b);
+  const Stream& stream(const std::string& name) const;
+
+  FlowsheetCase kase;
+  std::optional<Case> single;  // the single-flash case this was built from
   Context ctx;
   System sys;
+  std::deque<Stream> streams;
+  std::vector<std::unique_ptr<Unit>> units;
   std::vector<std::unique_ptr<Block>> blocks;
+  HostEquations* specification_block = nullptr;
+  int64_t nhost = 0;
+  std::vector<std::string> notes;             // for the report
+  std::vector<std::string> missing_families;  // not in this library
+  std::vector<Unit*> order;                   // initialisation order
+  std::vector<const Stream*> tears;           // torn recycle streams
+
+  // The single-flash view (first flash-type unit) for its report.
+  Unit* flash_unit() const;
   FlashBlockBase* flash = nullptr;
   std::vector<PropertyBlock*> properties;
-  int64_t nhost = 0;
-  std::vector<std::string> notes;            // for the report
-  std::vector<std::string> missing_families;  // not in this library
-  int64_t held_slack = 0, dropped_row = 0;    // bubble / dew points
+  int64_t held_slack = 0, dropped_row = 0;
 
  private:
   struct HostVar {
     std::string name;
     int64_t type;
     double scale;
+    double value;
+    bool fixed;
   };
-  int64_t add_host(const std::string& name, int64_t type, double scale);
   template <class F>
   void pass(F&& f);
+  void connect();
+  void apply_specifications();
+  void plan_order();
+  void initialise_units();
   std::vector<HostVar> host_vars_;
   std::vector<char> fixed_, dropped_;
+  int flash_count_ = 0;
+  bool declared_ = false;
 };
 
 }  // namespace qevfs

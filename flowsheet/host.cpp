@@ -143,4 +143,31 @@ bool feed_enthalpy(const std::vector<int64_t>& comps, const std::vector<double>&
   return ok && std::isfinite(r.h);
 }
 
+bool feed_temperature(const std::vector<int64_t>& comps, const std::vector<double>& flows,
+                      int64_t selector, double p, double h, double* t) {
+  thermo::FlashRequest req;
+  req.spec = thermo::FlashSpec::p_duty;
+  req.p = p;
+  req.duty = 0;
+  req.feed_h = h;
+  thermo::FlashResult r;
+  const bool ok = thermo::flash(comps.data(), flows.data(), static_cast<int64_t>(comps.size()),
+                                selector, req, &r);
+  *t = r.t;
+  return ok && std::isfinite(r.t) && r.t > 0;
+}
+
+bool stream_vapour_fraction(const std::vector<int64_t>& comps, const std::vector<double>& flows,
+                            int64_t selector, double t, double p, double* vf) {
+  thermo::FlashRequest req;
+  req.spec = thermo::FlashSpec::t_p;
+  req.t = t;
+  req.p = p;
+  thermo::FlashResult r;
+  const bool ok = thermo::flash(comps.data(), flows.data(), static_cast<int64_t>(comps.size()),
+                                selector, req, &r);
+  *vf = r.vf;
+  return ok && std::isfinite(r.vf);
+}
+
 }  // namespace qevfs

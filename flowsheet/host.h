@@ -30,4 +30,14 @@ double default_molecular_weight(double tc);
 bool feed_enthalpy(const std::vector<int64_t>& comps, const std::vector<double>& flows,
                    int64_t selector, double t, double p, double* h);
 
+// Temperature of a stream of molar enthalpy h at pressure p: the host's
+// flash of it at P and zero duty. False when the flash fails.
+bool feed_temperature(const std::vector<int64_t>& comps, const std::vector<double>& flows,
+                      int64_t selector, double p, double h, double* t);
+
+// The host's flash of a stream at T and P (for the stream table's vapour
+// fraction). False when it fails.
+bool stream_vapour_fraction(const std::vector<int64_t>& comps, const std::vector<double>& flows,
+                            int64_t selector, double t, double p, double* vf);
+
 }  // namespace qevfs

@@ -307,13 +307,20 @@ void FlowsheetProgram::setup() {
   fs_.scale_values(factor_, false);
   grad_.assign(nvar + 1, 0.0);
 
-  // The property relations on the products are left out: each one's
-  // variable appears in its own row only, so they constrain nothing, and on
+  // The property relations whose variable appears in their own row only
+  // (the product properties of a flash) are left out: they constrain
+  // nothing, and on
   // a vanishing phase their rows follow the incipient composition, which
   // is not smooth where the phase's flows reach zero. The Newton method
   // that verifies the answer solves them.
   std::vector<char> output_var(nvar + 1, 0), output_row(static_cast<size_t>(s.neq) + 1, 0);
-  for (const PropertyBlock* b : fs_.properties) {
+  for (const auto& blk : fs_.blocks) {
+    const auto* b = dynamic_cast<const PropertyBlock*>(blk.get());
+    if (!b) continue;
+    bool alone = true;  // the variable is in no other block's rows
+    for (int64_t z = 1; z <= s.nnz; ++z)
+      if (s.cols[z - 1] == b->variable() && (s.rows[z - 1] <= b->first.eq || s.rows[z - 1] > b->last.eq)) alone = false;
+    if (!alone) continue;
     output_var[static_cast<size_t>(b->variable())] = 1;
     for (int64_t e = b->first.eq + 1; e <= b->last.eq; ++e) output_row[static_cast<size_t>(e)] = 1;
   }
@@ -467,21 +474,12 @@ struct Violation {
   double limit_scaled = 0;
 };
 
-// The flowsheet built anew with the decisions' current values as its
-// specifications.
+// The flowsheet built anew from its units' own initialisation, with the
+// decisions' current values as its specifications.
 void restart_at_decisions(Flowsheet& fs, const Problem& problem) {
-  const Context& c = fs.ctx;
   std::vector<double> values;
   for (const Decision& d : problem.decisions) values.push_back(fs.sys.x[d.position - 1]);
-  for (size_t k = 0; k < problem.decisions.size(); ++k) {
-    const int64_t p = problem.decisions[k].position;
-    const double v = values[k];
-    if (p == c.temperature) fs.kase.flash.t = v;
-    else if (p == c.pressure) fs.kase.flash.p = v;
-    else if (p == c.vapour_fraction) fs.kase.flash.vf = v;
-    else if (p == c.duty) fs.kase.flash.duty = v;
-    else if (p >= c.feed_first && p < c.feed_first + c.nc) fs.kase.feed.flows[static_cast<size_t>(p - c.feed_first)] = v;
-  }
+  for (size_t k = 0; k < problem.decisions.size(); ++k) fs.sys_start(problem.decisions[k].position, values[k]);
   fs.notes.clear();
   fs.build();
 }
@@ -575,7 +573,7 @@ OptimiseResult optimise(Flowsheet& fs, const Problem& problem) {
     if (is_decision) continue;
     const double v = x[p - 1] * nlp->factor(p), lo = nlp->lower_bound(c), hi = nlp->upper_bound(c);
     const double tol = 1e-6 * std::max(1.0, std::fabs(v));
-    const bool physical_lo = lo == 0.0, physical_hi = hi / nlp->factor(p) == 1.0 && p == fs.ctx.vapour_fraction;
+    const bool physical_lo = lo == 0.0, physical_hi = hi / nlp->factor(p) == 1.0 && fs.sys.types[p - 1] == 44;
     if ((lo > -kInfinity && v <= lo + tol && !physical_lo) || (hi < kInfinity && v >= hi - tol && !physical_hi))
       out.model_bounds_active.push_back(fs.sys.var_name(p));
   }

@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libeigen3-dev nlohmann-json3-dev libcli11-dev
   coinor-libipopt-dev
-  valgrind
+  valgrind python3
 )
 
 missing=()

@@ -81,6 +81,49 @@ TEST(CliBadInput, EveryClassIsOneLineNamingTheFieldWithStatusTwo) {
       {"props: composition of the wrong length", "props",
        [](json& j) { j["states"][0]["composition"] = {1.0}; }, "states[0].composition"},
       {"props: unknown phase", "props", [](json& j) { j["states"][0]["phase"] = "solid"; }, "states[0].phase"},
+      // Limits of the models and of the host, each named with its range.
+      {"more components than the host evaluates", "solve",
+       [](json& j) {
+         json comps = json::array(), flows = json::array();
+         for (int i = 0; i < 65; ++i) {
+           comps.push_back({{"id", "C" + std::to_string(i)}, {"tc", 300.0 + i}, {"pc", 4e6}, {"omega", 0.1}});
+           flows.push_back(1.0);
+         }
+         j["components"] = comps;
+         j["thermo"].erase("kij");
+         j["feed"]["flows"] = flows;
+       },
+       "components: at most 64 components"},
+      {"temperature beyond the models", "solve", [](json& j) { j["flash"]["T"] = 1e308; }, "flash.T: must lie between 5 and 5000 K"},
+      {"temperature below the models", "solve", [](json& j) { j["feed"]["T"] = 1.0; }, "feed.T: must lie between 5 and 5000 K"},
+      {"pressure beyond the models", "solve", [](json& j) { j["flash"]["P"] = 1e308; }, "flash.P: must lie between 1 and 1e+10 Pa"},
+      {"absurd acentric factor", "solve", [](json& j) { j["components"][2]["omega"] = 1e308; }, "components[2].omega: must lie between -1 and 3"},
+      {"absurd critical pressure", "solve", [](json& j) { j["components"][2]["pc"] = 1e-300; }, "components[2].pc"},
+      {"absurd molecular weight", "solve", [](json& j) { j["components"][2]["mw"] = 1e300; }, "components[2].mw"},
+      {"heat capacity negative in its range", "solve",
+       [](json& j) { j["components"][2]["cp"] = {4.0, -0.01, 0, 0, 0}; }, "components[2].cp: Cp/R must be positive"},
+      {"absurd kij", "solve",
+       [](json& j) { j["thermo"]["kij"] = {{0, 1e308, 0}, {1e308, 0, 0}, {0, 0, 0}}; }, "thermo.kij[0][1]: must lie between -1 and 1"},
+      {"absurd constant K-value", "solve",
+       [](json& j) { j["thermo"] = {{"model", "constant-k"}, {"k", {2.0, 1e300, 0.5}}}; }, "thermo.k[1]"},
+      {"denormal flow", "solve", [](json& j) { j["feed"]["flows"][0] = 1e-310; }, "feed.flows[0]: a component flow is 0 or at least"},
+      {"denormal total flow", "solve", [](json& j) { j["feed"]["flows"] = {1e-310, 0.0, 0.0}; }, "feed.flows: the total feed flow must lie between"},
+      {"absurd feed enthalpy", "solve",
+       [](json& j) {
+         j["feed"].erase("T");
+         j["feed"].erase("P");
+         j["feed"]["enthalpy"] = 1e300;
+       },
+       "feed.enthalpy: must lie between"},
+      {"absurd duty", "solve", [](json& j) { j["flash"] = {{"P", 2e6}, {"duty", 1e300}}; }, "flash.duty: must lie between"},
+      {"tolerance too loose to be honest", "solve", [](json& j) { j["solver"]["tolerance"] = 0.5; }, "solver.tolerance"},
+      {"props: temperature beyond the models", "props", [](json& j) { j["states"][0]["T"] = 1e6; }, "states[0].T: must lie between"},
+      // Text from the input is shown with its control characters visible.
+      {"NUL in a component identifier", "solve", [](json& j) { j["components"][0] = std::string("METH\0ANE", 8); },
+       "unknown component \"METH\\x00ANE\""},
+      {"NUL in an inline identifier", "solve", [](json& j) { j["components"][2]["id"] = std::string("X\0Y", 3); },
+       "components[2].id: \"X\\x00Y\": letters, digits and punctuation only"},
+      {"line break in a field name", "solve", [](json& j) { j["feed"]["T\nP"] = 1; }, "feed.\"T\\x0aP\": unknown field"},
       {"props: x without y", "props",
        [](json& j) {
          j["states"][0].erase("composition");
@@ -110,6 +153,43 @@ TEST(CliBadInput, NonFiniteNumbersAndBrokenFilesAreRejected) {
   expect_rejected(run_qev("frobnicate"), "unknown command", "unknown command");
   expect_rejected(run_qev("solve " + write_file("ok.json", good_case().dump()).string() + " --block x"), "--block",
                   "unknown block option");
+}
+
+TEST(CliBadInput, KeysGivenTwiceAreRefusedByPath) {
+  // The parser alone would keep the last of them ("T": 300, "T": 5000
+  // solving at 5000 K).
+  const struct {
+    const char* text;
+    const char* field;
+  } cases[] = {
+      {R"({"components": ["METHANE"], "components": ["ETHANE"]})", "components: given twice"},
+      {R"({"feed": {"flows": [1], "T": 300, "T": 5000}})", "feed.T: given twice"},
+      {R"({"components": [{"id": "X", "tc": 300, "tc": 310}]})", "components[0].tc: given twice"},
+      {R"({"states": [{"T": 1}, {"P": 1, "phase": "liquid", "P": 2}]})", "states[1].P: given twice"},
+  };
+  for (const auto& c : cases)
+    expect_rejected(run_qev("solve " + write_file("twice.json", c.text).string()), c.field, c.text);
+  // The same key in different objects is no repetition.
+  json ok = good_case();
+  ok["feed"]["T"] = 250.0;
+  EXPECT_EQ(run_qev("solve " + write_file("once.json", ok.dump()).string() + " --json").status, 0);
+}
+
+TEST(CliBadInput, PathsThatAreNoCaseFileAreBadInput) {
+  // Not the model library's status (3): these are the user's input.
+  expect_rejected(run_qev("solve " + qevtest::scratch_dir().string()), "is a directory", "directory");
+  expect_rejected(run_qev("props /"), "is a directory", "root directory");
+  expect_rejected(run_qev("solve /dev/null"), "not valid JSON", "empty device");
+  expect_rejected(run_qev("solve /dev/zero"), "longer than 16 MiB", "endless device");
+  std::string huge_number = good_case().dump();
+  huge_number.replace(huge_number.find("250.0"), 5, "1" + std::string(400, '0'));
+  expect_rejected(run_qev("solve " + write_file("digits.json", huge_number).string()), "feed.T: must be finite",
+                  "a 401-digit integer");
+  // A huge number inside a string is text, not a number.
+  json text = good_case();
+  text["components"][0] = "X1e999";
+  expect_rejected(run_qev("solve " + write_file("text.json", text.dump()).string()),
+                  "unknown component \"X1e999\"", "number-like text");
 }
 
 TEST(CliLibrary, AMissingModelLibraryIsNamedWithStatusThree) {

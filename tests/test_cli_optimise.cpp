@@ -41,7 +41,7 @@ TEST(CliOptimise, AVerifiedOptimumWithEveryLimitAndDecisionInTheJsonAndTheReport
   EXPECT_NEAR(j["decisions"][0]["value"].get<double>(), -j["objective"].get<double>(), 1e-6);
   ASSERT_EQ(j["constraints"].size(), 1u);
   const json& c = j["constraints"][0];
-  EXPECT_EQ(c["name"], "vapour METHANE mole fraction");
+  EXPECT_EQ(c["name"], "VAPOUR METHANE mole fraction");
   EXPECT_EQ(c["activity"], "lower");
   EXPECT_NEAR(c["value"].get<double>(), 0.93, 1e-8);
   EXPECT_GT(c["shadow_price"].get<double>(), 0.0);  // a purer vapour costs more cooling
@@ -53,8 +53,8 @@ TEST(CliOptimise, AVerifiedOptimumWithEveryLimitAndDecisionInTheJsonAndTheReport
 
   const qevtest::CliRun text = run_qev("optimise " + file);
   ASSERT_EQ(text.status, 0) << text.err;
-  for (const char* piece : {"status        optimal", "verified      yes", "vapour METHANE mole fraction = 0.93",
-                            "active (lower), shadow price", "flash duty = -8918"})
+  for (const char* piece : {"status        optimal", "verified      yes", "VAPOUR METHANE mole fraction = 0.93",
+                            "active (lower), shadow price", "FLASH duty = -8918"})
     EXPECT_NE(text.out.find(piece), std::string::npos) << piece << "\n" << text.out;
 }
 
@@ -63,7 +63,7 @@ TEST(CliOptimise, InfeasibleUnboundedAndTheIterationLimitAreReportedAsSuch) {
   json infeasible = example("least-cooling-for-methane-purity.json");
   infeasible["optimisation"]["constraints"][0]["lower"] = 0.9999;  // beyond any cooling
   json unbounded = example("least-cooling-for-methane-purity.json");
-  unbounded["optimisation"]["objective"] = {{"minimise", {{"unit", "flash"}, {"variable", "duty"}}}};
+  unbounded["optimisation"]["objective"] = {{"minimise", {{"unit", "FLASH"}, {"quantity", "duty"}}}};
   unbounded["optimisation"]["decisions"][0].erase("lower");
   unbounded["optimisation"]["decisions"][0].erase("upper");
   unbounded["optimisation"].erase("constraints");
@@ -88,7 +88,7 @@ TEST(CliOptimise, InfeasibleUnboundedAndTheIterationLimitAreReportedAsSuch) {
       EXPECT_FALSE(j["optimal"].get<bool>());
       EXPECT_FALSE(j["message"].get<std::string>().empty());
       if (std::string(c.name) == "infeasible") {
-        EXPECT_EQ(j["most_violated"], "vapour METHANE mole fraction") << block;
+        EXPECT_EQ(j["most_violated"], "VAPOUR METHANE mole fraction") << block;
         EXPECT_GT(j["constraints"][0]["violation"].get<double>(), 1e-4) << block;
       }
       if (std::string(c.name) == "limited") {
@@ -107,13 +107,13 @@ TEST(CliOptimise, BadOptimisationInputIsOneLineNamingTheField) {
   };
   const Case cases[] = {
       {"decision not a specification",
-       [](json& j) { j["optimisation"]["decisions"][0] = {{"unit", "flash"}, {"variable", "T"}, {"lower", 200}}; },
-       "optimisation.decisions[0]: flash T is not a specification of the case"},
+       [](json& j) { j["optimisation"]["decisions"][0] = {{"unit", "FLASH"}, {"quantity", "T"}, {"lower", 200}}; },
+       "optimisation.decisions[0]: FLASH T is not a specification of the case"},
       {"bounds crossed", [](json& j) { j["optimisation"]["decisions"][0]["lower"] = 1.0; },
        "optimisation.decisions[0].lower: is above \"upper\""},
       {"unknown objective variable",
-       [](json& j) { j["optimisation"]["objective"]["minimise"]["variable"] = "heat"; },
-       "optimisation.objective.minimise.variable: unknown variable \"heat\""},
+       [](json& j) { j["optimisation"]["objective"]["minimise"]["quantity"] = "heat"; },
+       "optimisation.objective.minimise.quantity: unit \"FLASH\" has no quantity \"heat\""},
       {"unknown unit", [](json& j) { j["optimisation"]["objective"]["minimise"]["unit"] = "drum"; },
        "optimisation.objective.minimise.unit: unknown unit \"drum\""},
       {"unknown stream", [](json& j) { j["optimisation"]["constraints"][0]["stream"] = "overhead"; },
@@ -126,7 +126,7 @@ TEST(CliOptimise, BadOptimisationInputIsOneLineNamingTheField) {
        "optimisation.constraints[0]: gives neither \"lower\" nor \"upper\""},
       {"released twice",
        [](json& j) { j["optimisation"]["decisions"].push_back(j["optimisation"]["decisions"][0]); },
-       "optimisation.decisions[1]: flash duty is released twice"},
+       "optimisation.decisions[1]: FLASH duty is released twice"},
       {"both senses",
        [](json& j) { j["optimisation"]["objective"]["maximise"] = j["optimisation"]["objective"]["minimise"]; },
        "optimisation.objective: gives both"},

@@ -83,15 +83,6 @@ struct Sweep {
   bool found = false;
 };
 
-// The case's flash specification a decision releases, set to v.
-void set_specification(Case& k, const std::string& label, double v) {
-  if (label == "flash T") k.flash.t = v;
-  else if (label == "flash P") k.flash.p = v;
-  else if (label == "flash VF") k.flash.vf = v;
-  else if (label == "flash duty") k.flash.duty = v;
-  else FAIL() << "no specification for " << label;
-}
-
 // Grid of n points per decision over [lo, hi]; the flowsheet moves along the
 // grid in a serpentine, each Newton solve starting from its neighbour's
 // answer. Returns the best feasible point and its neighbours' spread.
@@ -119,9 +110,9 @@ Sweep sweep(Run& r, const std::vector<std::pair<double, double>>& range, int n) 
       if (!sr.converged) {
         // From the blocks' own initialisation at this point instead, as a
         // simulation of it starts.
-        Case k = r.oc.kase;
-        for (size_t d = 0; d < nd; ++d) set_specification(k, p.decisions[d].label, pt.decisions[d]);
-        fresh = std::make_unique<Flowsheet>(k, library(), fs.ctx.comps);
+        fresh = std::make_unique<Flowsheet>(r.oc.kase, library(), fs.ctx.comps);
+        fresh->build();  // declares the variables; the second build starts from them
+        for (size_t d = 0; d < nd; ++d) fresh->sys_start(p.decisions[d].position, pt.decisions[d]);
         fresh->build();
         sr = solve(*fresh, 1e-10, 50);
         at = fresh.get();
@@ -289,7 +280,7 @@ TEST(OptimiseComplementarity, APhaseVanishingAtTheOptimumHoldsTheExactComplement
   auto r = load(file, FlashBlock::two_phase);
   const auto* tp = dynamic_cast<const TwoPhaseFlash*>(r->fs->flash);
   ASSERT_NE(tp, nullptr);
-  const int64_t nc = r->fs->ctx.nc, vf = r->fs->ctx.vapour_fraction;
+  const int64_t nc = r->fs->ctx.nc, vf = r->fs->flash_unit()->quantity("VF");
   const int64_t u = tp->r(nc) + 1, w = tp->r(nc) + 2;
   const double vf0 = r->fs->sys.x[vf - 1];
   EXPECT_GT(vf0, 0.0);

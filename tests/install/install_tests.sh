@@ -3,6 +3,7 @@
 #   install_tests.sh install     BUILD SOURCE WORK   install into WORK/prefix and check it
 #   install_tests.sh cmake       BUILD SOURCE WORK   a host built with find_package
 #   install_tests.sh pkg-config  BUILD SOURCE WORK   a host built with pkg-config
+#   install_tests.sh fortran     BUILD SOURCE WORK   the Fortran example with the installed module
 #   install_tests.sh relocation  BUILD SOURCE WORK   install, move the prefix, run there
 # SANITIZE_FLAGS (environment): compiler flags for the hosts built here, so
 # that they load libraries built with the sanitizers (such a build keeps the
@@ -29,7 +30,8 @@ check_layout() {
            include/qev/qev.h include/qev/host_services.h include/qev/refhost/thermo.h include/qev/refhost/setup.h \
            lib/cmake/qev/qevConfig.cmake lib/cmake/qev/qevConfigVersion.cmake \
            lib/pkgconfig/qev.pc lib/pkgconfig/qev-refhost.pc \
-           share/qev/data/components.csv share/qev/examples/demo.json share/doc/qev/README.md; do
+           share/qev/data/components.csv share/qev/examples/demo.json share/qev/fortran/qev.f90 \
+           share/doc/qev/README.md; do
     [ -e "$p/$f" ] || fail "$f not installed"
   done
   for l in qev qev_refhost; do
@@ -74,7 +76,8 @@ cmake_host() {
         -DCMAKE_C_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$flags" > "$dir.log" 2>&1 ||
     fail "configuring the find_package host failed: $(tail -20 "$dir.log")"
   cmake --build "$dir" > "$dir.build.log" 2>&1 || fail "building the find_package host failed: $(tail -20 "$dir.build.log")"
-  for host in mw_example_host flash_host; do
+  for host in mw_example_host flash_host mw_fortran_host flash_fortran_host; do
+    [ -x "$dir/$host" ] || continue  # the Fortran hosts need a Fortran compiler
     (cd / && env -u QEV_DATA_DIR "$dir/$host") > "$dir.$host.log" || fail "find_package $host failed: $(cat "$dir.$host.log")"
   done
 }
@@ -94,6 +97,21 @@ pkg_config_host() {
 }
 
 rm -rf "$work"
+# Compiles the installed Fortran module and the flash example with gfortran
+# alone, linked with the flags pkg-config gives, and runs it.
+fortran_host() {
+  local p=$1 exe=$work/fortran-host
+  export PKG_CONFIG_PATH=$p/lib/pkgconfig
+  local libdir
+  libdir=$(pkg-config --variable=libdir qev)
+  mkdir -p "$work/modules"
+  # shellcheck disable=SC2046
+  gfortran $flags -J "$work/modules" -o "$exe" "$(pkg-config --variable=fortransource qev)" \
+     "$p/share/qev/examples/flash_fortran_host.f90" $(pkg-config --libs qev-refhost) -Wl,-rpath,"$libdir" ||
+    fail "building the Fortran host failed"
+  (cd / && env -u QEV_DATA_DIR "$exe") > "$exe.log" || fail "Fortran host failed: $(cat "$exe.log")"
+}
+
 mkdir -p "$work"
 case $what in
   install)
@@ -105,6 +123,7 @@ case $what in
     ;;
   cmake) cmake_host "$prefix" ;;
   pkg-config) pkg_config_host "$prefix" ;;
+  fortran) fortran_host "$prefix" ;;
   relocation)
     install_into "$work/before-move"
     rm -rf "$work/after-move"

@@ -1,0 +1,523 @@
+#include "units.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "flowsheet.h"
+#include "host.h"
+#include "qev/host_services.h"
+
+namespace qevfs {
+namespace {
+
+double s1() { return HOST_SCALE_SETTINGS[0]; }
+double s2() { return HOST_SCALE_SETTINGS[1]; }
+double s3() { return HOST_SCALE_SETTINGS[2]; }
+double s5() { return HOST_SCALE_SETTINGS[4]; }
+
+// The stream variables x(first .. first + nc - 1) as terms.
+double total_flow(System& s, const Stream& st, int64_t nc) {
+  double f = 0;
+  for (int64_t i = 0; i < nc; ++i) f += s.value(st.first + i);
+  return f;
+}
+
+// "a = b" as a row: x(a) - x(b) = 0.
+HostRow equal(const std::string& name, int64_t a, int64_t b, double scale) {
+  HostRow r;
+  r.name = name;
+  r.scale = scale;
+  r.add(1.0, host_var(a)).add(-1.0, host_var(b));
+  return r;
+}
+
+struct PropertyKind {
+  const char* code;
+  Family family;
+  const char* piece;
+  int64_t type;
+};
+const PropertyKind kProperties[] = {
+    {"MW", Family::mw, "MOLWT", kTypeMolecularWeight}, {"EN", Family::en, "ENTH", 6},
+    {"SM", Family::sm, "ENTR", kTypeEntropy},          {"VM", Family::vm, "MVOL", 43},
+    {"CP", Family::cp, "CP", kTypeHeatCapacity},       {"ENC", Family::enc, "ENTH", 6},
+    {"SMC", Family::smc, "ENTR", kTypeEntropy},
+};
+
+double property_scale(int64_t type) {
+  if (type == 6) return s3();
+  if (type == kTypeEntropy || type == kTypeHeatCapacity) return s3() / s2();
+  return 1.0;
+}
+
+// ---- feed ------------------------------------------------------------------
+
+// A stream given by its flows and T and P (or molar enthalpy and P): every
+// variable fixed, the molar enthalpy (or the temperature) from the host's
+// flash of the feed.
+class FeedUnit : public Unit {
+ public:
+  using Unit::Unit;
+  void declare(Flowsheet& fs) override {
+    const Stream& o = *outlets[0];
+    const int64_t nc = fs.ctx.nc;
+    double total = 0;
+    for (int64_t i = 0; i < nc; ++i) {
+      fs.sys_start(o.first + i, spec_.flows[static_cast<size_t>(i)]);
+      total += spec_.flows[static_cast<size_t>(i)];
+    }
+    const double p = spec_.p.value_or(0.0);
+    double t = spec_.t.value_or(0.0), h = spec_.enthalpy.value_or(0.0);
+    if (spec_.t) {
+      if (!feed_enthalpy(fs.ctx.comps, spec_.flows, fs.ctx.selector, t, p, &h))
+        fs.notes.push_back("the host's flash of " + o.name +
+                           " at its T and P did not converge; its enthalpy is approximate");
+    } else if (p > 0 && total > 0) {
+      double found = 0;
+      if (feed_temperature(fs.ctx.comps, spec_.flows, fs.ctx.selector, p, h, &found)) t = found;
+    }
+    fs.sys_start(o.t, t);
+    fs.sys_start(o.p, p);
+    fs.sys_start(o.h, h);
+    for (int64_t v = o.first; v < o.first + nc; ++v) fs.fix_start(v);
+    fs.fix_start(o.t);
+    fs.fix_start(o.p);
+    fs.fix_start(o.h);
+  }
+  void initialise(Flowsheet&) override {}
+};
+
+// ---- units built on a flash block -------------------------------------------
+
+// What the flash-type units share: the unit's T, P, VF and duty, an optional
+// pressure drop from the inlet, the flash block, and its bounds.
+class FlashBased : public Unit {
+ public:
+  using Unit::Unit;
+
+ protected:
+  // The unit's own variables; `dp_default`: a pressure drop of 0 when
+  // neither P nor a pressure drop is given.
+  void declare_state(Flowsheet& fs, bool dp_default) {
+    const UnitSpec& u = spec_;
+    const std::string& n = u.name;
+    const bool drop = u.pressure_drop.has_value() || (dp_default && !u.p);
+    first_var = fs.nhost + 1;
+    t_ = fs.add_var(n + ".TEMP", 22, s2(), u.t.value_or(0.0), u.t.has_value());
+    p_ = fs.add_var(n + ".PRES", 20, s5(), u.p.value_or(0.0), u.p.has_value());
+    vf_ = fs.add_var(n + ".VFRC", 44, 1.0, u.vf.value_or(0.5), u.vf.has_value());
+    q_ = fs.add_var(n + ".DUTY", 13, s3() * s1(), u.duty.value_or(0.0), u.duty.has_value());
+    if (drop) dp_ = fs.add_var(n + ".PDROP", 20, s5(), u.pressure_drop.value_or(0.0), true);
+    last_var = fs.nhost;
+    add_quantity("T", t_);
+    add_quantity("P", p_);
+    add_quantity("VF", vf_);
+    add_quantity("duty", q_);
+    if (dp_) add_quantity("pressure_drop", dp_);
+  }
+
+  FlashBlock block_kind(const Flowsheet& fs) const { return spec_.block.value_or(fs.kase.block); }
+
+  // The specification code from what is given (a pressure drop fixes P).
+  int64_t code() const {
+    const bool t = spec_.t.has_value(), p = spec_.p.has_value() || dp_ != 0;
+    const bool vf = spec_.vf.has_value(), q = spec_.duty.has_value() || fixed_duty_;
+    if (p && q) return 1;
+    if (t && p) return 2;
+    if (p && vf) return 3;
+    if (t && q) return 4;
+    return 5;
+  }
+
+  void pressure_drop_row(HostEquations& h, const Stream& in) {
+    if (!dp_) return;
+    HostRow r;
+    r.name = name() + ".PDROP";
+    r.scale = s5();
+    r.add(1.0, host_var(p_)).add(-1.0, host_var(in.p)).add(1.0, host_var(dp_));
+    h.add(r);
+  }
+
+  // Starting pressure and temperature before mode 3.
+  void start_state(Flowsheet& fs, const Stream& in) {
+    System& s = fs.sys;
+    if (dp_) s.value(p_) = s.value(in.p) - s.value(dp_);
+    else if (!fs.is_fixed(p_) && s.value(p_) <= 0) s.value(p_) = s.value(in.p);
+    if (!fs.is_fixed(t_) && s.value(t_) <= 0) s.value(t_) = s.value(in.t);
+  }
+
+  // Bubble and dew points on the two-phase flash: VF exactly 0 or 1 holds
+  // the matching slack at zero and drops the row that is identically zero.
+  void hold_bubble_or_dew(Flowsheet& fs) {
+    if (!spec_.vf || flash->is_general() || (*spec_.vf != 0.0 && *spec_.vf != 1.0)) return;
+    const bool at_zero = *spec_.vf == 0.0;
+    held_slack = flash->slack_held(fs.sys, at_zero);
+    dropped_row = flash->row_dropped(fs.sys, at_zero);
+    fs.hold(held_slack, dropped_row);
+  }
+
+  // Bounds of the unit's temperature and pressure around the initialised
+  // values (the two-phase flash bounds its own temperature the same way).
+  void bound_state(Flowsheet& fs) {
+    System& s = fs.sys;
+    const double t0 = s.value(t_), p0 = s.value(p_);
+    if (!fs.is_fixed(t_) && t0 > 0) {
+      s.lower[t_ - 1] = 0.5 * t0;
+      s.upper[t_ - 1] = 1.5 * t0;
+      s.step[t_ - 1] = 0.15 * t0;
+    }
+    if (!fs.is_fixed(p_) && p0 > 0) {
+      s.lower[p_ - 1] = 1e-3 * p0;
+      s.upper[p_ - 1] = 1e3 * p0;
+      s.step[p_ - 1] = 0.5 * p0;
+    }
+    if (!flash->is_general()) {
+      s.lower[vf_ - 1] = 0.0;
+      s.upper[vf_ - 1] = 1.0;
+      s.step[vf_ - 1] = 1.0;
+    }
+  }
+
+  FlashPorts ports_from(const Stream& in) const {
+    FlashPorts f;
+    f.feed_first = in.first;
+    f.feed_enthalpy = in.h;
+    f.pressure = p_;
+    f.temperature = t_;
+    f.vapour_fraction = vf_;
+    f.duty = q_;
+    f.code = code();
+    return f;
+  }
+
+  int64_t t_ = 0, p_ = 0, vf_ = 0, q_ = 0, dp_ = 0;
+  bool fixed_duty_ = false;  // a valve: adiabatic
+};
+
+// The library's flash: one inlet, vapour and liquid outlets. The outlets'
+// component flows are the block's product flows; their molar enthalpies
+// come from the phase enthalpy relation on each product (defined for a
+// vanished phase too: the incipient phase's); their T and P equal the
+// unit's.
+class FlashUnit : public FlashBased {
+ public:
+  // single_flash: the property relations keep the single-flash case's
+  // names (VAP.MOLWT, block VAP) instead of the unit's (D1.VAP.MOLWT, F1V).
+  FlashUnit(const UnitSpec& spec, bool single_flash) : FlashBased(spec), single_(single_flash) {}
+
+  void declare(Flowsheet& fs) override {
+    const Stream& in = *inlets[0];
+    const Stream& v = *outlets[0];
+    const Stream& l = *outlets[1];
+    declare_state(fs, false);
+    FlashPorts ports = ports_from(in);
+    ports.vapour_first = v.first;
+    ports.liquid_first = l.first;
+    flash = &fs.add_flash(this, block_kind(fs), ports);
+    const std::string& label = flash->label();
+    hv_ = &fs.add_property(this, Family::en, true, *flash, v.h, label + "HV");
+    hl_ = &fs.add_property(this, Family::en, false, *flash, l.h, label + "HL");
+    HostEquations& h = fs.add_host_block(this, name() + " links");
+    h.add(equal(v.name + ".TEMP", v.t, t_, s2()));
+    h.add(equal(l.name + ".TEMP", l.t, t_, s2()));
+    h.add(equal(v.name + ".PRES", v.p, p_, s5()));
+    h.add(equal(l.name + ".PRES", l.p, p_, s5()));
+    pressure_drop_row(h, in);
+    declare_properties(fs);
+  }
+
+  void after_dim(Flowsheet& fs) override { hold_bubble_or_dew(fs); }
+
+  void initialise(Flowsheet& fs) override {
+    System& s = fs.sys;
+    start_state(fs, *inlets[0]);
+    fs.initialise_flash(*flash);
+    for (const Stream* o : outlets) {
+      s.value(o->t) = s.value(t_);
+      s.value(o->p) = s.value(p_);
+    }
+    fs.settle(*hv_);
+    fs.settle(*hl_);
+    for (PropertyBlock* b : properties) fs.settle(*b);
+  }
+
+  void bound(Flowsheet& fs) override { bound_state(fs); }
+
+ private:
+  // The property relations asked for on each product.
+  void declare_properties(Flowsheet& fs) {
+    for (const PropertyKind& k : kProperties) {
+      for (bool vapour : {true, false}) {
+        const auto& wanted = vapour ? spec_.report_vapour : spec_.report_liquid;
+        if (std::find(wanted.begin(), wanted.end(), k.code) == wanted.end()) continue;
+        if (!fs.family_available(k.family)) {
+          fs.note_missing(k.code);
+          continue;
+        }
+        const bool direct = k.family == Family::enc || k.family == Family::smc;
+        const std::string id = single_ ? std::string(vapour ? "VAP" : "LIQ") + (direct ? "D" : "")
+                                       : flash->label() + (vapour ? "V" : "L") + (direct ? "D" : "");
+        const std::string owner = single_ ? std::string() : name() + ".";
+        const int64_t var = fs.add_var(owner + (vapour ? "VAP" : "LIQ") + (direct ? "D" : "") + "." + k.piece,
+                                       k.type, property_scale(k.type), 0.0, false);
+        properties.push_back(&fs.add_property(this, k.family, vapour, *flash, var, id));
+      }
+    }
+  }
+
+  bool single_;
+  PropertyBlock* hv_ = nullptr;
+  PropertyBlock* hl_ = nullptr;
+};
+
+// Heater, cooler and valve: a flash block whose two products the host
+// recombines into one outlet, so that the outlet's phase split is known.
+class RecombinedFlash : public FlashBased {
+ public:
+  RecombinedFlash(const UnitSpec& spec, bool valve) : FlashBased(spec) { fixed_duty_ = valve; }
+
+  void declare(Flowsheet& fs) override {
+    const Stream& in = *inlets[0];
+    const Stream& o = *outlets[0];
+    const int64_t nc = fs.ctx.nc;
+    declare_state(fs, !fixed_duty_);
+    if (fixed_duty_) fs.fix_start(q_);
+    flash = &fs.add_flash(this, block_kind(fs), ports_from(in));
+    HostEquations& h = fs.add_host_block(this, name() + " outlet");
+    for (int64_t i = 0; i < nc; ++i) {
+      HostRow r;
+      r.name = o.name + "." + fs.component_id(i) + ".FLOW";
+      r.scale = s1();
+      r.add(1.0, host_var(o.first + i))
+          .add(-1.0, {flash->index_cell(20), i})
+          .add(-1.0, {flash->index_cell(21), i});
+      h.add(r);
+    }
+    HostRow e;
+    e.name = o.name + ".ENTH";
+    e.scale = s1() * s3();
+    for (int64_t i = 0; i < nc; ++i) e.add(1.0, host_var(o.h), host_var(o.first + i));
+    e.add(-1.0, {flash->index_cell(24), 0}).add(-1.0, {flash->index_cell(25), 0});
+    h.add(e);
+    h.add(equal(o.name + ".TEMP", o.t, t_, s2()));
+    h.add(equal(o.name + ".PRES", o.p, p_, s5()));
+    pressure_drop_row(h, in);
+  }
+
+  void after_dim(Flowsheet& fs) override { hold_bubble_or_dew(fs); }
+
+  void initialise(Flowsheet& fs) override {
+    System& s = fs.sys;
+    const Stream& in = *inlets[0];
+    const Stream& o = *outlets[0];
+    start_state(fs, in);
+    fs.initialise_flash(*flash);
+    const int64_t v1 = flash->position(20), l1 = flash->position(21);
+    for (int64_t i = 0; i < fs.ctx.nc; ++i) s.value(o.first + i) = s.value(v1 + i) + s.value(l1 + i);
+    const double f = total_flow(s, o, fs.ctx.nc);
+    const double hv = s.value(flash->position(24)), hl = s.value(flash->position(25));
+    s.value(o.h) = f > 0 ? (hv + hl) / f : s.value(in.h);
+    s.value(o.t) = s.value(t_);
+    s.value(o.p) = s.value(p_);
+  }
+
+  void bound(Flowsheet& fs) override { bound_state(fs); }
+};
+
+// ---- mixer and splitter -----------------------------------------------------
+
+// Any number of inlets, one outlet: component and enthalpy balances, the
+// outlet pressure the lowest inlet pressure unless given, and the outlet
+// temperature from an adiabatic flash block on the outlet itself (so its
+// phase split is known).
+class MixerUnit : public Unit {
+ public:
+  using Unit::Unit;
+  void declare(Flowsheet& fs) override {
+    const Stream& o = *outlets[0];
+    const int64_t nc = fs.ctx.nc;
+    first_var = fs.nhost + 1;
+    vf_ = fs.add_var(name() + ".VFRC", 44, 1.0, 0.5, false);
+    q_ = fs.add_var(name() + ".DUTY", 13, s3() * s1(), 0.0, true);
+    last_var = fs.nhost;
+    add_quantity("VF", vf_);
+    add_quantity("T", o.t);
+    add_quantity("P", o.p);
+    if (spec_.p) {
+      fs.sys_start(o.p, *spec_.p);
+      fs.fix_start(o.p);
+    }
+    HostEquations& h = fs.add_host_block(this, name() + " balances");
+    for (int64_t i = 0; i < nc; ++i) {
+      HostRow r;
+      r.name = o.name + "." + fs.component_id(i) + ".FLOW";
+      r.scale = s1();
+      r.add(1.0, host_var(o.first + i));
+      for (const Stream* in : inlets) r.add(-1.0, host_var(in->first + i));
+      h.add(r);
+    }
+    HostRow e;
+    e.name = o.name + ".ENTH";
+    e.scale = s1() * s3();
+    for (int64_t i = 0; i < nc; ++i) e.add(1.0, host_var(o.h), host_var(o.first + i));
+    for (const Stream* in : inlets)
+      for (int64_t i = 0; i < nc; ++i) e.add(-1.0, host_var(in->h), host_var(in->first + i));
+    h.add(e);
+    if (!spec_.p) {
+      HostRow r;
+      r.name = o.name + ".PRES";
+      r.scale = s5();
+      r.out = host_var(o.p);
+      for (const Stream* in : inlets) r.min_of.push_back(host_var(in->p));
+      h.add(r);
+    }
+    FlashPorts f;
+    f.feed_first = o.first;
+    f.feed_enthalpy = o.h;
+    f.pressure = o.p;
+    f.temperature = o.t;
+    f.vapour_fraction = vf_;
+    f.duty = q_;
+    f.code = 1;
+    flash = &fs.add_flash(this, spec_.block.value_or(fs.kase.block), f);
+  }
+
+  void initialise(Flowsheet& fs) override {
+    System& s = fs.sys;
+    const Stream& o = *outlets[0];
+    const int64_t nc = fs.ctx.nc;
+    double energy = 0, tsum = 0, fsum = 0, pmin = INFINITY;
+    for (int64_t i = 0; i < nc; ++i) s.value(o.first + i) = 0;
+    for (const Stream* in : inlets) {
+      const double f = total_flow(s, *in, nc);
+      for (int64_t i = 0; i < nc; ++i) s.value(o.first + i) += s.value(in->first + i);
+      energy += f * s.value(in->h);
+      tsum += f * s.value(in->t);
+      fsum += f;
+      pmin = std::min(pmin, s.value(in->p));
+    }
+    if (fsum > 0) {
+      s.value(o.h) = energy / fsum;
+      s.value(o.t) = tsum / fsum;
+    }
+    if (!fs.is_fixed(o.p)) s.value(o.p) = pmin;
+    fs.initialise_flash(*flash);
+  }
+
+  void bound(Flowsheet& fs) override {
+    System& s = fs.sys;
+    const Stream& o = *outlets[0];
+    const double t0 = s.value(o.t);
+    if (t0 > 0) {
+      s.lower[o.t - 1] = 0.5 * t0;
+      s.upper[o.t - 1] = 1.5 * t0;
+      s.step[o.t - 1] = 0.15 * t0;
+    }
+    if (!flash->is_general()) {
+      s.lower[vf_ - 1] = 0.0;
+      s.upper[vf_ - 1] = 1.0;
+      s.step[vf_ - 1] = 1.0;
+    }
+  }
+
+ private:
+  int64_t vf_ = 0, q_ = 0;
+};
+
+// One inlet, two or more outlets at the inlet's state; a split fraction per
+// outlet but the last, which takes the rest.
+class SplitterUnit : public Unit {
+ public:
+  using Unit::Unit;
+  void declare(Flowsheet& fs) override {
+    const Stream& in = *inlets[0];
+    const int64_t nc = fs.ctx.nc;
+    first_var = fs.nhost + 1;
+    for (size_t k = 0; k + 1 < outlets.size(); ++k) {
+      const std::string q = "fraction" + std::to_string(k + 1);
+      fractions_.push_back(fs.add_var(name() + ".FRAC" + std::to_string(k + 1), 44, 1.0,
+                                      spec_.fractions[k], true));
+      add_quantity(q, fractions_.back());
+    }
+    last_var = fs.nhost;
+    HostEquations& h = fs.add_host_block(this, name() + " split");
+    for (size_t k = 0; k < outlets.size(); ++k) {
+      const Stream& o = *outlets[k];
+      for (int64_t i = 0; i < nc; ++i) {
+        HostRow r;
+        r.name = o.name + "." + fs.component_id(i) + ".FLOW";
+        r.scale = s1();
+        r.add(1.0, host_var(o.first + i));
+        if (k + 1 < outlets.size()) {
+          r.add(-1.0, host_var(fractions_[k]), host_var(in.first + i));
+        } else {
+          r.add(-1.0, host_var(in.first + i));
+          for (size_t j = 0; j + 1 < outlets.size(); ++j) r.add(1.0, host_var(outlets[j]->first + i));
+        }
+        h.add(r);
+      }
+      h.add(equal(o.name + ".TEMP", o.t, in.t, s2()));
+      h.add(equal(o.name + ".PRES", o.p, in.p, s5()));
+      h.add(equal(o.name + ".ENTH", o.h, in.h, s3()));
+    }
+  }
+
+  void initialise(Flowsheet& fs) override {
+    System& s = fs.sys;
+    const Stream& in = *inlets[0];
+    const int64_t nc = fs.ctx.nc;
+    for (int64_t i = 0; i < nc; ++i) {
+      double rest = s.value(in.first + i);
+      for (size_t k = 0; k < outlets.size(); ++k) {
+        const double f = k + 1 < outlets.size() ? s.value(fractions_[k]) * s.value(in.first + i) : rest;
+        s.value(outlets[k]->first + i) = f;
+        rest -= f;
+      }
+    }
+    for (const Stream* o : outlets) {
+      s.value(o->t) = s.value(in.t);
+      s.value(o->p) = s.value(in.p);
+      s.value(o->h) = s.value(in.h);
+    }
+  }
+
+  void bound(Flowsheet& fs) override {
+    for (int64_t f : fractions_) {
+      fs.sys.lower[f - 1] = 0.0;
+      fs.sys.upper[f - 1] = 1.0;
+    }
+  }
+
+ private:
+  std::vector<int64_t> fractions_;
+};
+
+}  // namespace
+
+int64_t Unit::quantity(const std::string& name) const {
+  for (const Quantity& q : quantities_)
+    if (q.name == name) return q.var;
+  return 0;
+}
+
+Connections connections_of(const std::string& type) {
+  if (type == "feed") return {0, 1};
+  if (type == "mixer") return {-1, 1};
+  if (type == "splitter") return {1, -2};
+  if (type == "flash") return {1, 2};
+  return {1, 1};  // heater, cooler, valve
+}
+
+std::unique_ptr<Unit> make_unit(const UnitSpec& spec, bool single_flash) {
+  const std::string& t = spec.type;
+  if (t == "feed") return std::make_unique<FeedUnit>(spec);
+  if (t == "mixer") return std::make_unique<MixerUnit>(spec);
+  if (t == "splitter") return std::make_unique<SplitterUnit>(spec);
+  if (t == "flash") return std::make_unique<FlashUnit>(spec, single_flash);
+  if (t == "heater" || t == "cooler") return std::make_unique<RecombinedFlash>(spec, false);
+  if (t == "valve") return std::make_unique<RecombinedFlash>(spec, true);
+  throw InputError(spec.field + ".type: unknown unit type \"" + t +
+                   "\" (feed, mixer, splitter, flash, heater, cooler, valve)");
+}
+
+}  // namespace qevfs

@@ -1,0 +1,230 @@
+// What the qev command claims about an answer: a converged answer is finite
+// and balanced in every value it prints, a failed one shows "n/a" in its
+// text and leaves a value out of its JSON with a reason, and never prints a
+// NaN or an infinity in either.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "support/cli_runner.h"
+
+namespace {
+
+using nlohmann::json;
+using qevtest::run_qev;
+using qevtest::write_file;
+
+const char* const kBlocks[] = {"two-phase", "general"};
+
+// Every number in a JSON document, with its path; nulls (what a NaN or an
+// infinity becomes) reported as failures.
+void expect_no_null(const json& j, const std::string& path, const std::string& what) {
+  if (j.is_null()) ADD_FAILURE() << what << ": " << path << " is null";
+  if (j.is_number_float()) {
+    EXPECT_TRUE(std::isfinite(j.get<double>())) << what << ": " << path;
+  }
+  if (j.is_object())
+    for (auto it = j.begin(); it != j.end(); ++it) expect_no_null(*it, path + "." + it.key(), what);
+  if (j.is_array())
+    for (size_t i = 0; i < j.size(); ++i) expect_no_null(j[i], path + "[" + std::to_string(i) + "]", what);
+}
+
+void expect_no_nan_text(const std::string& out, const std::string& what) {
+  for (const char* word : {"nan", "NaN", "inf", "INF"})
+    EXPECT_EQ(out.find(word), std::string::npos) << what << ": \"" << word << "\" in\n" << out;
+}
+
+double sum(const json& v) {
+  double s = 0;
+  for (const auto& d : v) s += d.get<double>();
+  return s;
+}
+
+TEST(CliHonest, AComponentWithoutFeedHasTheModelsKValue) {
+  // y / x is 0 / 0 for it: the K-value reported is the model's at the
+  // answer (constant-k: the one given), never an infinity.
+  struct Case {
+    const char* thermo;
+    double expect_k1;  // NAN: only finite and positive
+    bool same;         // both blocks reach the same answer
+  };
+  // Peng-Robinson: the two-phase block's start from the host's flash, which
+  // fails on a feed with a zero entry, ends on another root of its
+  // equations (a liquid) than the general block (two phases).
+  const Case cases[] = {
+      {R"({"model": "constant-k", "k": [2.0, 3.0, 0.5]})", 3.0, true},
+      {R"({"model": "peng-robinson"})", NAN, false},
+      {R"({"model": "ideal"})", NAN, true},
+  };
+  for (const Case& c : cases) {
+    json k;
+    for (const char* block : kBlocks) {
+      const json kase = {{"components", {"METHANE", "ETHANE", "PROPANE"}},
+                         {"thermo", json::parse(c.thermo)},
+                         {"feed", {{"flows", {0.5, 0.0, 0.5}}, {"T", 250.0}, {"P", 2e6}}},
+                         {"flash", {{"T", 250.0}, {"P", 2e6}, {"block", block}}}};
+      const std::string what = std::string(c.thermo) + " " + block;
+      const qevtest::CliRun r = run_qev("solve " + write_file("no-feed.json", kase.dump()).string() + " --json");
+      ASSERT_EQ(r.status, 0) << what << ": " << r.err;
+      const json j = r.json();
+      expect_no_null(j, "", what);
+      ASSERT_TRUE(j["K"][1].is_number()) << what;
+      const double k1 = j["K"][1].get<double>();
+      EXPECT_TRUE(std::isfinite(k1) && k1 > 0) << what << ": " << k1;
+      if (!std::isnan(c.expect_k1)) {
+        EXPECT_NEAR(k1, c.expect_k1, 1e-12) << what;
+      }
+      if (k.is_null()) {
+        k = j["K"];
+      } else if (c.same) {
+        EXPECT_NEAR(j["K"][1].get<double>(), k[1].get<double>(), 1e-8 * k1) << what << ": blocks differ";
+      }
+      const qevtest::CliRun text = run_qev("solve " + write_file("no-feed.json", kase.dump()).string());
+      expect_no_nan_text(text.out, what);
+    }
+  }
+}
+
+TEST(CliHonest, AsManyComponentsAsTheHostEvaluatesSolveBalanced) {
+  // 64 components is the reference host's limit (65 is refused as input).
+  json comps = json::array(), flows = json::array();
+  for (int i = 0; i < 64; ++i) {
+    comps.push_back({{"id", "C" + std::to_string(i)}, {"tc", 250.0 + 3 * i}, {"pc", 4e6}, {"omega", 0.1}});
+    flows.push_back(1.0);
+  }
+  for (const char* block : kBlocks) {
+    const json kase = {{"components", comps},
+                       {"thermo", {{"model", "peng-robinson"}}},
+                       {"feed", {{"flows", flows}, {"T", 300.0}, {"P", 1e6}}},
+                       {"flash", {{"T", 300.0}, {"P", 1e6}, {"block", block}}}};
+    const qevtest::CliRun r = run_qev("solve " + write_file("c64.json", kase.dump()).string() + " --json");
+    ASSERT_EQ(r.status, 0) << block << ": " << r.err;
+    const json j = r.json();
+    expect_no_null(j, "", block);
+    EXPECT_NEAR(j["V"].get<double>() + j["L"].get<double>(), 64.0, 1e-9) << block;
+    EXPECT_NEAR(sum(j["vapour_flows"]) + sum(j["liquid_flows"]), 64.0, 1e-9) << block;
+  }
+}
+
+TEST(CliHonest, FailedSolvesShowNotAvailableAndNeverNaN) {
+  // Solves that stop short: hydrogen driven towards 10 K by a vapour
+  // fraction, an iteration limit, an unreachable feed enthalpy.
+  const char* const cases[] = {
+      R"({"components": ["HYDROGEN", "METHANE"], "thermo": {"model": "peng-robinson"},
+          "feed": {"flows": [0.9, 0.1], "T": 300, "P": 1e6}, "flash": {"P": 1e6, "VF": 0.5}})",
+      R"({"components": ["METHANE", "ETHANE"], "thermo": {"model": "peng-robinson"},
+          "feed": {"flows": [0.5, 0.5], "enthalpy": 9e10}, "flash": {"P": 1e6, "duty": 0}})",
+      R"({"components": ["METHANE", "ETHANE"], "thermo": {"model": "peng-robinson"},
+          "feed": {"flows": [0.5, 0.5], "T": 250, "P": 1e6}, "flash": {"P": 1e6, "duty": -1e7},
+          "solver": {"max_iterations": 1, "tolerance": 1e-300}})",
+  };
+  for (const char* c : cases) {
+    for (const char* block : kBlocks) {
+      const std::string what = std::string(block) + " " + c;
+      const auto file = write_file("fails.json", c).string();
+      const qevtest::CliRun r = run_qev("solve " + file + " --json --block " + block);
+      EXPECT_EQ(r.status, 1) << what << ": " << r.err;
+      const json j = r.json();
+      EXPECT_FALSE(j["converged"].get<bool>()) << what;
+      expect_no_null(j, "", what);
+      if (j.contains("omitted")) {
+        for (auto it = j["omitted"].begin(); it != j["omitted"].end(); ++it)
+          EXPECT_NE(it->get<std::string>().find("not a finite number"), std::string::npos) << what;
+      }
+      const qevtest::CliRun text = run_qev("solve " + file + " --block " + block);
+      EXPECT_EQ(text.status, 1) << what;
+      expect_no_nan_text(text.out, what);
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CliJacobianCheck, ExitStatusSaysWhetherAnEntryExceedsTheTolerance) {
+  const std::string demo = QEV_SOURCE_DIR "/examples/demo.json";
+  const qevtest::CliRun ok = run_qev("solve " + demo + " --check-jacobian");
+  EXPECT_EQ(ok.status, 0) << ok.out;
+  EXPECT_NE(ok.out.find("0 entries above the tolerance 0.01"), std::string::npos) << ok.out;
+  // The direct-call enthalpy relation's composition columns are listed
+  // apart, and only there.
+  const size_t apart = ok.out.find("known by design");
+  ASSERT_NE(apart, std::string::npos) << ok.out;
+  const size_t first_enc = ok.out.find("LIQD.BLKEQN.LIQENTH / BLK.F1_");
+  EXPECT_GT(first_enc, apart) << ok.out;
+  // A tolerance no difference meets: status 1, and the count.
+  const qevtest::CliRun strict = run_qev("solve " + demo + " --check-jacobian --jacobian-tolerance 1e-14");
+  EXPECT_EQ(strict.status, 1) << strict.out;
+  EXPECT_NE(strict.out.find("above the tolerance 1e-14"), std::string::npos) << strict.out;
+  EXPECT_EQ(strict.out.find("\n  0 entries above"), std::string::npos) << strict.out;
+  for (const char* bad : {"-1", "0", "x", "nan", "inf"}) {
+    const qevtest::CliRun r = run_qev("solve " + demo + " --check-jacobian --jacobian-tolerance " + bad);
+    EXPECT_EQ(r.status, 2) << bad << ": " << r.err;
+    EXPECT_NE(r.err.find("--jacobian-tolerance"), std::string::npos) << bad << ": " << r.err;
+    EXPECT_EQ(r.out, "") << bad;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CliHonestProps, AStateWithoutSoundValuesSaysSoAndExitsOne) {
+  // n-heptane "vapour" at 150 K and 100 MPa: no vapour exists there; the
+  // fugacity coefficient overflows and the heat capacity comes out negative.
+  const json bad = json::parse(R"({"components": ["NHEPTANE"], "thermo": {"model": "peng-robinson"},
+      "states": [{"T": 150, "P": 1e8, "phase": "vapour", "composition": [1]},
+                 {"T": 300, "P": 1e5, "phase": "liquid", "composition": [1]}]})");
+  const auto file = write_file("props-bad.json", bad.dump()).string();
+  const qevtest::CliRun r = run_qev("props " + file + " --json");
+  EXPECT_EQ(r.status, 1) << r.err;
+  const json j = r.json();
+  expect_no_null(j, "", "props");
+  const json& s = j["states"][0];
+  EXPECT_FALSE(s["ok"].get<bool>());
+  ASSERT_TRUE(s.contains("problems"));
+  EXPECT_FALSE(s["problems"].empty());
+  for (const char* key : {"fugacity_coefficients", "enthalpy", "entropy", "molar_volume", "heat_capacity"})
+    EXPECT_TRUE(s.contains(key) || s["omitted"].contains(key)) << key;
+  // The liquid at ambient conditions is sound.
+  EXPECT_TRUE(j["states"][1]["ok"].get<bool>()) << j["states"][1].dump();
+  EXPECT_FALSE(j["states"][1].contains("problems"));
+  const qevtest::CliRun text = run_qev("props " + file);
+  EXPECT_EQ(text.status, 1);
+  EXPECT_NE(text.out.find("NOT SOUND"), std::string::npos) << text.out;
+  expect_no_nan_text(text.out, "props text");
+}
+
+TEST(CliHonestProps, EveryStateOfAColdAndDenseSweepIsFiniteOrFlagged) {
+  // Low temperatures and high pressures, both phases: every state either
+  // has finite values with a positive heat capacity, or says it has not.
+  json q = json::parse(R"({"components": ["METHANE", "NHEPTANE"], "thermo": {"model": "peng-robinson"}})");
+  q["states"] = json::array();
+  for (double t : {60.0, 150.0, 300.0})
+    for (double p : {1e3, 1e7, 1e9})
+      for (const char* phase : {"liquid", "vapour"})
+        q["states"].push_back({{"T", t}, {"P", p}, {"phase", phase}, {"x", {0.3, 0.7}}, {"y", {0.9, 0.1}}});
+  const qevtest::CliRun r = run_qev("props " + write_file("props-sweep.json", q.dump()).string() + " --json");
+  ASSERT_TRUE(r.status == 0 || r.status == 1) << r.err;
+  const json j = r.json();
+  expect_no_null(j, "", "sweep");
+  bool all_ok = true;
+  for (const json& s : j["states"]) {
+    const bool ok = s["ok"].get<bool>();
+    all_ok = all_ok && ok;
+    if (ok) {
+      EXPECT_FALSE(s.contains("omitted")) << s.dump();
+      EXPECT_GT(s["heat_capacity"].get<double>(), 0.0) << s.dump();
+      EXPECT_GT(s["molar_volume"].get<double>(), 0.0) << s.dump();
+    } else {
+      EXPECT_FALSE(s["problems"].empty()) << s.dump();
+    }
+  }
+  EXPECT_EQ(r.status, all_ok ? 0 : 1);
+}
+
+}  // namespace
