@@ -119,14 +119,16 @@ int solve_case(const Options& o) {
       sr = std::move(sr2);
       check = check2;
     } else {
+      // The first answer stands, judged as it was.
       refhost::thermo::set_stable_roots(false);
-      fs->build();
-      sr = solve(*fs, c.solver.tolerance, c.solver.max_iterations);
-      check = check_answer(*fs);
     }
   }
   if (sr.converged && !check.valid) sr.converged = false, sr.message = check.v.reason;
   verify_answer(*fs, sr);
+  if (!sr.converged && c.thermo.model == refhost::thermo::Model::peng_robinson) {
+    const std::string none = missing_saturation_point(*fs);
+    if (!none.empty()) sr.message = none;
+  }
   if (o.json) {
     nlohmann::ordered_json j = to_json(*fs, sr);
     j["verification"] = check_json(check);

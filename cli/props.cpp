@@ -80,6 +80,9 @@ Evaluated evaluate(const StateQuery& s, const std::vector<int64_t>& comps, int64
                  &err_k);
   }
   if (!ok || err_h || err_v || err_s || err_k) e.problems.push_back("the host reported an evaluation error");
+  if (sp.pseudo)
+    e.problems.push_back(std::string("the cubic has no ") + (s.liquid ? "liquid" : "vapour") +
+                         " root of this composition here: evaluated on a pseudo-root");
   if (!finite(e.phi)) e.problems.push_back("a fugacity coefficient is not finite");
   if (!finite(e.k)) e.problems.push_back("a K-value is not finite");
   for (double d : {e.h, e.s, e.v, e.cp})

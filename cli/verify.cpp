@@ -19,6 +19,24 @@ AnswerCheck check_answer(qevfs::Flowsheet& fs) {
   return c;
 }
 
+std::string missing_saturation_point(const qevfs::Flowsheet& fs) {
+  const FlashSpec& spec = fs.single->flash;
+  if (!spec.vf || !(*spec.vf <= 0.0 || *spec.vf >= 1.0) || (!spec.t && !spec.p)) return "";
+  refhost::thermo::FlashRequest rq;
+  const bool at_p = spec.p.has_value();
+  rq.spec = at_p ? refhost::thermo::FlashSpec::p_vf : refhost::thermo::FlashSpec::t_vf;
+  rq.p = at_p ? *spec.p : 0.0;
+  rq.t = at_p ? (spec.t ? *spec.t : 0.0) : *spec.t;
+  rq.vf = *spec.vf;
+  refhost::thermo::FlashResult r;
+  refhost::thermo::flash(fs.ctx.comps.data(), fs.single->feed.flows.data(), fs.ctx.nc, fs.ctx.selector, rq, &r);
+  if (!r.no_saturation_point) return "";
+  char buf[128];
+  std::snprintf(buf, sizeof buf, "no %s point at %s = %.6g %s", *spec.vf <= 0.0 ? "bubble" : "dew", at_p ? "P" : "T",
+                at_p ? *spec.p : *spec.t, at_p ? "Pa" : "K");
+  return buf;
+}
+
 void write_check(std::ostream& out, const AnswerCheck& c) {
   char line[256];
   out << "\n  verification on real roots: " << (c.valid ? "a valid equilibrium" : c.v.reason) << "\n";

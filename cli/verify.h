@@ -4,6 +4,7 @@
 #pragma once
 
 #include <ostream>
+#include <string>
 
 #include <nlohmann/json.hpp>
 
@@ -21,6 +22,11 @@ struct AnswerCheck {
 // Verifies the flowsheet's current answer: the feed, T, P, VF and the two
 // phase compositions the flash block holds.
 AnswerCheck check_answer(qevfs::Flowsheet& fs);
+
+// For a bubble or dew point on the equation of state: "no bubble point at
+// P = ... Pa" (or dew, or at T = ... K) when the host's flash engine finds
+// none, else "".
+std::string missing_saturation_point(const qevfs::Flowsheet& fs);
 
 void write_check(std::ostream& out, const AnswerCheck& c);
 nlohmann::ordered_json check_json(const AnswerCheck& c);

@@ -37,6 +37,7 @@ TEST(CliDensePhase, SharedCasesReachTheirVerifiedAnswersWithBothBlocks) {
   const Case cases[] = {
       {"gas14-260K-11MPa.json", 260.0, 0.851682},
       {"gas14-230K-11MPa.json", 230.0, 0.976839},
+      {"methane-propane-bubble-9.2MPa.json", 280.2168, 0.0},
   };
   for (const Case& c : cases) {
     for (const char* block : {"two-phase", "general"}) {
@@ -49,10 +50,34 @@ TEST(CliDensePhase, SharedCasesReachTheirVerifiedAnswersWithBothBlocks) {
       EXPECT_NEAR(j["T"].get<double>(), c.t, 1e-3) << where;
       const json& v = j["verification"];
       EXPECT_TRUE(v["valid"].get<bool>()) << where;
-      EXPECT_EQ(v["phases"].get<int>(), 2) << where;
+      EXPECT_EQ(v["phases"].get<int>(), c.vf > 0.0 ? 2 : 1) << where;
       EXPECT_LT(v["max_fugacity_residual"].get<double>(), 1e-7) << where;
       EXPECT_GE(v["min_tangent_plane_distance"].get<double>(), -1e-7) << where;
     }
+  }
+}
+
+// Hydrogen in n-decane at 5 MPa: half hydrogen cannot boil there (the old
+// search reported a bubble point at 15.5 K, a split of the cubic far below
+// any fluid), a tenth can. The first exits 1 saying so with both blocks,
+// the second converges to a verified bubble point.
+TEST(CliDensePhase, BubblePointsOfHydrogenInDecane) {
+  const std::string base = qevtest::slurp(kDense + "hydrogen-decane-bubble-5MPa.json");
+  for (const char* block : {"two-phase", "general"}) {
+    int status = -1;
+    const json none = solve_file(kDense + "hydrogen-decane-bubble-5MPa.json", block, &status);
+    EXPECT_EQ(status, 1) << block;
+    EXPECT_FALSE(none["converged"].get<bool>()) << block;
+    EXPECT_EQ(none["message"], "no bubble point at P = 5e+06 Pa") << block;
+
+    json some = json::parse(base);
+    some["feed"]["flows"] = {0.1, 0.9};
+    const auto file = qevtest::write_file("h2-decane-0.1.json", some.dump());
+    const json j = solve_file(file.string(), block, &status);
+    ASSERT_EQ(status, 0) << block;
+    EXPECT_TRUE(j["verification"]["valid"].get<bool>()) << block;
+    EXPECT_GT(j["T"].get<double>(), 300.0) << block;
+    EXPECT_LT(j["T"].get<double>(), 617.7) << block;
   }
 }
 

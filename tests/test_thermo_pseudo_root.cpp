@@ -225,4 +225,75 @@ TEST_F(PseudoRoot, PhasesAreContinuousWhereTheirRootVanishes) {
   }
 }
 
+// A pseudo-root far from any fluid: n-heptane asked for its vapour at 150 K
+// and 100 MPa stands at Z in the thousands, where the fugacity coefficient
+// is beyond any double. Every evaluation gives finite values and flags the
+// state; the same vapour at 0.1 MPa is a usable pseudo-root state.
+TEST_F(PseudoRoot, FarPseudoRootsAreFiniteAndFlagged) {
+  const int64_t c7 = th::find_component("NHEPTANE");
+  const double one = 1.0;
+  th::StateProperties sp;
+  EXPECT_FALSE(th::state_properties(Phase::vapour, 150.0, 1e8, &one, 1, &c7, kPR, &sp));
+  EXPECT_TRUE(sp.pseudo);
+  for (double v : {sp.phi[0], sp.lnphi[0], sp.h, sp.s, sp.v, sp.cp, sp.dh_dt, sp.g})
+    EXPECT_TRUE(std::isfinite(v));
+  th::PhaseEvaluation pe;
+  EXPECT_FALSE(th::evaluate_phase(Phase::vapour, 150.0, 1e8, &one, 1, &c7, kPR, &pe));
+  for (double v : {pe.phi[0], pe.dphi_dt[0], pe.dphi_dp[0], pe.dphi_dc[0][0], pe.h, pe.dh_dt, pe.v})
+    EXPECT_TRUE(std::isfinite(v));
+  double k = 0.0;
+  EXPECT_FALSE(th::kvalues(150.0, 1e8, &one, &one, 1, &c7, kPR, &k, nullptr));
+  EXPECT_TRUE(std::isfinite(k));
+  EXPECT_TRUE(th::state_properties(Phase::vapour, 150.0, 1e5, &one, 1, &c7, kPR, &sp));
+  EXPECT_TRUE(sp.pseudo);
+  EXPECT_TRUE(th::state_properties(Phase::liquid, 150.0, 1e8, &one, 1, &c7, kPR, &sp));
+  EXPECT_FALSE(sp.pseudo);
+}
+
+// Without a loop the liquid asked of a vapour-side root is drawn towards the
+// critical reduced density by a weight of its distance from it: a
+// methane-rich gas at 300 K and 8 MPa (b/v 0.12) lies inside that band,
+// where the weight's own derivatives enter. Analytic derivatives by T, P and
+// composition against central differences; at 10 MPa (b/v 0.16, outside
+// the band) the liquid is the real root, as the vapour is.
+TEST_F(PseudoRoot, LiquidOfADenseGasWithoutALoop) {
+  const std::vector<int64_t> comps = ids({"METHANE", "ETHANE", "PROPANE"});
+  const double c[3] = {0.85, 0.1, 0.05}, t = 300.0, p = 8e6;
+  th::PhaseEvaluation pe, u, d;
+  ASSERT_TRUE(th::evaluate_phase(Phase::liquid, t, p, c, 3, comps.data(), kPR, &pe));
+  auto close = [&](double analytic, double numeric, const std::string& what) {
+    EXPECT_NEAR(analytic, numeric, 1e-6 * std::fabs(numeric) + 1e-9 * (1 + std::fabs(pe.h))) << what;
+  };
+  auto compare = [&](double step, const double* dphi, double dh, double dv, const std::string& what) {
+    for (int i = 0; i < 3; ++i) close(dphi[i], (u.phi[i] - d.phi[i]) / (2 * step), what + " phi");
+    close(dh, (u.h - d.h) / (2 * step), what + " h");
+    close(dv, (u.v - d.v) / (2 * step), what + " v");
+  };
+  th::evaluate_phase(Phase::liquid, t + 1e-3, p, c, 3, comps.data(), kPR, &u);
+  th::evaluate_phase(Phase::liquid, t - 1e-3, p, c, 3, comps.data(), kPR, &d);
+  compare(1e-3, pe.dphi_dt, pe.dh_dt, pe.dv_dt, "d/dT");
+  th::evaluate_phase(Phase::liquid, t, p * (1 + 1e-6), c, 3, comps.data(), kPR, &u);
+  th::evaluate_phase(Phase::liquid, t, p * (1 - 1e-6), c, 3, comps.data(), kPR, &d);
+  compare(p * 1e-6, pe.dphi_dp, pe.dh_dp, pe.dv_dp, "d/dP");
+  for (int j = 0; j < 3; ++j) {
+    double cu[3] = {c[0], c[1], c[2]}, cd[3] = {c[0], c[1], c[2]};
+    cu[j] += 1e-6;
+    cd[j] -= 1e-6;
+    th::evaluate_phase(Phase::liquid, t, p, cu, 3, comps.data(), kPR, &u);
+    th::evaluate_phase(Phase::liquid, t, p, cd, 3, comps.data(), kPR, &d);
+    const double dphi[3] = {pe.dphi_dc[0][j], pe.dphi_dc[1][j], pe.dphi_dc[2][j]};
+    compare(1e-6, dphi, pe.dh_dc[j], pe.dv_dc[j], "d/dc" + std::to_string(j));
+  }
+  // Inside the band the liquid is denser than the gas; outside it is the gas.
+  th::StateProperties l, v;
+  th::state_properties(Phase::liquid, t, p, c, 3, comps.data(), kPR, &l);
+  th::state_properties(Phase::vapour, t, p, c, 3, comps.data(), kPR, &v);
+  EXPECT_TRUE(l.pseudo);
+  EXPECT_LT(l.v, v.v);
+  th::state_properties(Phase::liquid, t, 1e7, c, 3, comps.data(), kPR, &l);
+  th::state_properties(Phase::vapour, t, 1e7, c, 3, comps.data(), kPR, &v);
+  EXPECT_FALSE(l.pseudo);
+  EXPECT_DOUBLE_EQ(l.v, v.v);
+}
+
 }  // namespace

@@ -181,6 +181,7 @@ struct StateProperties {
   double g = 0;        // molar Gibbs energy h - T s
   double dg_dt = 0;    // its temperature derivative (-s on a real root)
   double z = 0;        // compressibility factor P v / (R T)
+  bool pseudo = false;  // Peng-Robinson: on a pseudo-root (no root of this kind)
 };
 bool state_properties(Phase ph, double t, double p, const double* x, int64_t n,
                       const int64_t* comps, int64_t selector, StateProperties* out);
@@ -241,6 +242,9 @@ struct FlashResult {
   double y[kMaxComponents];
   double k[kMaxComponents];  // y_i / x_i; incipient-phase K for one phase
   int iterations = 0;
+  // A bubble or dew point asked where none exists (no one-phase state next
+  // to a two-phase one of that kind between the limits of T or P).
+  bool no_saturation_point = false;
 };
 
 // Flashes the feed z (n mole fractions, normalised here) of the given host

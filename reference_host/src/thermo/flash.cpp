@@ -591,6 +591,7 @@ bool monotone_root(F f, double u0, double umin, double umax, double tol, double*
 }
 
 constexpr double kTmin = 5.0, kTmax = 5000.0, kPmin = 1.0, kPmax = 1e10;
+constexpr double kFluidTcFraction = 0.2;
 
 // Vapour-fraction flash for composition-dependent K-values, from
 // the start u0 (ln T or ln P). Inside the two-phase region the TP flash's
@@ -601,7 +602,14 @@ constexpr double kTmin = 5.0, kTmax = 5000.0, kPmin = 1.0, kPmax = 1e10;
 bool vf_flash_eos(const Ctx& c, bool solve_t, double t, double p, double beta, double u0,
                   FlashResult* r) {
   const double sign = solve_t ? 1.0 : -1.0;
-  const double umin = std::log(solve_t ? kTmin : kPmin), umax = std::log(solve_t ? kTmax : kPmax);
+  // Temperatures below a fifth of the feed's mole-averaged critical
+  // temperature are no fluid's (every liquid has frozen there); the cubic
+  // still has splits down there (liquid-liquid ones at 15 K), which are no
+  // bubble or dew points.
+  double tpc = 0.0;
+  for (int64_t i = 0; i < c.n; ++i) tpc += c.z[i] * component(c.comps[i])->tc;
+  const double umin = std::log(solve_t ? std::max(kTmin, kFluidTcFraction * tpc) : kPmin);
+  const double umax = std::log(solve_t ? kTmax : kPmax);
   auto tt = [&](double u) { return solve_t ? std::exp(u) : t; };
   auto pp = [&](double u) { return solve_t ? p : std::exp(u); };
   double u;
@@ -625,26 +633,81 @@ bool vf_flash_eos(const Ctx& c, bool solve_t, double t, double p, double beta, d
     return r->converged;
   }
   const bool bubble = beta <= 0.0;
-  auto side = [&](double uu) {
+  // The boundary sought lies between a one-phase state and a two-phase one
+  // whose vapour fraction is on the side of the target (below 0.5 for a
+  // bubble point, above for a dew point): near a mixture critical point the
+  // one-phase side's label (its single root's density) says nothing, and a
+  // dew boundary borders one-phase states too. Walk both ways from the
+  // start with growing steps until such a pair of neighbours is found.
+  auto two_phase = [&](double uu) {
     tp(c, tt(uu), pp(uu), r);
-    const bool beyond = bubble ? r->vf > 0.0 : r->vf >= 1.0;
-    return sign * (beyond ? 1.0 : -1.0);
+    return r->phases == 2;
   };
-  // Bisect the phase-count change to a narrow bracket [a, b].
-  double a, fa, b, fb;
-  if (!bracket(side, u0, umin, umax, &a, &fa, &b, &fb)) {
-    tp(c, tt(u0), pp(u0), r);
+  auto state = [&](double uu) {
+    if (!two_phase(uu)) return 0;
+    return (bubble ? r->vf < 0.5 : r->vf > 0.5) ? 1 : 2;
+  };
+  const double start = std::clamp(u0, umin, umax);
+  double a = start, b = start;  // one-phase end, two-phase end
+  bool found = false;
+  // 1. A two-phase point: even steps of 0.01 in ln T (ln P) for 30 steps
+  //    each way, then growing ones (a near-critical two-phase strip can be
+  //    narrow).
+  double u2 = start;
+  bool have_two = state(start) != 0;
+  double step = 0.01;
+  for (int it = 1; it <= 90 && !have_two; ++it) {
+    if (it > 30) step *= 1.15;
+    const double off = it <= 30 ? 0.01 * it : 0.3 + step;
+    bool inside = false;
+    for (double dir : {1.0, -1.0}) {
+      const double uu = start + dir * off;
+      if (uu < umin || uu > umax) continue;
+      inside = true;
+      if (state(uu) != 0) {
+        u2 = uu;
+        have_two = true;
+        break;
+      }
+    }
+    if (!inside) break;
+  }
+  // 2. From it, both ways with steps growing from 0.002, to the first
+  //    one-phase state: a boundary of the kind sought when the last
+  //    two-phase state before it has its vapour fraction on the target's
+  //    side.
+  for (int dir = 0; dir < 2 && have_two && !found; ++dir) {
+    double prev = u2, d = 0.002;
+    int prev_state = state(u2);
+    for (int it = 0; it < 200; ++it, d *= 1.3) {
+      const double uu = std::clamp(prev + (dir == 0 ? d : -d), umin, umax);
+      if (uu == prev) break;
+      const int su = state(uu);
+      if (su == 0) {
+        if (prev_state == 1) {
+          a = uu;
+          b = prev;
+          found = true;
+        }
+        break;
+      }
+      prev = uu;
+      prev_state = su;
+    }
+  }
+  if (!found) {
+    // No bubble (dew) point at this pressure (temperature) within the limits.
+    tp(c, tt(start), pp(start), r);
     r->converged = false;
+    r->no_saturation_point = true;
     return false;
   }
   for (int it = 0; it < 200 && std::fabs(b - a) > 1e-7; ++it) {
-    const double m = 0.5 * (a + b), fm = side(m);
-    if ((fm > 0.0) == (fa > 0.0)) a = m; else b = m;
+    const double m = 0.5 * (a + b);
+    if (two_phase(m)) b = m; else a = m;
   }
   // The two-phase side of the bracket gives the starting K-values.
-  const double fa_final = side(a);
-  const double u_two = ((fa_final > 0.0) == bubble) == (sign > 0.0) ? a : b;
-  const double u_one = u_two == a ? b : a;
+  const double u_two = b, u_one = a;
   tp(c, tt(u_two), pp(u_two), r);
   double k[kMaxComponents], x[kMaxComponents], y[kMaxComponents];
   for (int64_t i = 0; i < c.n; ++i) k[i] = r->k[i];
@@ -861,6 +924,7 @@ bool flash(const int64_t* comps, const double* z, int64_t n, int64_t selector,
   }
   out->converged = false;
   out->iterations = 0;
+  out->no_saturation_point = false;
   const bool need_t = req.spec == FlashSpec::t_p || req.spec == FlashSpec::t_duty ||
                       req.spec == FlashSpec::t_vf;
   const bool need_p = req.spec == FlashSpec::t_p || req.spec == FlashSpec::p_duty ||

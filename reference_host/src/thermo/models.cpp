@@ -99,6 +99,30 @@ bool evaluate_activity_free(Phase ph, Model m, double t, double p, const double*
   return true;
 }
 
+// A pseudo-root far from any fluid (a vapour asked of a heavy liquid at
+// 100 MPa stands at Z in the thousands) gives fugacity coefficients beyond
+// any double: such a state is flagged as not evaluable, and its values are
+// clipped to finite ones (ln phi to +-700, the rest to 0 where not finite).
+bool finite_or_flagged(int64_t n, unsigned what, Eval* out) {
+  bool ok = true;
+  auto keep = [&](double& v, double limit) {
+    if (!std::isfinite(v)) {
+      v = std::isnan(v) ? 0.0 : std::copysign(limit, v);
+      ok = false;
+    } else if (std::fabs(v) > limit) {
+      v = std::copysign(limit, v);
+      ok = false;
+    }
+  };
+  if (what & (kPhi | kPhiT))
+    for (int64_t i = 0; i < n; ++i) {
+      keep(out->lnphi[i], 700.0);
+      if (what & kPhiT) keep(out->dlnphi_dt[i], 1e300);
+    }
+  for (double* v : {&out->h, &out->dh_dt, &out->s, &out->ds_dt, &out->v, &out->dv_dt}) keep(*v, 1e300);
+  return ok;
+}
+
 bool evaluate_pr(Phase ph, double t, double p, const double* x, int64_t n,
                  const int64_t* comps, unsigned what, Eval* out) {
   const double R = kGasConstant;
@@ -153,7 +177,7 @@ bool evaluate_pr(Phase ph, double t, double p, const double* x, int64_t n,
   }
   out->v = z * R * t / p;
   out->dv_dt = R * (t * dz + z) / p;
-  return ok;
+  return finite_or_flagged(n, what, out) && ok;
 }
 
 }  // namespace
@@ -234,6 +258,7 @@ bool state_properties(Phase ph, double t, double p, const double* x, int64_t n,
   out->dv_dt = e.dv_dt;
   out->g = e.h - st.t * e.s;
   out->z = e.z;
+  out->pseudo = e.pseudo;
   return ok;
 }
 

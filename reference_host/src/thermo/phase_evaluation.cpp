@@ -136,7 +136,27 @@ bool evaluate_pr_full(Phase ph, double t, double p, const double* c, int64_t n,
           &out->dh_dc[j], &out->dv_dc[j]);
     for (int64_t i = 0; i < n; ++i) out->dphi_dc[i][j] = out->phi[i] * dl[i];
   }
-  return ok;
+  // Finite values or a flag: a pseudo-root far from any fluid gives
+  // fugacity coefficients beyond any double (clipped to e^+-700).
+  bool finite = true;
+  auto keep = [&](double& v, double limit) {
+    if (std::isfinite(v) && std::fabs(v) <= limit) return;
+    v = std::isnan(v) ? 0.0 : std::copysign(limit, v);
+    finite = false;
+  };
+  for (int64_t i = 0; i < n; ++i) {
+    if (!(std::fabs(lnphi[i]) <= 700.0)) {
+      out->phi[i] = std::exp(std::isnan(lnphi[i]) ? 0.0 : std::copysign(700.0, lnphi[i]));
+      finite = false;
+    }
+    keep(out->dphi_dt[i], 1e300);
+    keep(out->dphi_dp[i], 1e300);
+    keep(out->dh_dc[i], 1e300);
+    keep(out->dv_dc[i], 1e300);
+    for (int64_t j = 0; j < n; ++j) keep(out->dphi_dc[i][j], 1e300);
+  }
+  for (double* v : {&out->h, &out->dh_dt, &out->dh_dp, &out->v, &out->dv_dt, &out->dv_dp}) keep(*v, 1e300);
+  return ok && finite;
 }
 
 }  // namespace
