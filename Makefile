@@ -5,7 +5,7 @@ JOBS        ?= $(shell nproc)
 CMAKE_FLAGS ?=
 PREFIX      ?= /usr/local
 
-.PHONY: all deps build test test-sanitize demo bench install clean
+.PHONY: all deps build test test-sanitize demo bench install docs clean
 
 all: build
 
@@ -42,6 +42,15 @@ demo: deps
 
 bench: build
 	@for b in $(BUILD)/bin/bench_*; do echo "== $$b"; $$b --benchmark_min_time=0.05; done
+
+# The API reference (doxygen): $(BUILD)/docs/html/index.html, one entry per
+# exported routine, the host guide as its first page. `make install` after it
+# installs it too.
+docs:
+	@bash scripts/install-deps.sh docs
+	@mkdir -p $(BUILD)/docs
+	@( cat docs/Doxyfile; echo "OUTPUT_DIRECTORY = $(BUILD)/docs" ) | doxygen -
+	@echo "API reference: $(BUILD)/docs/html/index.html"
 
 # Installs the libraries, headers, command, package files, data, examples
 # and documentation under PREFIX (make install PREFIX=$$HOME/qev).

@@ -46,7 +46,8 @@ def comment_lines(text):
     for raw in body.splitlines():
         line = raw.strip()
         if line.startswith("*"):
-            line = line[1:].strip()
+            line = line[1:]
+            line = line[1:] if line.startswith(" ") else line
         lines.append(("! " + line).rstrip())
     while lines and lines[0] == "!":
         lines.pop(0)

@@ -10,6 +10,10 @@ packages=(
   coinor-libipopt-dev
   valgrind python3
 )
+# `install-deps.sh docs` (make docs): also the API reference generator.
+if [ "${1:-}" = "docs" ]; then
+  packages+=(doxygen)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,4 +1,7 @@
-/*
+/**
+ * @file host_services.h
+ * @brief Everything a host must provide for libqev.so.
+ *
  * host_services.h: everything a host must provide for libqev.so.
  *
  * The library computes no physical property itself. It calls the services
@@ -56,48 +59,48 @@ extern "C" {
 #define HOST_DIAG_BUFFER_SIZE   800  /* 10 lines of 80 characters */
 #define HOST_DIAG_LINE_LENGTH   80
 
-/* A word of a store that holds integers and reals side by side. */
+/** A word of a store that holds integers and reals side by side. */
 typedef union host_word {
   int64_t i;
   double r;
 } host_word;
 
-/* Real parameter store; also the home of the arenas (see above). Component
+/** Real parameter store; also the home of the arenas (see above). Component
  * molecular weights: HOST_PARAM_STORE(HOST_PARAM_OFFSETS(306) + c). */
 extern double HOST_PARAM_STORE[HOST_PARAM_STORE_SIZE];
-/* Start positions in the parameter store. Entry 306 (1-based): molecular
+/** Start positions in the parameter store. Entry 306 (1-based): molecular
  * weights. Entries 7, 25, 26 and 30 of HOST_STREAM_OFFSETS (not these) locate
  * flash results. */
 extern int64_t HOST_PARAM_OFFSETS[HOST_PARAM_OFFSETS_SIZE];
-/* Integer globals. Word 5: handed to the property-model library. Word 8: the
+/** Integer globals. Word 5: handed to the property-model library. Word 8: the
  * host's global message level, handed to HOST_DIAG_CHECK. */
 extern int64_t HOST_GLOBALS[HOST_GLOBALS_SIZE];
-/* Real globals. Real 1: the two-phase initialisation keeps the flash vapour
+/** Real globals. Real 1: the two-phase initialisation keeps the flash vapour
  * fraction when it is below this value. Real 2: "tiny" of the general flash
  * initialisation. */
 extern double HOST_REAL_GLOBALS[HOST_REAL_GLOBALS_SIZE];
-/* Property settings block, passed by address to the enthalpy, mixture and
+/** Property settings block, passed by address to the enthalpy, mixture and
  * pure-component services; the library never reads it. */
 extern int64_t HOST_PROP_FLAGS[HOST_PROP_FLAGS_SIZE];
-/* Identifier of the block being processed: two words, four characters in the
+/** Identifier of the block being processed: two words, four characters in the
  * first four bytes of each, four blanks after. */
 extern int64_t HOST_BLOCK_ID[2];
-/* Default scales: real 1 S1 molar flow, 2 S2 temperature, 3 S3 molar
+/** Default scales: real 1 S1 molar flow, 2 S2 temperature, 3 S3 molar
  * enthalpy, 5 S5 pressure, 6 S6 K-value. */
 extern double HOST_SCALE_SETTINGS[HOST_SCALE_SETTINGS_SIZE];
-/* Initialisation values. Word 3 holds a position in HOST_PARAM_STORE. */
+/** Initialisation values. Word 3 holds a position in HOST_PARAM_STORE. */
 extern int64_t HOST_INIT_VALUES[HOST_INIT_VALUES_SIZE];
-/* Stream work area of the host flash. Integers 1, 2: the positions a1, a2 of
+/** Stream work area of the host flash. Integers 1, 2: the positions a1, a2 of
  * the flash result areas in HOST_PARAM_STORE; integer 3: the number m of
  * components in the flash result. Reals 19 to 22: flash temperature,
  * pressure, vapour fraction, duty. */
 extern host_word HOST_STREAM_WORK[HOST_STREAM_WORK_SIZE];
-/* Offsets within the flash result areas. With o7, o25, o26, o30 integers 7,
+/** Offsets within the flash result areas. With o7, o25, o26, o30 integers 7,
  * 25, 26, 30: K-value of result entry l at HOST_PARAM_STORE(a1 + o25 + o7 +
  * l − 2); component number of entry l (an int64_t kept in the real store) at
  * HOST_PARAM_STORE(a2 + o26 + l − 1). */
 extern int64_t HOST_STREAM_OFFSETS[HOST_STREAM_OFFSETS_SIZE];
-/* Diagnostic buffer: 10 lines of 80 characters, blank-padded. */
+/** Diagnostic buffer: 10 lines of 80 characters, blank-padded. */
 extern char HOST_DIAG_BUFFER[HOST_DIAG_BUFFER_SIZE];
 
 /* ------------------------------------------------------------------------ */
@@ -106,20 +109,20 @@ extern char HOST_DIAG_BUFFER[HOST_DIAG_BUFFER_SIZE];
 
 void HOST_DIAG_ENTER(void);
 void HOST_DIAG_EXIT(void);
-/* Whether to show a message. id: two words of four characters followed by
+/** Whether to show a message. id: two words of four characters followed by
  * four blanks (the reporting routine). Then the seven integers of the
  * calling group. Nonzero: show it. */
 int64_t HOST_DIAG_CHECK(const int64_t *id, const int64_t *i1, const int64_t *i2,
                         const int64_t *i3, const int64_t *i4, const int64_t *i5,
                         const int64_t *i6, const int64_t *i7);
-/* Print the first nlines lines of HOST_DIAG_BUFFER. */
+/** Print the first nlines lines of HOST_DIAG_BUFFER. */
 void HOST_DIAG_PRINT(const int64_t *nlines);
 
 /* ------------------------------------------------------------------------ */
 /* Property services                                                        */
 /* ------------------------------------------------------------------------ */
 
-/* request 1: molar enthalpy into h; 2: also its temperature derivative into
+/** request 1: molar enthalpy into h; 2: also its temperature derivative into
  * dhdt. */
 void HOST_LIQ_ENTHALPY(const double *t, const double *p, const double *x,
                        const int64_t *nc, const int64_t *comps,
@@ -132,7 +135,7 @@ void HOST_VAP_ENTHALPY(const double *t, const double *p, const double *y,
                        int64_t *prop_flags, const int64_t *request, double *h,
                        double *dhdt, int64_t *ierr);
 
-/* request 1: molar volume; 2: also its temperature derivative. */
+/** request 1: molar volume; 2: also its temperature derivative. */
 void HOST_LIQ_VOLUME(const double *t, const double *p, const double *x,
                      const int64_t *nc, const int64_t *comps,
                      const int64_t *method, const int64_t *diag,
@@ -144,7 +147,7 @@ void HOST_VAP_VOLUME(const double *t, const double *p, const double *y,
                      const int64_t *request, double *v, double *dvdt,
                      int64_t *ierr);
 
-/* Mixture properties. Five request flags (0 nothing, 1 value, 2 value and
+/** Mixture properties. Five request flags (0 nothing, 1 value, 2 value and
  * temperature derivative), one per kind; results 1-5 the values, 6-10 their
  * temperature derivatives (result[k-1] and result[k+4] for kind k). Kind 3 is
  * the molar entropy. The liquid service takes the composition twice. */
@@ -168,7 +171,7 @@ void HOST_LIQ_MIX_THERMO(const double *t, const double *p, const double *x,
                          double *r7, double *r8, double *r9, double *r10,
                          int64_t *ierr);
 
-/* Pure-component properties of one component (ncomp holds 1, comp its host
+/** Pure-component properties of one component (ncomp holds 1, comp its host
  * number). Same request flags and result cells as the mixture services; kind
  * 2 is the molar enthalpy (result cell r2). */
 void HOST_VAP_THERMO(const double *t, const double *p, const int64_t *ncomp,
@@ -188,7 +191,7 @@ void HOST_LIQ_THERMO(const double *t, const double *p, const int64_t *ncomp,
                      double *r4, double *r5, double *r6, double *r7,
                      double *r8, double *r9, double *r10, int64_t *ierr);
 
-/* K-values. request 1: the NC K-values into k (second is one unread cell).
+/** K-values. request 1: the NC K-values into k (second is one unread cell).
  * request 2: k is one unread cell, the NC temperature derivatives go into
  * second. */
 void HOST_KVALUES(const double *t, const double *p, const double *x,
@@ -197,7 +200,7 @@ void HOST_KVALUES(const double *t, const double *p, const double *x,
                   const int64_t *request, double *k, double *second,
                   int64_t *ierr);
 
-/* Average molecular weight of a composition (no error flag). */
+/** Average molecular weight of a composition (no error flag). */
 double HOST_AVG_MOLWT(const int64_t *nc, const int64_t *comps, const double *x);
 
 /* ------------------------------------------------------------------------ */
@@ -211,28 +214,28 @@ void HOST_FREE_INT(const int64_t *p);
 int64_t HOST_ALLOC_CHAR(const int64_t *n);
 void HOST_FREE_CHAR(const int64_t *p);
 
-/* Removes every blank from the first *length characters of text, in place,
+/** Removes every blank from the first *length characters of text, in place,
  * moving the rest to the front and filling the end with blanks. */
 void HOST_SQUEEZE_NAME(const int64_t *length, char *text, int64_t text_len);
-/* Packs text into the name record starting at record: four characters in the
+/** Packs text into the name record starting at record: four characters in the
  * first four bytes of each word, four blanks after; at most *nw words and no
  * more than text_len fills. */
 void HOST_NAME_TO_WORDS(const char *text, int64_t *record, const int64_t *nw,
                         int64_t text_len);
-/* Copies the nw words of record *source of source_records into record
+/** Copies the nw words of record *source of source_records into record
  * *target of target_list. */
 void HOST_COPY_NAME(const int64_t *target, const int64_t *source,
                     int64_t *target_list, const int64_t *source_records,
                     const int64_t *nw);
 
-/* Stores the variable type code at the element it is given. */
+/** Stores the variable type code at the element it is given. */
 void HOST_SET_VAR_TYPE(int64_t *element, const int64_t *code);
 
 /* ------------------------------------------------------------------------ */
 /* Streams and the host flash (two-phase flash initialisation)              */
 /* ------------------------------------------------------------------------ */
 
-/* s: position of a scratch stream vector in HOST_PARAM_STORE. Also sets
+/** s: position of a scratch stream vector in HOST_PARAM_STORE. Also sets
  * integers 1 and 2 of HOST_STREAM_WORK (the flash result areas). */
 void HOST_STREAM_SCRATCH(const int64_t *descriptor, int64_t *s, int64_t *aux);
 void HOST_STREAM_SET_MISSING(const int64_t *descriptor, const int64_t *s);
@@ -240,7 +243,7 @@ int64_t HOST_STREAM_PHASE_COUNT(const int64_t *descriptor);
 void HOST_STREAM_VECTOR_SIZES(const int64_t *descriptor, const int64_t *c,
                               int64_t *d1, int64_t *d2);
 int64_t HOST_STREAM_CLASS_SETTING(const int64_t *descriptor);
-/* Fills the scratch stream at s from the feed component flows, P and the
+/** Fills the scratch stream at s from the feed component flows, P and the
  * molar enthalpy hF; f receives the stream's total flow. */
 void HOST_STREAM_FILL(const int64_t *s, const int64_t *c, const int64_t *zero1,
                       const int64_t *nc, const int64_t *nc_again,
@@ -249,7 +252,7 @@ void HOST_STREAM_FILL(const int64_t *s, const int64_t *c, const int64_t *zero1,
                       const int64_t *comps, const double *flows, double *f,
                       const double *real_zero, const double *p,
                       const double *hf);
-/* Flash of the scratch stream. code: 1 P and duty, 3 P and vapour fraction,
+/** Flash of the scratch stream. code: 1 P and duty, 3 P and vapour fraction,
  * 4 T and duty, 5 T and vapour fraction, any other T and P; spec1..spec3 hold
  * the specification values in the order of the code (see the two-phase flash
  * initialisation). Results: reals 19-22 and integer 3 of HOST_STREAM_WORK,
@@ -267,10 +270,10 @@ void HOST_FLASH(double *stream, const int64_t *c, const int64_t *d1,
 /* Extended flash and utilities (general flash initialisation)              */
 /* ------------------------------------------------------------------------ */
 
-/* Position (1-based) of water in the component list, 0 when absent. */
+/** Position (1-based) of water in the component list, 0 when absent. */
 int64_t HOST_WATER_INDEX(const int64_t *comps, const int64_t *n);
 
-/* Extended flash, 52 arguments. Relied on: x (a4), y (a5), temperature (a15),
+/** Extended flash, 52 arguments. Relied on: x (a4), y (a5), temperature (a15),
  * product molar enthalpy (a18), vapour fraction vf (a17), liquid and vapour
  * molar enthalpies hlf (a19) and hvf (a20); water option (a44) left at 0. The
  * property option record (a25) carries the property-method selector in word
@@ -294,13 +297,13 @@ void HOST_FLASH_EXT(
 /* Property-model library (general flash)                                   */
 /* ------------------------------------------------------------------------ */
 
-/* Opens the property context for the block; PLIB_END closes it. */
+/** Opens the property context for the block; PLIB_END closes it. */
 void PLIB_BEGIN(const int64_t *one, const int64_t *option_record);
 void PLIB_END(void);
-/* Index of the named engineering unit; ierr nonzero on failure. */
+/** Index of the named engineering unit; ierr nonzero on failure. */
 void PLIB_UNIT_INDEX(const char *unit, int64_t *index, int64_t *ierr,
                      int64_t unit_len);
-/* Variable, equation and non-zero counts of the library's flash (4n + 13
+/** Variable, equation and non-zero counts of the library's flash (4n + 13
  * variables in the general flash's configuration). The two flags stay
  * positive. */
 void PLIB_FLASH_SIZES(const int64_t *model, const int64_t *phases,
@@ -309,13 +312,13 @@ void PLIB_FLASH_SIZES(const int64_t *model, const int64_t *phases,
                       const int64_t *n, const int64_t *comps,
                       int64_t *enthalpy_flag, int64_t *volume_flag,
                       int64_t *nvar, int64_t *neq, int64_t *nnz);
-/* Appends one non-zero: *counter += 1; rows[*counter] = *row,
+/** Appends one non-zero: *counter += 1; rows[*counter] = *row,
  * cols[*counter] = *column (1-based positions). */
 void PLIB_NEXT_NONZERO(const int64_t *marker1, const int64_t *marker2,
                        const int64_t *one, const int64_t *zero,
                        const int64_t *row, int64_t *counter, int64_t *rows,
                        int64_t *cols, const int64_t *column);
-/* Sparsity of rows H and V (four entries each) and of the library's own rows,
+/** Sparsity of rows H and V (four entries each) and of the library's own rows,
  * numbered from V + 1. Note: the column list comes before the row list. The
  * positions after the row list are variable positions (integers). */
 void PLIB_FLASH_PATTERN(
@@ -342,7 +345,7 @@ void PLIB_FLASH_PATTERN(
     const int64_t *w1, const int64_t *w2, const int64_t *w3,
     const int64_t *w4, const int64_t *w5, const int64_t *w6,
     const int64_t *w7, const int64_t *w8, const int64_t *w9);
-/* Phase properties at (T, p, x, y). a: liquid, b: vapour, 20 reals each:
+/** Phase properties at (T, p, x, y). a: liquid, b: vapour, 20 reals each:
  * element 2 molar volume, element 3 molar enthalpy. gl, gv: per-component
  * group values of the liquid and vapour phases (n each). work_c: n reals;
  * work2: derivative blocks (see PLIB_THERMO_DERIVS). */
@@ -351,7 +354,7 @@ void PLIB_THERMO(const int64_t *request, const int64_t *mode, const int64_t *n,
                  const double *t, const double *p, double *a, double *b,
                  double *gl, double *gv, double *work_c, double *work2,
                  int64_t *ierr);
-/* As PLIB_THERMO, plus derivative blocks of n + 2 reals in work2 (3n + 4
+/** As PLIB_THERMO, plus derivative blocks of n + 2 reals in work2 (3n + 4
  * blocks; see the general flash Jacobian for their pairing). */
 void PLIB_THERMO_DERIVS(const int64_t *request, const int64_t *mode,
                         const int64_t *n, const int64_t *comps,
@@ -360,7 +363,7 @@ void PLIB_THERMO_DERIVS(const int64_t *request, const int64_t *mode,
                         double *gv, double *work_c, double *work2,
                         int64_t *ierr);
 
-/* The 32 value cells the general flash hands to the library, in order. */
+/** The 32 value cells the general flash hands to the library, in order. */
 #define PLIB_VALUE_CELLS                                                      \
   double *c_f, double *c_t, double *c_p, double *c_hp, double *c_vp,          \
       double *c_z, double *c_vf, double *c_vtot, double *c_vt, double *c_vpr, \
@@ -370,7 +373,7 @@ void PLIB_THERMO_DERIVS(const int64_t *request, const int64_t *mode,
       double *c_w2, double *c_w3, double *c_w4, double *c_w5, double *c_w6,   \
       double *c_w7, double *c_w8, double *c_w9
 
-/* Residuals of rows H, V and of the library's own equations from V + 1 (57
+/** Residuals of rows H, V and of the library's own equations from V + 1 (57
  * arguments). *eq_counter holds V + 1 on entry. */
 void PLIB_FLASH(const int64_t *n, const int64_t *one, const int64_t *n_again,
                 const int64_t *water_option, const int64_t *row_h,
@@ -382,7 +385,7 @@ void PLIB_FLASH(const int64_t *n, const int64_t *one, const int64_t *n_again,
                 double *water2, double *water3, const int64_t *extra_option,
                 const int64_t *one_again, double *c_extra,
                 const int64_t *zero, const int64_t *globals5, int64_t *ierr);
-/* Analytic Jacobian values (71 arguments): rows H and V after positions P_H
+/** Analytic Jacobian values (71 arguments): rows H and V after positions P_H
  * and P_V, then its own rows after *nz_counter (P_H + 8 on entry);
  * *eq_counter holds row V on entry. Derivative blocks of n + 2 reals come
  * paired with the property values they belong to. */
@@ -400,7 +403,7 @@ void PLIB_FLASH_JAC(
     const double *init2, const double *water3, const double *init3,
     const int64_t *zero3, const int64_t *one_flag, const double *real_one,
     const double *zero_array, const int64_t *globals5, int64_t *ierr);
-/* Starting values of the library's own variables, written through the value
+/** Starting values of the library's own variables, written through the value
  * cells (56 arguments). */
 void PLIB_PHASE_INIT(const int64_t *request, const int64_t *mode,
                      const int64_t *n, const int64_t *comps,
@@ -420,7 +423,7 @@ void PLIB_PHASE_INIT(const int64_t *request, const int64_t *mode,
                      double *gv, double *work_c, double *work2, void *cell53,
                      const int64_t *code, const int64_t *globals5,
                      int64_t *ierr);
-/* Variable and equation descriptions, 65 characters each, in the library's
+/** Variable and equation descriptions, 65 characters each, in the library's
  * order (59 arguments: 46 declared, then 13 character lengths). lib_vars
  * points at the first of the 27 library variable numbers, which are 27
  * separate arguments. */
@@ -445,10 +448,10 @@ void PLIB_FLASH_MAP(
     int64_t one_char_len, int64_t per_variable_len,
     int64_t var_descriptions_len, int64_t items30_len,
     int64_t eq_descriptions_len);
-/* Upper-case copy of text into result. */
+/** Upper-case copy of text into result. */
 void PLIB_UPPER(char *result, const char *text, int64_t result_len,
                 int64_t text_len);
-/* An integer code for the named option text. */
+/** An integer code for the named option text. */
 int64_t PLIB_INT(const char *text, int64_t text_len);
 
 #ifdef __cplusplus
