@@ -5,7 +5,7 @@ JOBS        ?= $(shell nproc)
 CMAKE_FLAGS ?=
 PREFIX      ?= /usr/local
 
-.PHONY: all deps build test test-sanitize demo bench install docs clean
+.PHONY: all deps build test test-sanitize demo bench install docs package clean
 
 all: build
 
@@ -56,6 +56,10 @@ docs:
 # and documentation under PREFIX (make install PREFIX=$$HOME/qev).
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
+
+# A Debian package of the installed tree under /usr: $(BUILD)/qev_*.deb.
+package: build
+	cd $(BUILD) && cpack -G DEB
 
 clean:
 	rm -rf $(BUILD) $(BUILD_SAN)

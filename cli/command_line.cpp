@@ -40,7 +40,7 @@ void add_library(CLI::App* c, Options& o) {
 }  // namespace
 
 const std::vector<std::string>& command_names() {
-  static const std::vector<std::string> names = {"solve", "optimise", "props", "components", "demo"};
+  static const std::vector<std::string> names = {"solve", "sweep", "optimise", "props", "components", "demo"};
   return names;
 }
 
@@ -73,6 +73,27 @@ std::unique_ptr<CLI::App> make_parser(Options& o) {
       ->type_name("FILE.svg");
   solve->add_flag("--profile", o.profile,
                   "print where the time went (host services, library, linear algebra, the rest)");
+
+  CLI::App* sweep = app->add_subcommand(
+      "sweep", "solve a case over a range of values its specification fixes, each point from the last answer");
+  sweep->add_option("file", o.file, "the case file (see docs/case-format.md)")->type_name("CASE.json");
+  sweep->add_option("--vary", o.vary,
+                    "the value swept and its range, STEPS intervals from FROM to TO; give it twice for a grid "
+                    "(NAME: T, P, VF, duty, feed.T, feed.P, feed.enthalpy, feed.flow, feed.flows.ID)")
+      ->type_name("NAME=FROM:TO:STEPS")
+      ->take_last()
+      ->expected(1)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  sweep->add_option("--output", o.outputs,
+                    "outputs to show, comma-separated names of the solve's JSON (T,VF,x.METHANE,vapour.enthalpy); "
+                    "default T,P,VF,duty")
+      ->type_name("LIST");
+  sweep->add_option("--csv", o.csv, "also write the table as comma-separated values")->type_name("FILE.csv");
+  sweep->add_option("--plot", o.plot, "also draw the outputs against the first swept value, phase changes marked")
+      ->type_name("FILE.svg");
+  sweep->add_flag("--json", o.json, "print one JSON object instead of the table");
+  add_block(sweep, o);
+  add_library(sweep, o);
 
   CLI::App* optimise = app->add_subcommand(
       "optimise", "optimise a case: its flowsheet, an objective, decisions released from its specifications, limits");
@@ -139,7 +160,7 @@ bool parse_command_line(int argc, const char* const* argv, Options& o, std::ostr
       throw InputError(a + ": one input file only");
     }
   }
-  if ((o.command == "solve" || o.command == "optimise" || o.command == "props") && o.file.empty())
+  if ((o.command == "solve" || o.command == "props" || o.command == "sweep" || o.command == "optimise") && o.file.empty())
     throw InputError(o.command + ": no input file given");
   return true;
 }

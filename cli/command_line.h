@@ -14,9 +14,12 @@ namespace qevcli {
 
 struct Options {
   std::string command;  // the subcommand chosen
-  std::string file, library, spy, block, plot;
+  std::string file, library, spy, block;
   bool json = false, check = false, profile = false;
   double jacobian_tolerance = 1e-2;  // --check-jacobian: largest scaled error accepted
+  // sweep, envelope
+  std::vector<std::string> vary;  // NAME=FROM:TO:STEPS, one or two
+  std::string outputs, csv, plot, quality;
 };
 
 // The commands, in the order the top-level help lists them.

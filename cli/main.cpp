@@ -23,6 +23,7 @@
 #include "qev/host_services.h"
 #include "refhost/thermo.h"
 #include "report.h"
+#include "sweep.h"
 #include "tools.h"
 #include "verify.h"
 
@@ -173,6 +174,7 @@ int main(int argc, char** argv) {
     }
     if (o.command == "components") return components(o);
     if (o.command == "props") return run_props(o);
+    if (o.command == "sweep") return run_sweep(o);
     if (o.command == "optimise") return run_optimise({o.file, o.library, o.block, o.plot, o.json});
     return solve_case(o);
   } catch (const InputError& e) {

@@ -66,3 +66,17 @@ foreach(pc qev qev-refhost)
   configure_file(${CMAKE_SOURCE_DIR}/cmake/${pc}.pc.in ${CMAKE_BINARY_DIR}/cmake/${pc}.pc @ONLY)
   install(FILES ${CMAKE_BINARY_DIR}/cmake/${pc}.pc DESTINATION ${QEV_INSTALL_PKGCONFIGDIR})
 endforeach()
+
+# A Debian package of the whole installed tree under /usr (make package).
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME qev)
+set(CPACK_PACKAGE_VENDOR "qev")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
+  "Equation-oriented model blocks for process-simulation hosts, with a reference host")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "qev developers")
+set(CPACK_DEBIAN_PACKAGE_SECTION science)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libgcc-s1")
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_STRIP_FILES ON)
+include(CPack)

@@ -53,8 +53,6 @@ program flash_fortran_host
     write (*, '(A)') 'reference host set-up failed'
     stop 1
   end if
-  host_block_id(1) = transfer('FLAS    ', 0_c_int64_t)
-  host_block_id(2) = transfer('H1      ', 0_c_int64_t)
 
   ! 2. The host's variables: feed flows, feed enthalpy from the host's vapour
   ! enthalpy service, P and T given; VF and the duty are unknowns.

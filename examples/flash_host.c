@@ -10,7 +10,8 @@
  * duty; the block owns the product flows and its internal variables.
  *
  * Exit status 0 when Newton converged and the answer checks out: the phases
- * are in equilibrium by the host's own K-values and the balances close.
+ * are in equilibrium by the host's own K-values, the balances close, and an
+ * enthalpy relation (EN) on the vapour product agrees with the flash.
  */
 #include <math.h>
 #include <stdio.h>
@@ -194,9 +195,6 @@ int main(void) {
   }
   method = REFHOST_MODEL("peng-robinson", -1);
   REFHOST_USE_THERMO();
-  /* The block's identifier in the names: "FLASH1". */
-  HOST_BLOCK_ID[0] = word_of("FLAS");
-  HOST_BLOCK_ID[1] = word_of("H1");
 
   /* 2. The host's own variables: feed flows, its molar enthalpy from the
    * host's vapour enthalpy service, the flash conditions. */
@@ -273,6 +271,27 @@ int main(void) {
     printf("  %-10s %14.8f %14.8f %14.8f\n", names[i], y[i], xl[i], k[i]);
     expect(fabs(y[i] - k[i] * xl[i]) < 1e-8, "y = K x");
   }
+
+  /* 6. A property relation on the vapour product: the molar enthalpy
+   * relation (EN) at the flash's T, P and vapour composition, through its
+   * dispatcher in mode 3 (residual). Its residual is the host's vapour
+   * enthalpy minus the value given, here the block's HV / V: zero. The
+   * indices are those of the composition (V_1.., normalised by the block),
+   * P, T and of the relation's own property variable, which would be one more
+   * position of the host's, after the block's. */
+  {
+    const double hv = x[-index9[7] - 1] / x[-index9[5] - 1];
+    int64_t phase = 1, xi = v1, pi = PRES, ti = TEMP, yi = nvar + 1, mode = 3;
+    int64_t eq = 0, lv = 0, nz = 0, en_names[NW], en_rows[NC + 3], en_cols[NC + 3];
+    double en_work[NC], r[1], jac[NC + 3], base = pert, scale = 1.0;
+    QEV_ENSET(&nc, &phase, &method, comps, y, &x[PRES - 1], &x[TEMP - 1], &hv, &xi, &pi, &ti, &yi,
+              &base, &scale, &scale, &diag, &nw, &mode, &eq, &lv, &nz, en_work, NULL, NULL, en_names,
+              en_rows, en_cols, r, jac);
+    printf("\n  vapour molar enthalpy %.8e J/kmol, enthalpy relation residual %.3e\n", hv, r[0]);
+    expect(eq == 1 && nz == NC + 3, "counters of the enthalpy relation");
+    expect(fabs(r[0]) <= 1e-9 * fabs(hv), "enthalpy relation at the flash's vapour enthalpy");
+  }
+
   if (failures == 0) printf("\ntwo-phase flash: converged, phases in equilibrium\n");
   return failures == 0 ? 0 : 1;
 }

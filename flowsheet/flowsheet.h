@@ -72,6 +72,8 @@ class Flowsheet {
   // Free or fix a variable (an optimiser's decision variables, a design
   // specification); counts as a change of structure.
   void set_fixed(int64_t p, bool fixed) { fixed_[p - 1] = fixed ? 1 : 0; }
+  // Set an equation aside (or take it back): a solve of part of the system.
+  void set_dropped(int64_t e, bool dropped) { dropped_[e - 1] = dropped ? 1 : 0; }
 
   // ---- used by the units while they declare and initialise --------------
   int64_t add_var(const std::string& name, int64_t type, double scale, double value, bool fixed);

@@ -9,6 +9,7 @@ packages=(
   libeigen3-dev nlohmann-json3-dev libcli11-dev
   coinor-libipopt-dev
   valgrind python3
+  librsvg2-bin fonts-dejavu-core
 )
 # `install-deps.sh docs` (make docs): also the API reference generator.
 if [ "${1:-}" = "docs" ]; then

@@ -10,6 +10,7 @@
 
 #include "qev/host_services.h"
 #include "refhost/control.h"
+#include "refhost/setup.h"
 #include "refhost/thermo.h"
 
 namespace th = refhost::thermo;
@@ -20,6 +21,11 @@ TEST(ThermoWithoutTable, ServicesFlagErrorsAndStayFinite) {
   th::install();
   EXPECT_EQ(th::component_count(), 0);
   EXPECT_NE(th::table_error().find("cannot open"), std::string::npos) << th::table_error();
+  // A host in C or Fortran learns the same through its set-up.
+  char status[80];
+  EXPECT_EQ(REFHOST_TABLE_STATUS(status, sizeof status), 1);
+  EXPECT_EQ(std::string(status, sizeof status).find("cannot open /nonexistent/qev/data/components.csv"), 0u);
+  EXPECT_EQ(REFHOST_COMPONENT("METHANE", -1), 0);
 
   const int64_t comps[2] = {1, 2}, n = 2, lvl = 0, sel = 3, one = 1, two = 2;
   const double t = 300.0, p = 1e5, x[2] = {0.5, 0.5};

@@ -5,6 +5,7 @@
 #   install_tests.sh pkg-config  BUILD SOURCE WORK   a host built with pkg-config
 #   install_tests.sh fortran     BUILD SOURCE WORK   the Fortran example with the installed module
 #   install_tests.sh relocation  BUILD SOURCE WORK   install, move the prefix, run there
+#   install_tests.sh package     BUILD SOURCE WORK   the Debian package (make package)
 # SANITIZE_FLAGS (environment): compiler flags for the hosts built here, so
 # that they load libraries built with the sanitizers (such a build keeps the
 # source files of its checks, so the check for tree paths is left out there).
@@ -68,11 +69,13 @@ check_command() {
     fail "qev solve of an installed case failed"
 }
 
-# Builds and runs the find_package host against the prefix $1.
+# Builds and runs the find_package hosts against the prefix $1; further
+# arguments go to the consumer's configure step.
 cmake_host() {
   local p=$1 dir=$work/cmake-host-$(basename "$1")
+  shift
   rm -rf "$dir"
-  cmake -S "$source/tests/install/consumer" -B "$dir" -DCMAKE_PREFIX_PATH="$p" \
+  cmake -S "$source/tests/install/consumer" -B "$dir" -DCMAKE_PREFIX_PATH="$p" "$@" \
         -DCMAKE_C_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$flags" > "$dir.log" 2>&1 ||
     fail "configuring the find_package host failed: $(tail -20 "$dir.log")"
   cmake --build "$dir" > "$dir.build.log" 2>&1 || fail "building the find_package host failed: $(tail -20 "$dir.build.log")"
@@ -112,6 +115,20 @@ fortran_host() {
   (cd / && env -u QEV_DATA_DIR "$exe") > "$exe.log" || fail "Fortran host failed: $(cat "$exe.log")"
 }
 
+# The Debian package holds the installed tree under /usr, and its command
+# runs from the unpacked tree.
+debian_package() {
+  cpack -G DEB -B "$work" --config "$build/CPackConfig.cmake" > "$work/cpack.log" 2>&1 ||
+    fail "cpack failed: $(tail -20 "$work/cpack.log")"
+  local deb
+  deb=$(ls "$work"/qev_*_*.deb)
+  dpkg-deb --field "$deb" Package Version > "$work/fields"
+  grep -q '^Version: 0.2.0$' "$work/fields" || fail "package version: $(cat "$work/fields")"
+  dpkg-deb --extract "$deb" "$work/unpacked"
+  check_layout "$work/unpacked/usr"
+  check_command "$work/unpacked/usr"
+}
+
 mkdir -p "$work"
 case $what in
   install)
@@ -124,12 +141,13 @@ case $what in
   cmake) cmake_host "$prefix" ;;
   pkg-config) pkg_config_host "$prefix" ;;
   fortran) fortran_host "$prefix" ;;
+  package) debian_package ;;
   relocation)
     install_into "$work/before-move"
     rm -rf "$work/after-move"
     mv "$work/before-move" "$work/after-move"
     check_command "$work/after-move"
-    cmake_host "$work/after-move"
+    cmake_host "$work/after-move" -DWITH_FORTRAN=OFF
     pkg_config_host "$work/after-move"
     ;;
   *) fail "unknown test $what" ;;

@@ -1,0 +1,508 @@
+#include "sweep.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <sstream>
+
+#include "case_file.h"
+#include "continuation.h"
+#include "flowsheet/host.h"
+#include "plot.h"
+#include "progress.h"
+
+namespace qevcli {
+namespace {
+
+using ojson = nlohmann::ordered_json;
+using json = nlohmann::json;
+
+std::string upper(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+std::vector<std::string> split(const std::string& s, char sep) {
+  std::vector<std::string> out;
+  std::string piece;
+  std::istringstream in(s);
+  while (std::getline(in, piece, sep)) out.push_back(piece);
+  if (!s.empty() && s.back() == sep) out.emplace_back();
+  return out;
+}
+
+double number_of(const std::string& text, const std::string& field) {
+  size_t used = 0;
+  double v = 0;
+  try {
+    v = std::stod(text, &used);
+  } catch (const std::exception&) {
+    used = 0;
+  }
+  if (used == 0 || used != text.size() || !std::isfinite(v))
+    throw InputError(field + ": \"" + text + "\" is not a number");
+  return v;
+}
+
+std::vector<std::string> component_ids(const json& kase) {
+  std::vector<std::string> ids;
+  if (kase.contains("components") && kase["components"].is_array())
+    for (const json& c : kase["components"]) {
+      if (c.is_string()) ids.push_back(upper(c.get<std::string>()));
+      else if (c.is_object() && c.contains("id") && c["id"].is_string()) ids.push_back(upper(c["id"].get<std::string>()));
+      else ids.emplace_back();
+    }
+  return ids;
+}
+
+std::string unit_of_field(const std::string& last, bool flows) {
+  if (flows) return "kmol/s";
+  if (last == "T") return "K";
+  if (last == "P") return "Pa";
+  if (last == "duty") return "W";
+  if (last == "enthalpy") return "J/kmol";
+  if (last == "flow") return "kmol/s";
+  return "";
+}
+
+const char* const kNames = "T, P, VF, duty, feed.T, feed.P, feed.enthalpy, feed.flow, feed.flows.ID";
+
+}  // namespace
+
+SweptValue parse_vary(const std::string& text, const json& kase) {
+  const std::string field = "--vary " + text;
+  const size_t eq = text.find('=');
+  if (eq == std::string::npos || eq == 0)
+    throw InputError(field + ": give NAME=FROM:TO:STEPS");
+  SweptValue v;
+  v.name = text.substr(0, eq);
+  const std::vector<std::string> range = split(text.substr(eq + 1), ':');
+  if (range.size() != 3) throw InputError(field + ": give NAME=FROM:TO:STEPS");
+  v.from = number_of(range[0], field + ": FROM");
+  v.to = number_of(range[1], field + ": TO");
+  const double steps = number_of(range[2], field + ": STEPS");
+  if (steps != std::floor(steps)) throw InputError(field + ": STEPS must be a whole number");
+  if (steps < 1) throw InputError(field + ": zero steps (STEPS must be at least 1)");
+  if (steps > 100000) throw InputError(field + ": STEPS above 100000");
+  v.steps = static_cast<int>(steps);
+  if (v.from == v.to) throw InputError(field + ": empty range (FROM equals TO)");
+
+  // The name: a short one for the flash specification, or a path into the
+  // case file whose list members may be named by component identifier.
+  std::string path = v.name;
+  if (path == "T" || path == "P" || path == "VF" || path == "duty") path = "flash." + path;
+  const std::vector<std::string> ids = component_ids(kase);
+  std::vector<std::string> parts = split(path, '.');
+  if (parts.size() == 2 && parts[0] == "feed" && parts[1] != "flows" &&
+      std::find(ids.begin(), ids.end(), upper(parts[1])) != ids.end())
+    parts = {"feed", "flows", parts[1]};
+  if (parts == std::vector<std::string>{"feed", "flow"}) {
+    v.total_flow = true;
+    v.at = json::json_pointer("/feed/flows");
+    v.unit = "kmol/s";
+    if (v.from <= 0 || v.to <= 0) throw InputError(field + ": the total feed flow must be positive");
+    return v;
+  }
+  const json* node = &kase;
+  bool flows = false;
+  for (size_t i = 0; i < parts.size(); ++i) {
+    const std::string& p = parts[i];
+    if (node->is_object() && node->contains(p)) {
+      v.at /= p;
+      node = &(*node)[p];
+      flows = p == "flows";
+      continue;
+    }
+    if (node->is_array()) {
+      size_t index = ids.size();
+      const auto it = std::find(ids.begin(), ids.end(), upper(p));
+      if (it != ids.end()) index = static_cast<size_t>(it - ids.begin());
+      else if (!p.empty() && p.find_first_not_of("0123456789") == std::string::npos) index = std::stoul(p);
+      if (index < node->size()) {
+        v.at /= index;
+        node = &(*node)[index];
+        continue;
+      }
+    }
+    if (parts.size() == 2 && parts[0] == "flash" && kase.contains("flash") && kase["flash"].is_object()) {
+      std::string fixed;
+      for (const char* k : {"T", "P", "VF", "duty"})
+        if (kase["flash"].contains(k)) fixed += std::string(fixed.empty() ? "" : " and ") + k;
+      throw InputError(field + ": the case's flash does not fix " + parts[1] + " (it fixes " + fixed + ")");
+    }
+    throw InputError(field + ": unknown variable \"" + v.name + "\" (" + kNames +
+                     ", or a number the case file gives)");
+  }
+  if (!node->is_number())
+    throw InputError(field + ": unknown variable \"" + v.name + "\" (not a number of the case file)");
+  v.unit = unit_of_field(parts.back(), flows);
+  return v;
+}
+
+void set_value(json& kase, const SweptValue& v, double value) {
+  if (v.total_flow) {
+    json& flows = kase.at(v.at);
+    double total = 0;
+    for (const json& f : flows) total += f.get<double>();
+    for (json& f : flows) f = f.get<double>() * value / total;
+    return;
+  }
+  kase.at(v.at) = value;
+}
+
+std::vector<std::pair<std::string, double>> output_values(const ojson& result, const std::vector<std::string>& ids) {
+  std::vector<std::pair<std::string, double>> out;
+  std::function<void(const ojson&, const std::string&)> walk = [&](const ojson& j, const std::string& name) {
+    if (j.is_number() && !name.empty()) {
+      out.emplace_back(name, j.get<double>());
+    } else if (j.is_object()) {
+      for (const auto& [k, v] : j.items()) {
+        if (k == "history" || k == "library_messages" || k == "notes") continue;
+        // Product properties by phase alone: "vapour.enthalpy".
+        walk(v, name.empty() ? (k == "products" ? "" : k) : name + "." + k);
+      }
+    } else if (j.is_array() && j.size() == ids.size()) {
+      for (size_t i = 0; i < ids.size(); ++i)
+        if (j[i].is_number()) out.emplace_back(name + "." + ids[i], j[i].get<double>());
+    }
+  };
+  walk(result, "");
+  return out;
+}
+
+std::string output_unit(const std::string& name) {
+  const std::vector<std::string> parts = split(name, '.');
+  if (parts.empty()) return "";
+  const std::string& first = parts.front();
+  const std::string last = parts.size() > 1 && (first == "x" || first == "y" || first == "K" ||
+                                                 first == "vapour_flows" || first == "liquid_flows")
+                               ? first
+                               : parts.back();
+  static const std::map<std::string, std::string> units = {
+      {"T", "K"}, {"P", "Pa"}, {"duty", "W"}, {"V", "kmol/s"}, {"L", "kmol/s"},
+      {"feed_enthalpy", "J/kmol"}, {"vapour_flows", "kmol/s"}, {"liquid_flows", "kmol/s"},
+      {"enthalpy", "J/kmol"}, {"enthalpy_direct", "J/kmol"}, {"entropy", "J/(kmol K)"},
+      {"entropy_direct", "J/(kmol K)"}, {"heat_capacity", "J/(kmol K)"}, {"molar_volume", "m3/kmol"},
+      {"molecular_weight", "kg/kmol"}, {"PHI", "kmol/s"}, {"U", "kmol/s"}, {"W", "kmol/s"}};
+  const auto it = units.find(last);
+  return it == units.end() ? "" : it->second;
+}
+
+namespace {
+
+struct SweepPoint {
+  std::vector<int> index;       // per swept value
+  std::vector<double> values;   // the swept values
+  PointAnswer answer;
+  std::vector<std::pair<std::string, double>> outputs;
+  std::string phase_change;     // "liquid -> two-phase" on the first point of a new phase
+};
+
+struct Boundary {
+  size_t before = 0, after = 0;  // points (in output order) the boundary lies between
+  std::string from, to;
+  std::vector<double> at;        // the swept values where the phase changes
+  bool located = false;
+};
+
+std::string fmt(double v) {
+  char b[32];
+  std::snprintf(b, sizeof b, "%.6g", v);
+  return b;
+}
+
+Case case_from(const json& j, const std::string& source) {
+  try {
+    return parse_case(j);
+  } catch (const InputError& e) {
+    throw InputError(source + ": " + e.what());
+  }
+}
+
+std::vector<std::string> chosen_outputs(const std::string& list,
+                                        const std::vector<std::pair<std::string, double>>& known) {
+  std::vector<std::string> names;
+  if (list.empty()) return {"T", "P", "VF", "duty"};
+  for (const std::string& want : split(list, ',')) {
+    if (want.empty()) throw InputError("--output: empty output name in \"" + list + "\"");
+    std::string found;
+    for (const auto& [name, value] : known)
+      if (name == want || upper(name) == upper(want)) {
+        found = name;
+        if (name == want) break;
+      }
+    if (found.empty()) {
+      std::string some;
+      for (size_t i = 0; i < known.size() && i < 12; ++i) some += (i ? ", " : "") + known[i].first;
+      throw InputError("--output: unknown output \"" + want + "\" (for example " + some + ")");
+    }
+    names.push_back(found);
+  }
+  return names;
+}
+
+double lookup(const std::vector<std::pair<std::string, double>>& values, const std::string& name) {
+  for (const auto& [n, v] : values)
+    if (n == name) return v;
+  return NAN;
+}
+
+}  // namespace
+
+int run_sweep(const Options& o) {
+  json raw = read_json_file(o.file);
+  if (!o.block.empty()) {
+    if (!raw.is_object()) raw = json::object();
+    raw["flash"]["block"] = o.block;
+  }
+  const Case base = case_from(raw, o.file);
+  if (o.vary.empty()) throw InputError("--vary: give the value to sweep, NAME=FROM:TO:STEPS");
+  if (o.vary.size() > 2) throw InputError("--vary: at most two values are swept at once");
+  std::vector<SweptValue> swept;
+  for (const std::string& v : o.vary) {
+    swept.push_back(parse_vary(v, raw));
+    if (swept.size() == 2 && swept[0].at == swept[1].at)
+      throw InputError("--vary " + v + ": " + swept[1].name + " is swept twice");
+    // Both ends must make a valid case (a vapour fraction above 1, a negative flow).
+    for (double end : {swept.back().from, swept.back().to}) {
+      json j = raw;
+      set_value(j, swept.back(), end);
+      try {
+        parse_case(j);
+      } catch (const InputError& e) {
+        throw InputError("--vary " + v + ": " + e.what());
+      }
+    }
+  }
+  const std::vector<std::string> ids = component_ids(raw);
+  std::vector<std::string> case_ids;
+  for (const ComponentSpec& c : base.components) case_ids.push_back(c.id);
+
+  std::vector<int64_t> comps;
+  try {
+    comps = install_thermo(base.components, base.thermo);
+  } catch (const InputError& e) {
+    throw InputError(o.file + ": " + e.what());
+  }
+  ModelLibrary lib(o.library.empty() ? ModelLibrary::default_path() : o.library);
+  Continuation cont(lib, comps);
+
+  // The points in output order (the last swept value fastest), computed in
+  // a serpentine so that each point neighbours the one before it.
+  const int n0 = swept[0].steps + 1, n1 = swept.size() > 1 ? swept[1].steps + 1 : 1;
+  std::vector<SweepPoint> points(static_cast<size_t>(n0 * n1));
+  std::vector<size_t> order;
+  for (int i = 0; i < n0; ++i)
+    for (int k = 0; k < n1; ++k) {
+      const int j = i % 2 == 0 ? k : n1 - 1 - k;
+      const size_t at = static_cast<size_t>(i * n1 + j);
+      points[at].index = swept.size() > 1 ? std::vector<int>{i, j} : std::vector<int>{i};
+      points[at].values.push_back(swept[0].value(i));
+      if (swept.size() > 1) points[at].values.push_back(swept[1].value(j));
+      order.push_back(at);
+    }
+
+  auto case_at = [&](const std::vector<double>& values) {
+    json j = raw;
+    for (size_t s = 0; s < swept.size(); ++s) set_value(j, swept[s], values[s]);
+    return case_from(j, o.file);
+  };
+
+  Progress progress("sweep: points", points.size());
+  std::vector<std::string> outputs;
+  std::vector<Boundary> boundaries;
+  std::vector<double> good_values;  // swept values of the last good answer
+  size_t done = 0, failed = 0, restarts = 0;
+  int locate_solves = 0;
+  const SweepPoint* previous = nullptr;
+  for (size_t at : order) {
+    SweepPoint& pt = points[at];
+    const std::vector<double> start = good_values;
+    auto path = [&](double f) {
+      std::vector<double> v = pt.values;
+      for (size_t s = 0; s < v.size(); ++s) v[s] = start[s] + f * (pt.values[s] - start[s]);
+      return case_at(v);
+    };
+    pt.answer = cont.solve(case_at(pt.values), start.empty() ? std::function<Case(double)>() : path, true);
+    if (pt.answer.fresh && !start.empty()) ++restarts;
+    pt.outputs = output_values(pt.answer.result, case_ids);
+    if (outputs.empty()) outputs = chosen_outputs(o.outputs, pt.outputs);
+    if (pt.answer.converged) {
+      // A phase appears or vanishes between this point and the one before:
+      // find where, by bisection along the segment between the two.
+      if (previous && previous->answer.converged && previous->answer.phase != pt.answer.phase) {
+        Boundary b{std::min(at, static_cast<size_t>(previous - points.data())),
+                   std::max(at, static_cast<size_t>(previous - points.data())),
+                   phase_state_name(previous->answer.phase), phase_state_name(pt.answer.phase), {}, false};
+        pt.phase_change = b.from + " -> " + b.to;
+        const Continuation::Snapshot here = cont.snapshot();
+        double lo = 0, hi = 1;  // fractions from the previous point to this one
+        auto at_fraction = [&](double f) {
+          std::vector<double> v = pt.values;
+          for (size_t s = 0; s < v.size(); ++s) v[s] = previous->values[s] + f * (pt.values[s] - previous->values[s]);
+          return v;
+        };
+        bool located = true;
+        for (int it = 0; it < 12; ++it) {
+          const double mid = 0.5 * (lo + hi);
+          const PointAnswer a = cont.solve(case_at(at_fraction(mid)));
+          locate_solves += a.attempts;
+          if (!a.converged) {
+            located = false;
+            break;
+          }
+          (a.phase == previous->answer.phase ? lo : hi) = mid;
+        }
+        cont.restore(here);
+        b.at = at_fraction(0.5 * (lo + hi));
+        b.located = located;
+        boundaries.push_back(b);
+      }
+      good_values = pt.values;
+    } else {
+      ++failed;
+    }
+    previous = &pt;
+    progress.update(++done, failed);
+  }
+
+  // Output. The table and the CSV show the swept values once.
+  std::vector<std::string> shown;
+  for (const std::string& n : outputs)
+    if (std::none_of(swept.begin(), swept.end(), [&](const SweptValue& s) { return s.name == n; }))
+      shown.push_back(n);
+  auto unit_label = [](const std::string& name, const std::string& unit) {
+    return unit.empty() ? name : name + " (" + unit + ")";
+  };
+  if (!o.csv.empty()) {
+    std::ofstream csv(o.csv);
+    if (!csv) throw InputError("--csv " + o.csv + ": cannot be written");
+    for (const SweptValue& s : swept) csv << unit_label(s.name, s.unit) << ",";
+    for (const std::string& n : shown) csv << unit_label(n, output_unit(n)) << ",";
+    csv << "phase,converged,iterations,phase_change\n";
+    csv.precision(12);
+    for (const SweepPoint& p : points) {
+      for (double v : p.values) csv << v << ",";
+      for (const std::string& n : shown) {
+        if (p.answer.converged) csv << lookup(p.outputs, n);
+        csv << ",";
+      }
+      csv << phase_state_name(p.answer.phase) << "," << (p.answer.converged ? "true" : "false") << ","
+          << p.answer.iterations << "," << p.phase_change << "\n";
+    }
+  }
+  if (!o.plot.empty()) {
+    qevplot::Figure fig;
+    fig.title = "qev sweep of " + o.file;
+    fig.columns = outputs.size() > 1 ? 2 : 1;
+    for (const std::string& n : outputs) {
+      qevplot::Panel& panel = fig.add_panel({swept[0].name, swept[0].unit}, {n, output_unit(n)});
+      for (int j = 0; j < n1; ++j) {
+        qevplot::Series s;
+        if (swept.size() > 1) s.name = swept[1].name + " = " + fmt(swept[1].value(j));
+        s.markers = true;
+        for (int i = 0; i < n0; ++i) {
+          const SweepPoint& p = points[static_cast<size_t>(i * n1 + j)];
+          s.x.push_back(p.values[0]);
+          s.y.push_back(p.answer.converged ? lookup(p.outputs, n) : NAN);
+        }
+        panel.series.push_back(std::move(s));
+      }
+      if (swept.size() == 1)
+        for (const Boundary& b : boundaries) panel.marks.push_back({b.from + " | " + b.to, b.at[0]});
+    }
+    if (!qevplot::write_svg_file(o.plot, fig)) throw InputError("--plot " + o.plot + ": cannot be written");
+  }
+
+  int total_iterations = 0, total_attempts = 0;
+  for (const SweepPoint& p : points) {
+    total_iterations += p.answer.iterations;
+    total_attempts += p.answer.attempts;
+  }
+  if (o.json) {
+    ojson j;
+    j["format_version"] = 1;
+    j["case"] = o.file;
+    j["block"] = block_name(base.flash.block);
+    ojson vars = ojson::array();
+    for (const SweptValue& s : swept)
+      vars.push_back({{"name", s.name}, {"unit", s.unit}, {"from", s.from}, {"to", s.to}, {"steps", s.steps}});
+    j["swept"] = vars;
+    ojson outs = ojson::array();
+    for (const std::string& n : outputs) outs.push_back({{"name", n}, {"unit", output_unit(n)}});
+    j["outputs"] = outs;
+    ojson pts = ojson::array();
+    for (const SweepPoint& p : points) {
+      ojson q;
+      q["index"] = p.index;
+      q["values"] = p.values;
+      q["converged"] = p.answer.converged;
+      q["phase"] = phase_state_name(p.answer.phase);
+      q["phase_change"] = p.phase_change.empty() ? ojson() : ojson(p.phase_change);
+      q["solves"] = p.answer.attempts;
+      q["iterations"] = p.answer.iterations;
+      q["fresh_start"] = p.answer.fresh;
+      ojson r = ojson::object();
+      for (const std::string& n : outputs) {
+        const double v = lookup(p.outputs, n);
+        r[n] = p.answer.converged && std::isfinite(v) ? ojson(v) : ojson();
+      }
+      q["outputs"] = r;
+      if (!p.answer.converged) q["message"] = p.answer.solve.message;
+      pts.push_back(q);
+    }
+    j["points"] = pts;
+    ojson bs = ojson::array();
+    for (const Boundary& b : boundaries)
+      bs.push_back({{"between", {b.before, b.after}}, {"from", b.from}, {"to", b.to}, {"at", b.at},
+                    {"located", b.located}});
+    j["phase_boundaries"] = bs;
+    j["summary"] = {{"points", points.size()}, {"failed", failed}, {"restarts", restarts}, {"solves", total_attempts},
+                    {"newton_iterations", total_iterations}, {"boundary_solves", locate_solves}};
+    std::cout << j.dump(2) << "\n";
+  } else {
+    std::printf("qev sweep: %s, %s flash, %zu point%s\n", o.file.c_str(), block_name(base.flash.block),
+                points.size(), points.size() == 1 ? "" : "s");
+    std::string head, units;
+    std::vector<size_t> widths;
+    for (const SweptValue& s : swept) widths.push_back(std::max<size_t>(12, s.name.size()));
+    for (const std::string& n : shown) widths.push_back(std::max<size_t>(12, n.size()));
+    size_t col = 0;
+    auto column = [&](const std::string& s) {
+      const size_t w = widths[col++ % widths.size()];
+      return std::string(" ") + std::string(s.size() < w ? w - s.size() : 0, ' ') + s;
+    };
+    for (const SweptValue& s : swept) head += column(s.name);
+    for (const std::string& n : shown) head += column(n);
+    for (const SweptValue& s : swept) units += column(s.unit.empty() ? "-" : s.unit);
+    for (const std::string& n : shown) units += column(output_unit(n).empty() ? "-" : output_unit(n));
+    std::printf("\n%s  %-10s %5s\n%s\n", head.c_str(), "phase", "iter", units.c_str());
+    for (const SweepPoint& p : points) {
+      std::string line;
+      for (double v : p.values) line += column(fmt(v));
+      for (const std::string& n : shown) line += column(p.answer.converged ? fmt(lookup(p.outputs, n)) : "-");
+      const bool restarted = p.answer.fresh && &p != &points[order.front()];
+      std::printf("%s  %-10s %5d%s%s%s\n", line.c_str(), phase_state_name(p.answer.phase), p.answer.iterations,
+                  p.phase_change.empty() ? "" : ("  * " + p.phase_change).c_str(),
+                  restarted ? "  (restarted from an initialisation)" : "",
+                  p.answer.converged ? "" : ("  failed: " + p.answer.solve.message).c_str());
+    }
+    for (const Boundary& b : boundaries) {
+      std::string where;
+      for (size_t s = 0; s < swept.size(); ++s)
+        where += (s ? ", " : "") + swept[s].name + " = " + fmt(b.at[s]) + (swept[s].unit.empty() ? "" : " " + swept[s].unit);
+      std::printf("\n  phase boundary %s -> %s at %s%s", b.from.c_str(), b.to.c_str(), where.c_str(),
+                  b.located ? "" : " (not located: a solve between the points failed; midpoint shown)");
+    }
+    std::printf("%s  %zu point%s, %zu failed, %zu restarted from an initialisation; %d Newton solves, %d iterations "
+                "(%d more solves to locate phase boundaries)\n",
+                boundaries.empty() ? "\n" : "\n\n", points.size(), points.size() == 1 ? "" : "s", failed, restarts,
+                total_attempts, total_iterations, locate_solves);
+  }
+  return failed == 0 ? 0 : 1;
+}
+
+}  // namespace qevcli
