@@ -437,6 +437,12 @@ Case parse_case(const json& j) {
   return c;
 }
 
+void parse_components_and_thermo(const json& j, std::vector<ComponentSpec>& components, ThermoSpec& thermo) {
+  Fields top(j, "");
+  components = parse_components(top);
+  thermo = parse_thermo(top, components.size());
+}
+
 PropsQuery parse_props_query(const json& j) {
   Fields top(j, "");
   PropsQuery q;

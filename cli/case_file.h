@@ -62,5 +62,9 @@ struct PropsQuery {
 nlohmann::json read_json_file(const std::string& path);
 Case parse_case(const nlohmann::json& j);
 PropsQuery parse_props_query(const nlohmann::json& j);
+// The "components" and "thermo" fields of a top-level object, which the
+// single-flash case and the flowsheet share (other fields are not looked at).
+void parse_components_and_thermo(const nlohmann::json& j, std::vector<ComponentSpec>& components,
+                                 ThermoSpec& thermo);
 
 }  // namespace qevcli

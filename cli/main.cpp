@@ -13,6 +13,8 @@
 
 #include "case_file.h"
 #include "command_line.h"
+#include "flowsheet_file.h"
+#include "flowsheet_report.h"
 #include "optimise_command.h"
 #include "flowsheet/flowsheet.h"
 #include "flowsheet/host.h"
@@ -80,8 +82,56 @@ void write_profile(std::ostream& out, double total, const ModelLibrary& lib) {
   line("total", total, "");
 }
 
+// A flowsheet case: streams, units, specifications (docs/case-format.md).
+int solve_flowsheet(const Options& o, const nlohmann::json& j, Clock::time_point t0) {
+  auto named = [&](const InputError& e) {
+    const std::string m = e.what();
+    return InputError(m.rfind(o.file, 0) == 0 ? m : o.file + ": " + m);
+  };
+  FlowsheetCase c;
+  try {
+    c = parse_flowsheet(j);
+  } catch (const InputError& e) {
+    throw named(e);
+  }
+  if (!o.block.empty()) {
+    const FlashBlock b = o.block == "general" ? FlashBlock::general : FlashBlock::two_phase;
+    c.block = b;
+    for (UnitSpec& u : c.units) u.block = b;
+  }
+  std::vector<int64_t> comps;
+  try {
+    comps = install_thermo(c.components, c.thermo);
+  } catch (const InputError& e) {
+    throw named(e);
+  }
+  ModelLibrary lib(o.library.empty() ? ModelLibrary::default_path() : o.library);
+  Flowsheet fs(c, lib, comps);
+  try {
+    fs.build();
+  } catch (const InputError& e) {
+    throw named(e);
+  }
+  if (!o.spy.empty()) {
+    std::ofstream svg(o.spy);
+    if (!svg) throw InputError(o.spy + ": cannot be written");
+    write_spy(svg, fs);
+  }
+  if (o.check) {
+    const size_t over = write_jacobian_check(std::cout, fs, check_jacobian(fs), 15, o.jacobian_tolerance);
+    return over == 0 ? kConverged : kNotConverged;
+  }
+  const SolveResult sr = solve(fs, c.solver.tolerance, c.solver.max_iterations);
+  if (o.json) std::cout << flowsheet_json(fs, sr).dump(2) << "\n";
+  else write_flowsheet_report(std::cout, fs, sr, o.file);
+  if (o.profile) write_profile(o.json ? std::cerr : std::cout,
+                               std::chrono::duration<double>(Clock::now() - t0).count(), lib);
+  return sr.converged ? kConverged : kNotConverged;
+}
+
 int solve_case(const Options& o) {
   const auto t0 = Clock::now();
+  if (const nlohmann::json j = read_json_file(o.file); is_flowsheet_case(j)) return solve_flowsheet(o, j, t0);
   Case c = read_case(o.file);
   if (!o.block.empty()) c.flash.block = o.block == "general" ? FlashBlock::general : FlashBlock::two_phase;
   std::vector<int64_t> comps;

@@ -136,7 +136,7 @@ size_t write_jacobian_check(std::ostream& out, Flowsheet& fs, const std::vector<
 void write_spy(std::ostream& out, const Flowsheet& fs) {
   const System& s = fs.sys;
   const double cell = std::clamp(720.0 / static_cast<double>(std::max(s.nvar, s.neq)), 2.0, 12.0);
-  const double left = 20, top = 40, label_w = 300;
+  const double left = 20, top = 40, label_w = 520;
   const double w = cell * static_cast<double>(s.nvar), h = cell * static_cast<double>(s.neq);
   char buf[512];
   std::snprintf(buf, sizeof buf,
@@ -180,6 +180,31 @@ void write_spy(std::ostream& out, const Flowsheet& fs) {
                       : "");
     out << buf;
     ++i;
+  }
+  // Each unit: its rows (those of its blocks) framed on the left, its own
+  // host columns framed on top.
+  for (const auto& u : fs.units) {
+    if (u->blocks.empty()) continue;
+    const int64_t r0 = u->blocks.front()->first.eq, r1 = u->blocks.back()->last.eq;
+    const double y0 = top + cell * static_cast<double>(r0), uh = cell * static_cast<double>(r1 - r0);
+    std::snprintf(buf, sizeof buf,
+                  "<rect x=\"%.2f\" y=\"%.2f\" width=\"%.2f\" height=\"%.2f\" fill=\"none\" stroke=\"#264\" "
+                  "stroke-width=\"1.5\"><title>unit %s</title></rect>\n",
+                  left - 6, y0, 4.0, uh, u->name().c_str());
+    out << buf;
+    std::string cols;
+    if (u->last_var >= u->first_var && u->first_var > 0) {
+      const double x0 = left + cell * static_cast<double>(u->first_var - 1);
+      std::snprintf(buf, sizeof buf,
+                    "<rect x=\"%.2f\" y=\"%.2f\" width=\"%.2f\" height=\"%.2f\" fill=\"none\" stroke=\"#264\"/>\n",
+                    x0, top - 4, cell * static_cast<double>(u->last_var - u->first_var + 1), 3.0);
+      out << buf;
+      cols = ", host columns " + std::to_string(u->first_var) + "-" + std::to_string(u->last_var);
+    }
+    std::snprintf(buf, sizeof buf, "<text x=\"%.2f\" y=\"%.2f\" fill=\"#264\">unit %s (%s): rows %lld-%lld%s</text>\n",
+                  left + w + 160, y0 + std::min(uh, 11.0) - 1, u->name().c_str(), u->type().c_str(),
+                  static_cast<long long>(r0 + 1), static_cast<long long>(r1), cols.c_str());
+    out << buf;
   }
   for (int64_t z = 1; z <= s.nnz; ++z) {
     std::snprintf(buf, sizeof buf, "<rect x=\"%.2f\" y=\"%.2f\" width=\"%.2f\" height=\"%.2f\" fill=\"#123\"/>\n",

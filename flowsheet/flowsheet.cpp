@@ -320,6 +320,7 @@ void Flowsheet::apply_specifications() {
     HostVar& h = host_vars_[free - 1];
     if (!h.fixed) throw InputError(d.free.field + ": " + h.name + " is not fixed");
     h.fixed = false;
+    freed.push_back(free);
   }
 }
 
@@ -423,9 +424,27 @@ void Flowsheet::initialise_units() {
       feed_enthalpy(ctx.comps, flows, ctx.selector, sys.value(s->t), sys.value(s->p), &h);
     sys.value(s->h) = h;
   }
+  // A unit's initialisation computes its outlets as if nothing downstream
+  // were given; a design specification's fixed value is put back after it
+  // (the Newton method reconciles the two).
+  auto put_back_fixed = [&](const Unit& u) {
+    auto one = [&](int64_t p) {
+      if (p > 0 && is_fixed(p)) sys.value(p) = host_vars_[static_cast<size_t>(p - 1)].value;
+    };
+    for (const Stream* o : u.outlets) {
+      for (int64_t i = 0; i < ctx.nc; ++i) one(o->first + i);
+      one(o->t);
+      one(o->p);
+      one(o->h);
+    }
+    for (int64_t p = u.first_var; p > 0 && p <= u.last_var; ++p) one(p);
+  };
   const int passes = tears.empty() ? 1 : std::max(1, kase.passes);
   for (int k = 0; k < passes; ++k)
-    for (Unit* u : order) u->initialise(*this);
+    for (Unit* u : order) {
+      u->initialise(*this);
+      put_back_fixed(*u);
+    }
 }
 
 void Flowsheet::build() {

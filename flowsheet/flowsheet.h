@@ -109,6 +109,7 @@ class Flowsheet {
   std::vector<std::string> missing_families;  // not in this library
   std::vector<Unit*> order;                   // initialisation order
   std::vector<const Stream*> tears;           // torn recycle streams
+  std::vector<int64_t> freed;                 // variables specifications freed
 
   // The single-flash view (first flash-type unit) for its report.
   Unit* flash_unit() const;

@@ -87,7 +87,7 @@ SolverClock& solver_clock() {
   return c;
 }
 
-SolveResult solve(Flowsheet& fs, double tolerance, int max_iterations) {
+SolveResult solve(Flowsheet& fs, double tolerance, int max_iterations, const NewtonOptions& options) {
   SolveResult out;
   const Unknowns u = setup(fs);
   out.unknowns = static_cast<int64_t>(u.columns.size());
@@ -170,7 +170,8 @@ SolveResult solve(Flowsheet& fs, double tolerance, int max_iterations) {
     for (int64_t p : u.columns) {
       dx[p - 1] = xs[p - 1] - x0[p - 1];
       const double bound = fs.sys.step[p - 1];
-      if (std::fabs(dx[p - 1]) > bound && bound > 0) alpha = std::min(alpha, bound / std::fabs(dx[p - 1]));
+      if (options.step_bounds && std::fabs(dx[p - 1]) > bound && bound > 0)
+        alpha = std::min(alpha, bound / std::fabs(dx[p - 1]));
     }
 
     // Backtracking on the scaled residual norm, every trial projected on the
@@ -184,7 +185,7 @@ SolveResult solve(Flowsheet& fs, double tolerance, int max_iterations) {
       fs.sys.x = xt;
       std::vector<double> rt = evaluate(fs);
       const Norms nt = norms(u, rt);
-      if (nt.finite && nt.two <= (1.0 - 1e-4 * alpha) * n.two) {
+      if (!options.line_search || (nt.finite && nt.two <= (1.0 - 1e-4 * alpha) * n.two)) {
         r = std::move(rt);
         n = nt;
         accepted = true;

@@ -32,7 +32,13 @@ struct SolverClock {
 };
 SolverClock& solver_clock();
 
-SolveResult solve(Flowsheet& fs, double tolerance, int max_iterations);
+// The globalisation, on by default; off only to show what it does.
+struct NewtonOptions {
+  bool step_bounds = true;  // shorten the step to the variables' step bounds
+  bool line_search = true;  // backtrack until the scaled residual norm decreases
+};
+
+SolveResult solve(Flowsheet& fs, double tolerance, int max_iterations, const NewtonOptions& options = {});
 
 // The largest scaled residuals at the current values, with the residual in
 // physical form (unscaled again by UNSR and the host's factors).

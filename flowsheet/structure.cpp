@@ -161,18 +161,29 @@ Structure analyse(const Flowsheet& fs) {
       }
     }
   }
-  // Unmatched columns first: they are the ones to name.
   for (size_t j = 0; j < g.cols.size(); ++j)
-    if (cm[j] < 0) s.under_cols.push_back(g.cols[j]);
-  for (size_t j = 0; j < g.cols.size(); ++j)
-    if (col_in[j] && cm[j] >= 0) s.under_cols.push_back(g.cols[j]);
+    if (col_in[j]) s.under_cols.push_back(g.cols[j]);
   for (size_t i = 0; i < g.rows.size(); ++i)
     if (row_in[i]) s.under_rows.push_back(g.rows[i]);
-  // Over-determined rows: the unmatched ones first.
-  std::stable_partition(s.over_rows.begin(), s.over_rows.end(), [&](int64_t e) {
-    const auto it = std::find(g.rows.begin(), g.rows.end(), e);
-    return rm[static_cast<size_t>(it - g.rows.begin())] < 0;
-  });
+  // Named first: what a specification freed or wrote, then the host's own
+  // variables and equations (the user's), then the blocks'.
+  auto rank_col = [&](int64_t p) {
+    if (std::find(fs.freed.begin(), fs.freed.end(), p) != fs.freed.end()) return 0;
+    return p <= fs.nhost ? 1 : 2;
+  };
+  const Block* spec = fs.specification_block;
+  auto rank_row = [&](int64_t e) {
+    if (spec && e > spec->first.eq && e <= spec->last.eq) return 0;
+    for (const auto& b : fs.blocks)
+      if (e > b->first.eq && e <= b->last.eq) return dynamic_cast<const HostEquations*>(b.get()) ? 1 : 2;
+    return 2;
+  };
+  auto by_col = [&](int64_t a, int64_t b) { return rank_col(a) < rank_col(b); };
+  auto by_row = [&](int64_t a, int64_t b) { return rank_row(a) < rank_row(b); };
+  std::stable_sort(s.under_cols.begin(), s.under_cols.end(), by_col);
+  std::stable_sort(s.over_cols.begin(), s.over_cols.end(), by_col);
+  std::stable_sort(s.under_rows.begin(), s.under_rows.end(), by_row);
+  std::stable_sort(s.over_rows.begin(), s.over_rows.end(), by_row);
   return s;
 }
 
@@ -189,18 +200,14 @@ std::string structure_message(const Flowsheet& fs, const Structure& s) {
   else
     m = "the flowsheet is structurally singular: " + std::to_string(s.unknowns) +
         " unknowns and equations, at most " + std::to_string(s.matched) + " matched";
-  if (!s.under_cols.empty()) {
-    const size_t free = static_cast<size_t>(s.unknowns - s.matched);
-    m += "; not determined by any equation left: " +
-         names(std::vector<int64_t>(s.under_cols.begin(), s.under_cols.begin() + static_cast<long>(std::min(free, s.under_cols.size()))), false, sys);
-    if (!s.under_rows.empty()) m += " (in the equations " + names(s.under_rows, true, sys) + ")";
-  }
-  if (!s.over_rows.empty()) {
-    const size_t extra = static_cast<size_t>(s.equations - s.matched);
-    m += "; equations with no unknown left to solve for: " +
-         names(std::vector<int64_t>(s.over_rows.begin(), s.over_rows.begin() + static_cast<long>(std::min(extra, s.over_rows.size()))), true, sys);
-    if (!s.over_cols.empty()) m += " (over the variables " + names(s.over_cols, false, sys) + ")";
-  }
+  if (!s.under_cols.empty())
+    m += "; under-determined: the unknowns " + names(s.under_cols, false, sys) + " have " +
+         std::to_string(s.under_rows.size()) + " equations for " + std::to_string(s.under_cols.size()) +
+         (s.under_rows.empty() ? "" : " (" + names(s.under_rows, true, sys) + ")");
+  if (!s.over_rows.empty())
+    m += "; over-determined: the equations " + names(s.over_rows, true, sys) + " have " +
+         std::to_string(s.over_cols.size()) + " unknowns for " + std::to_string(s.over_rows.size()) +
+         (s.over_cols.empty() ? "" : " (" + names(s.over_cols, false, sys) + ")");
   return m;
 }
 

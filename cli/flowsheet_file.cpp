@@ -1,0 +1,322 @@
+#include "flowsheet_file.h"
+
+#include <cmath>
+#include <map>
+#include <set>
+
+namespace qevcli {
+namespace {
+
+using nlohmann::json;
+
+[[noreturn]] void fail(const std::string& field, const std::string& what) {
+  throw InputError(field + ": " + what);
+}
+
+const char* type_name(const json& v) {
+  switch (v.type()) {
+    case json::value_t::null: return "null";
+    case json::value_t::boolean: return "a boolean";
+    case json::value_t::string: return "a string";
+    case json::value_t::array: return "an array";
+    case json::value_t::object: return "an object";
+    default: return "a number";
+  }
+}
+
+// An object read field by field; a field left unread is unknown.
+class Object {
+ public:
+  Object(const json& j, std::string path) : j_(j), path_(std::move(path)) {
+    if (!j.is_object()) fail(path_.empty() ? "(top level)" : path_, std::string("expected an object, found ") + type_name(j));
+  }
+  std::string field(const std::string& key) const { return path_.empty() ? key : path_ + "." + key; }
+  const json* find(const std::string& key) {
+    seen_.insert(key);
+    auto it = j_.find(key);
+    return it == j_.end() ? nullptr : &*it;
+  }
+  const json& need(const std::string& key) {
+    const json* v = find(key);
+    if (!v) fail(field(key), "missing");
+    return *v;
+  }
+  void skip(const std::string& key) { seen_.insert(key); }
+  void finish() const {
+    for (auto it = j_.begin(); it != j_.end(); ++it)
+      if (!seen_.count(it.key())) fail(field(it.key()), "unknown field");
+  }
+
+ private:
+  const json& j_;
+  std::string path_;
+  std::set<std::string> seen_;
+};
+
+double number(const json& v, const std::string& field) {
+  if (!v.is_number()) fail(field, std::string("expected a number, found ") + type_name(v));
+  const double d = v.get<double>();
+  if (!std::isfinite(d)) fail(field, "must be finite");
+  return d;
+}
+
+double positive(const json& v, const std::string& field) {
+  const double d = number(v, field);
+  if (!(d > 0)) fail(field, "must be positive");
+  return d;
+}
+
+std::string text(const json& v, const std::string& field) {
+  if (!v.is_string() || v.get<std::string>().empty()) fail(field, std::string("expected a name, found ") + type_name(v));
+  return v.get<std::string>();
+}
+
+std::vector<double> flows(const json& v, const std::string& field, size_t nc, bool positive_total) {
+  if (!v.is_array()) fail(field, std::string("expected an array of numbers, found ") + type_name(v));
+  if (v.size() != nc)
+    fail(field, "expected " + std::to_string(nc) + " values (one per component), found " + std::to_string(v.size()));
+  std::vector<double> out;
+  double sum = 0;
+  for (size_t i = 0; i < nc; ++i) {
+    const std::string f = field + "[" + std::to_string(i) + "]";
+    out.push_back(number(v[i], f));
+    if (out.back() < 0) fail(f, "must not be negative");
+    sum += out.back();
+  }
+  if (positive_total && !(sum > 0)) fail(field, "the total flow must be positive");
+  return out;
+}
+
+std::vector<std::string> names(const json& v, const std::string& field) {
+  if (!v.is_array()) fail(field, std::string("expected an array of stream names, found ") + type_name(v));
+  std::vector<std::string> out;
+  for (size_t i = 0; i < v.size(); ++i) out.push_back(text(v[i], field + "[" + std::to_string(i) + "]"));
+  return out;
+}
+
+FlashBlock block_of(const json& v, const std::string& field) {
+  if (!v.is_string()) fail(field, std::string("expected a string, found ") + type_name(v));
+  const std::string name = v.get<std::string>();
+  if (name == "two-phase") return FlashBlock::two_phase;
+  if (name == "general") return FlashBlock::general;
+  fail(field, "unknown block \"" + name + "\" (two-phase, general)");
+}
+
+const std::set<std::string> kProperties = {"MW", "EN", "SM", "VM", "CP", "ENC", "SMC"};
+
+void read_report(Object& u, UnitSpec& s) {
+  const json* r = u.find("report");
+  if (!r) return;
+  Object o(*r, u.field("report"));
+  for (const char* phase : {"vapour", "liquid"}) {
+    const json* list = o.find(phase);
+    if (!list) continue;
+    const std::string field = o.field(phase);
+    if (!list->is_array()) fail(field, std::string("expected an array of property codes, found ") + type_name(*list));
+    for (size_t i = 0; i < list->size(); ++i) {
+      const std::string f = field + "[" + std::to_string(i) + "]";
+      const std::string code = text((*list)[i], f);
+      if (!kProperties.count(code)) fail(f, "unknown property relation \"" + code + "\" (MW, EN, SM, VM, CP, ENC, SMC)");
+      (std::string(phase) == "vapour" ? s.report_vapour : s.report_liquid).push_back(code);
+    }
+  }
+  o.finish();
+}
+
+// Two specifications of T, P (or pressure_drop), VF and duty, one of them T
+// or P: the flash; one of T, duty, VF and P or a pressure drop (0 by
+// default): heater and cooler; an outlet pressure or a pressure drop: valve.
+void read_flash_specs(Object& u, UnitSpec& s) {
+  if (const json* t = u.find("T")) s.t = positive(*t, u.field("T"));
+  if (const json* p = u.find("P")) s.p = positive(*p, u.field("P"));
+  if (const json* d = u.find("pressure_drop")) s.pressure_drop = number(*d, u.field("pressure_drop"));
+  if (const json* vf = u.find("VF")) {
+    s.vf = number(*vf, u.field("VF"));
+    if (*s.vf < 0 || *s.vf > 1) fail(u.field("VF"), "must lie between 0 and 1");
+  }
+  if (const json* q = u.find("duty")) s.duty = number(*q, u.field("duty"));
+  if (const json* b = u.find("block")) s.block = block_of(*b, u.field("block"));
+  if (s.p && s.pressure_drop) fail(s.field, "give either \"P\" or \"pressure_drop\", not both");
+  const bool pressure = s.p || s.pressure_drop;
+  const int given = !!s.t + pressure + !!s.vf + !!s.duty;
+  if (s.type == "flash") {
+    if (given > 2) fail(s.field, "over-specified: give exactly two of T, P (or pressure_drop), VF and duty");
+    if (given < 2) fail(s.field, "under-specified: give exactly two of T, P (or pressure_drop), VF and duty");
+    if (!s.t && !pressure) fail(s.field, "give T or P (or pressure_drop) as one of the two specifications");
+  } else if (s.type == "valve") {
+    if (s.t || s.vf || s.duty) fail(s.field, "a valve takes only an outlet pressure P or a pressure_drop");
+    if (!pressure) fail(u.field("P"), "missing (the valve's outlet pressure, or a pressure_drop)");
+  } else {
+    const int state = !!s.t + !!s.vf + !!s.duty;
+    if (state != 1) fail(s.field, "give exactly one of T, duty and VF (with P or a pressure_drop, default a drop of 0)");
+  }
+}
+
+UnitSpec read_unit(const json& v, const std::string& field, size_t nc) {
+  Object u(v, field);
+  UnitSpec s;
+  s.field = field;
+  s.name = text(u.need("name"), u.field("name"));
+  s.type = text(u.need("type"), u.field("type"));
+  const std::string& t = s.type;
+  if (t != "feed" && t != "mixer" && t != "splitter" && t != "flash" && t != "heater" && t != "cooler" && t != "valve")
+    fail(u.field("type"), "unknown unit type \"" + t + "\" (feed, mixer, splitter, flash, heater, cooler, valve)");
+  if (t == "mixer") s.inlets = names(u.need("inlets"), u.field("inlets"));
+  else if (t != "feed") s.inlets = {text(u.need("inlet"), u.field("inlet"))};
+  if (t == "splitter") s.outlets = names(u.need("outlets"), u.field("outlets"));
+  else if (t == "flash") s.outlets = {text(u.need("vapour"), u.field("vapour")), text(u.need("liquid"), u.field("liquid"))};
+  else s.outlets = {text(u.need("outlet"), u.field("outlet"))};
+
+  if (t == "feed") {
+    s.flows = flows(u.need("flows"), u.field("flows"), nc, true);
+    if (const json* x = u.find("T")) s.t = positive(*x, u.field("T"));
+    if (const json* x = u.find("enthalpy")) s.enthalpy = number(*x, u.field("enthalpy"));
+    s.p = positive(u.need("P"), u.field("P"));
+    if (s.t && s.enthalpy) fail(field, "give either \"T\" or \"enthalpy\", not both");
+    if (!s.t && !s.enthalpy) fail(u.field("T"), "missing (give \"T\" and \"P\", or \"enthalpy\" and \"P\")");
+  } else if (t == "mixer") {
+    if (s.inlets.empty()) fail(u.field("inlets"), "at least one inlet is needed");
+    if (const json* x = u.find("P")) s.p = positive(*x, u.field("P"));
+    if (const json* b = u.find("block")) s.block = block_of(*b, u.field("block"));
+  } else if (t == "splitter") {
+    if (s.outlets.size() < 2) fail(u.field("outlets"), "two or more outlets are needed");
+    const json& f = u.need("fractions");
+    const std::string ff = u.field("fractions");
+    if (!f.is_array() || f.size() + 1 != s.outlets.size())
+      fail(ff, "expected " + std::to_string(s.outlets.size() - 1) + " split fractions (one per outlet but the last)");
+    double sum = 0;
+    for (size_t k = 0; k < f.size(); ++k) {
+      const std::string fk = ff + "[" + std::to_string(k) + "]";
+      s.fractions.push_back(number(f[k], fk));
+      if (s.fractions.back() < 0 || s.fractions.back() > 1) fail(fk, "must lie between 0 and 1");
+      sum += s.fractions.back();
+    }
+    if (sum > 1) fail(ff, "the split fractions add up to more than 1");
+  } else {
+    read_flash_specs(u, s);
+    read_report(u, s);
+  }
+  u.finish();
+  return s;
+}
+
+QuantitySpec read_quantity(const json& v, const std::string& field) {
+  Object o(v, field);
+  QuantitySpec q;
+  q.field = field;
+  const json* st = o.find("stream");
+  const json* un = o.find("unit");
+  if (!!st == !!un) fail(field, "name either a \"stream\" or a \"unit\"");
+  if (st) q.stream = text(*st, o.field("stream"));
+  if (un) q.unit = text(*un, o.field("unit"));
+  q.quantity = text(o.need("quantity"), o.field("quantity"));
+  if (const json* c = o.find("component")) {
+    std::string id = text(*c, o.field("component"));
+    for (char& ch : id) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    q.component = id;
+  } else if (q.quantity == "flow" || q.quantity == "mole_fraction") {
+    fail(o.field("component"), "missing");
+  }
+  if (const json* k = o.find("outlet")) {
+    if (!k->is_number_integer() || k->get<int64_t>() < 1) fail(o.field("outlet"), "expected an outlet number from 1");
+    q.outlet = k->get<int64_t>();
+  }
+  o.finish();
+  return q;
+}
+
+}  // namespace
+
+bool is_flowsheet_case(const json& j) { return j.is_object() && j.contains("units"); }
+
+FlowsheetCase parse_flowsheet(const json& j) {
+  FlowsheetCase c;
+  parse_components_and_thermo(j, c.components, c.thermo);
+  const size_t nc = c.components.size();
+  Object top(j, "");
+  top.skip("components");
+  top.skip("thermo");
+  if (const json* b = top.find("block")) c.block = block_of(*b, "block");
+
+  std::map<std::string, size_t> stream_at;
+  if (const json* s = top.find("streams")) {
+    if (!s->is_array()) fail("streams", std::string("expected an array, found ") + type_name(*s));
+    for (size_t i = 0; i < s->size(); ++i) {
+      const std::string field = "streams[" + std::to_string(i) + "]";
+      Object o((*s)[i], field);
+      StreamSpec st;
+      st.field = field;
+      st.name = text(o.need("name"), o.field("name"));
+      if (stream_at.count(st.name)) fail(o.field("name"), "stream \"" + st.name + "\" given twice");
+      if (const json* g = o.find("guess")) {
+        Object gg(*g, o.field("guess"));
+        if (const json* f = gg.find("flows")) st.flows = flows(*f, gg.field("flows"), nc, false);
+        if (const json* t = gg.find("T")) st.t = positive(*t, gg.field("T"));
+        if (const json* p = gg.find("P")) st.p = positive(*p, gg.field("P"));
+        if (const json* h = gg.find("enthalpy")) st.enthalpy = number(*h, gg.field("enthalpy"));
+        gg.finish();
+      }
+      o.finish();
+      stream_at[st.name] = c.streams.size();
+      c.streams.push_back(st);
+    }
+  }
+
+  const json& units = top.need("units");
+  if (!units.is_array() || units.empty()) fail("units", "expected a list of units");
+  for (size_t i = 0; i < units.size(); ++i) {
+    c.units.push_back(read_unit(units[i], "units[" + std::to_string(i) + "]", nc));
+    // Streams not listed are named by the units that connect them.
+    const UnitSpec& u = c.units.back();
+    auto mention = [&](const std::string& name, const std::string& field) {
+      if (stream_at.count(name)) return;
+      StreamSpec st;
+      st.name = name;
+      st.field = field;
+      stream_at[name] = c.streams.size();
+      c.streams.push_back(st);
+    };
+    for (size_t k = 0; k < u.inlets.size(); ++k)
+      mention(u.inlets[k], u.field + (u.type == "mixer" ? ".inlets[" + std::to_string(k) + "]" : ".inlet"));
+    for (size_t k = 0; k < u.outlets.size(); ++k)
+      mention(u.outlets[k], u.field + (u.type == "flash"      ? (k ? ".liquid" : ".vapour")
+                                       : u.type == "splitter" ? ".outlets[" + std::to_string(k) + "]"
+                                                              : ".outlet"));
+  }
+
+  if (const json* s = top.find("specifications")) {
+    if (!s->is_array()) fail("specifications", std::string("expected an array, found ") + type_name(*s));
+    for (size_t i = 0; i < s->size(); ++i) {
+      const std::string field = "specifications[" + std::to_string(i) + "]";
+      Object o((*s)[i], field);
+      DesignSpec d;
+      d.field = field;
+      d.fix = read_quantity(o.need("fix"), o.field("fix"));
+      d.value = number(o.need("value"), o.field("value"));
+      d.free = read_quantity(o.need("free"), o.field("free"));
+      o.finish();
+      c.specifications.push_back(d);
+    }
+  }
+
+  if (const json* s = top.find("solver")) {
+    Object f(*s, "solver");
+    if (const json* tol = f.find("tolerance")) c.solver.tolerance = positive(*tol, "solver.tolerance");
+    if (const json* it = f.find("max_iterations")) {
+      if (!it->is_number_integer() || it->get<int64_t>() < 1 || it->get<int64_t>() > 100000)
+        fail("solver.max_iterations", "expected a positive integer");
+      c.solver.max_iterations = static_cast<int>(it->get<int64_t>());
+    }
+    if (const json* p = f.find("perturbation")) c.solver.perturbation = positive(*p, "solver.perturbation");
+    if (const json* p = f.find("passes")) {
+      if (!p->is_number_integer() || p->get<int64_t>() < 0 || p->get<int64_t>() > 1000)
+        fail("solver.passes", "expected an integer from 0 to 1000");
+      c.passes = static_cast<int>(p->get<int64_t>());
+    }
+    f.finish();
+  }
+  top.finish();
+  return c;
+}
+
+}  // namespace qevcli

@@ -1,0 +1,290 @@
+#include "flowsheet_report.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "flowsheet/host.h"
+#include "refhost/control.h"
+
+namespace qevcli {
+namespace {
+
+std::string fmt(const char* f, double v) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, f, v);
+  return buf;
+}
+std::string g(double v) { return fmt("%.6g", v); }
+
+// The vapour fraction of a stream from what its source unit knows: a flash
+// product is its phase, a recombined or mixed outlet has the unit's vapour
+// fraction, a split stream its inlet's, a feed the host's flash of it.
+double vapour_fraction(Flowsheet& fs, const Stream& s, int depth = 0) {
+  const Unit* u = s.source;
+  if (!u || depth > 100) return NAN;
+  if (u->type() == "flash") return &s == u->outlets[0] ? 1.0 : 0.0;
+  if (u->type() == "splitter") return vapour_fraction(fs, *u->inlets[0], depth + 1);
+  if (const int64_t vf = u->quantity("VF")) return std::clamp(fs.sys.value(vf), 0.0, 1.0);
+  std::vector<double> f;
+  for (int64_t i = 0; i < fs.ctx.nc; ++i) f.push_back(fs.sys.value(s.first + i));
+  double out = NAN;
+  if (!stream_vapour_fraction(fs.ctx.comps, f, fs.ctx.selector, fs.sys.value(s.t), fs.sys.value(s.p), &out))
+    return NAN;
+  return out;
+}
+
+std::string column(const std::string& s, size_t w) { return s.size() >= w ? s + " " : s + std::string(w - s.size(), ' '); }
+
+const char* quantity_unit(const std::string& q) {
+  if (q == "T") return "K";
+  if (q == "P" || q == "pressure_drop") return "Pa";
+  if (q == "duty") return "W";
+  return "";
+}
+
+}  // namespace
+
+FlowsheetResults collect_flowsheet(Flowsheet& fs) {
+  FlowsheetResults r;
+  System& s = fs.sys;
+  const int64_t nc = fs.ctx.nc;
+  for (const Stream& st : fs.streams) {
+    StreamResult o;
+    o.name = st.name;
+    o.source = st.source ? st.source->name() : "";
+    o.sink = st.sink ? st.sink->name() : "";
+    o.t = s.value(st.t);
+    o.p = s.value(st.p);
+    o.h = s.value(st.h);
+    for (int64_t i = 0; i < nc; ++i) {
+      o.flows.push_back(s.value(st.first + i));
+      o.total += o.flows.back();
+    }
+    for (double f : o.flows) o.fractions.push_back(o.total > 0 ? f / o.total : 0.0);
+    o.vf = vapour_fraction(fs, st);
+    r.streams.push_back(o);
+  }
+  for (const auto& u : fs.units) {
+    UnitResult o;
+    o.name = u->name();
+    o.type = u->type();
+    if (u->flash) o.block = u->flash->is_general() ? "general" : "two-phase";
+    for (const Unit::Quantity& q : u->quantities()) {
+      o.quantities.emplace_back(q.name, s.value(q.var));
+      if (fs.is_fixed(q.var)) o.specified.push_back(q.name);
+    }
+    for (PropertyBlock* b : u->properties)
+      o.properties.emplace_back(std::string(b->vapour() ? "vapour " : "liquid ") + family_code(b->family()),
+                                s.value(b->variable()));
+    r.units.push_back(o);
+  }
+
+  // Overall balances: feeds in, products (streams without a sink) out, the
+  // units' duties added.
+  Balance& b = r.balance;
+  std::vector<double> in(static_cast<size_t>(nc), 0.0), out(static_cast<size_t>(nc), 0.0);
+  for (const Stream& st : fs.streams) {
+    const bool feed = st.source && st.source->type() == "feed";
+    const bool product = !st.sink;
+    double f = 0;
+    for (int64_t i = 0; i < nc; ++i) {
+      const double v = s.value(st.first + i);
+      f += v;
+      if (feed) in[static_cast<size_t>(i)] += v;
+      if (product) out[static_cast<size_t>(i)] += v;
+    }
+    if (feed) b.energy_in += f * s.value(st.h);
+    if (product) b.energy_out += f * s.value(st.h);
+  }
+  for (const auto& u : fs.units)
+    if (const int64_t q = u->quantity("duty")) b.duty += s.value(q);
+  double total_in = 0;
+  for (int64_t i = 0; i < nc; ++i) {
+    b.mass_in += in[static_cast<size_t>(i)];
+    b.mass_out += out[static_cast<size_t>(i)];
+    total_in += in[static_cast<size_t>(i)];
+  }
+  for (int64_t i = 0; i < nc; ++i)
+    b.mass_relative = std::max(b.mass_relative, std::fabs(out[static_cast<size_t>(i)] - in[static_cast<size_t>(i)]) /
+                                                    std::max(total_in, 1e-300));
+  const double size = std::max({std::fabs(b.energy_in), std::fabs(b.energy_out), std::fabs(b.duty), 1e-300});
+  b.energy_relative = std::fabs(b.energy_in + b.duty - b.energy_out) / size;
+  return r;
+}
+
+void write_flowsheet_report(std::ostream& out, Flowsheet& fs, const SolveResult& sr, const std::string& source) {
+  const FlowsheetCase& k = fs.kase;
+  const size_t nc = k.components.size();
+  out << "qev: flowsheet of " << fs.units.size() << " units and " << fs.streams.size() << " streams, " << nc
+      << " components, " << model_name(k.thermo.model) << "\n";
+  out << "  case          " << source << "\n";
+  out << "  library       " << fs.ctx.lib->path() << "\n";
+  out << "  components    ";
+  for (size_t i = 0; i < nc; ++i) out << (i ? " " : "") << k.components[i].id;
+  out << "\n";
+  out << "  system        " << sr.equations << " equations in " << fs.blocks.size() << " blocks, " << sr.unknowns
+      << " unknowns, " << fs.sys.nnz << " non-zeros\n";
+  out << "  order         ";
+  for (size_t i = 0; i < fs.order.size(); ++i) out << (i ? " " : "") << fs.order[i]->name();
+  out << "\n";
+  if (!fs.tears.empty()) {
+    out << "  torn          ";
+    for (size_t i = 0; i < fs.tears.size(); ++i) out << (i ? " " : "") << fs.tears[i]->name;
+    out << " (" << std::max(1, k.passes) << " sequential passes before Newton)\n";
+  }
+  for (const DesignSpec& d : k.specifications)
+    out << "  specification " << (d.fix.stream.empty() ? d.fix.unit : d.fix.stream) << " " << d.fix.quantity
+        << (d.fix.component.empty() ? "" : " " + d.fix.component) << " = " << g(d.value) << ", "
+        << (d.free.stream.empty() ? d.free.unit : d.free.stream) << " " << d.free.quantity << " free\n";
+  for (const std::string& n : fs.notes) out << "  note          " << n << "\n";
+  if (!fs.missing_families.empty()) {
+    out << "  not attached  ";
+    for (const std::string& m : fs.missing_families) out << m << " ";
+    out << "(not in this library)\n";
+  }
+
+  out << "\n  iteration   max |scaled residual|   ||scaled residual||   step\n";
+  for (const IterationRecord& h : sr.history)
+    out << "  " << fmt("%9.0f", h.iteration) << fmt("   %21.3e", h.max_residual) << fmt("   %19.3e", h.norm)
+        << (h.step > 0 ? fmt("   %.4g", h.step) : std::string()) << "\n";
+  if (!sr.converged) {
+    out << "  NOT CONVERGED: " << sr.message << "\n";
+    out << "\n  largest scaled residuals:\n        scaled      physical  equation\n";
+    for (const ResidualEntry& w : worst_residuals(fs, 5))
+      out << "  " << fmt("%12.4e", w.scaled) << fmt("  %12.4e", w.physical) << "  " << fs.sys.eq_name(w.equation)
+          << "\n";
+    const std::vector<int64_t> on = variables_on_bounds(fs);
+    out << "  variables on a bound:" << (on.empty() ? " none" : "") << "\n";
+    for (int64_t p : on) {
+      const double x = fs.sys.x[p - 1];
+      out << "    " << fs.sys.var_name(p) << " = " << g(x) << " " << unit_of_type(fs.sys.types[p - 1])
+          << (x <= fs.sys.lower[p - 1] ? " (lower bound)" : " (upper bound)") << "\n";
+    }
+    return;
+  }
+  out << "  converged in " << sr.iterations << (sr.iterations == 1 ? " Newton iteration" : " Newton iterations")
+      << " (tolerance " << g(k.solver.tolerance) << ")\n";
+
+  const FlowsheetResults r = collect_flowsheet(fs);
+  char line[512];
+  out << "\n  streams            T (K)        P (Pa)       VF          flow (kmol/s)  enthalpy (J/kmol)  from -> to\n";
+  for (const StreamResult& s : r.streams) {
+    std::snprintf(line, sizeof line, "  %s %12.6f %13.6e %11s %14.6e %16.8e   %s -> %s\n", column(s.name, 12).c_str(),
+                  s.t, s.p, std::isfinite(s.vf) ? fmt("%.8f", s.vf).c_str() : "n/a", s.total, s.h, s.source.c_str(),
+                  s.sink.empty() ? "(product)" : s.sink.c_str());
+    out << line;
+  }
+  for (const bool fractions : {false, true}) {
+    out << "\n  " << column(fractions ? "mole fractions" : "component flows (kmol/s)", 26);
+    for (size_t i = 0; i < nc; ++i) out << column(k.components[i].id, 14);
+    out << "\n";
+    for (const StreamResult& s : r.streams) {
+      out << "  " << column(s.name, 26);
+      for (size_t i = 0; i < nc; ++i) out << fmt("%13.6e ", fractions ? s.fractions[i] : s.flows[i]);
+      out << "\n";
+    }
+  }
+  out << "\n  units\n";
+  for (const UnitResult& u : r.units) {
+    out << "  " << column(u.name, 12) << column(u.type + (u.block.empty() ? "" : " (" + u.block + ")"), 22);
+    for (const auto& [name, v] : u.quantities) {
+      const bool given = std::find(u.specified.begin(), u.specified.end(), name) != u.specified.end();
+      out << name << " = " << g(v) << (quantity_unit(name)[0] ? " " : "") << quantity_unit(name)
+          << (given ? " (given)" : "") << "   ";
+    }
+    out << "\n";
+    for (const auto& [name, v] : u.properties) out << "  " << column("", 34) << name << " = " << g(v) << "\n";
+  }
+  const Balance& b = r.balance;
+  out << "\n  overall balance: mass in " << g(b.mass_in) << " kmol/s, out " << g(b.mass_out)
+      << " kmol/s (worst component, relative " << fmt("%.2e", b.mass_relative) << ")\n";
+  out << "                   energy in " << g(b.energy_in) << " W + duties " << g(b.duty) << " W, out "
+      << g(b.energy_out) << " W (relative " << fmt("%.2e", b.energy_relative) << ")\n";
+  const auto& messages = refhost::diag_messages();
+  if (!messages.empty()) {
+    out << "\n  the library reported " << messages.size() << " diagnostic message" << (messages.size() == 1 ? "" : "s")
+        << "; the first:\n";
+    for (const std::string& l : messages.front()) out << "  | " << l << "\n";
+  }
+}
+
+nlohmann::ordered_json flowsheet_json(Flowsheet& fs, const SolveResult& sr) {
+  nlohmann::ordered_json j;
+  j["format"] = "qev-flowsheet";
+  j["format_version"] = kFlowsheetFormatVersion;
+  j["converged"] = sr.converged;
+  j["iterations"] = sr.iterations;
+  j["residual_norm"] = sr.residual_norm;
+  j["equations"] = sr.equations;
+  j["unknowns"] = sr.unknowns;
+  nlohmann::ordered_json ids = nlohmann::ordered_json::array();
+  for (const ComponentSpec& c : fs.kase.components) ids.push_back(c.id);
+  j["components"] = ids;
+  j["units_of_measure"] = {{"T", "K"},           {"P", "Pa"},       {"flow", "kmol/s"}, {"enthalpy", "J/kmol"},
+                           {"duty", "W"},        {"VF", ""},        {"fraction", ""},   {"pressure_drop", "Pa"}};
+  nlohmann::ordered_json order = nlohmann::ordered_json::array(), tears = nlohmann::ordered_json::array();
+  for (const Unit* u : fs.order) order.push_back(u->name());
+  for (const Stream* s : fs.tears) tears.push_back(s->name);
+  j["order"] = order;
+  j["tears"] = tears;
+  nlohmann::ordered_json hist = nlohmann::ordered_json::array();
+  for (const IterationRecord& h : sr.history)
+    hist.push_back({{"iteration", h.iteration}, {"max_residual", h.max_residual}, {"norm", h.norm}, {"step", h.step}});
+  j["history"] = hist;
+  if (sr.converged) {
+    const FlowsheetResults r = collect_flowsheet(fs);
+    nlohmann::ordered_json streams = nlohmann::ordered_json::array();
+    for (const StreamResult& s : r.streams) {
+      nlohmann::ordered_json o;
+      o["name"] = s.name;
+      o["from"] = s.source;
+      o["to"] = s.sink.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(s.sink);
+      o["T"] = s.t;
+      o["P"] = s.p;
+      o["VF"] = std::isfinite(s.vf) ? nlohmann::ordered_json(s.vf) : nlohmann::ordered_json();
+      o["flow"] = s.total;
+      o["flows"] = s.flows;
+      o["mole_fractions"] = s.fractions;
+      o["enthalpy"] = s.h;
+      streams.push_back(o);
+    }
+    j["streams"] = streams;
+    nlohmann::ordered_json units = nlohmann::ordered_json::array();
+    for (const UnitResult& u : r.units) {
+      nlohmann::ordered_json o;
+      o["name"] = u.name;
+      o["type"] = u.type;
+      if (!u.block.empty()) o["block"] = u.block;
+      for (const auto& [name, v] : u.quantities) o[name] = v;
+      o["specified"] = u.specified;
+      if (!u.properties.empty()) {
+        nlohmann::ordered_json p;
+        for (const auto& [name, v] : u.properties) p[name] = v;
+        o["properties"] = p;
+      }
+      units.push_back(o);
+    }
+    j["units"] = units;
+    j["balance"] = {{"mass_in", r.balance.mass_in},         {"mass_out", r.balance.mass_out},
+                    {"mass_relative", r.balance.mass_relative}, {"energy_in", r.balance.energy_in},
+                    {"duty", r.balance.duty},               {"energy_out", r.balance.energy_out},
+                    {"energy_relative", r.balance.energy_relative}};
+  } else {
+    j["message"] = sr.message;
+    nlohmann::ordered_json worst = nlohmann::ordered_json::array();
+    for (const ResidualEntry& w : worst_residuals(fs, 5))
+      worst.push_back({{"equation", fs.sys.eq_name(w.equation)}, {"scaled_residual", w.scaled}, {"residual", w.physical}});
+    j["largest_residuals"] = worst;
+    nlohmann::ordered_json on = nlohmann::ordered_json::array();
+    for (int64_t p : variables_on_bounds(fs)) on.push_back(fs.sys.var_name(p));
+    j["on_bounds"] = on;
+  }
+  nlohmann::ordered_json messages = nlohmann::ordered_json::array();
+  for (const auto& m : refhost::diag_messages()) messages.push_back(m);
+  j["library_messages"] = messages;
+  j["notes"] = fs.notes;
+  return j;
+}
+
+}  // namespace qevcli

@@ -1,0 +1,51 @@
+// What a flowsheet solve produced: the stream table, the unit table, the
+// overall mass and energy balance, the iterations; written for people (a
+// report) and for programs (one JSON object with a format version and the
+// units of measure) from the same results.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "flowsheet/flowsheet.h"
+#include "flowsheet/newton.h"
+
+namespace qevcli {
+
+using namespace qevfs;
+
+constexpr int kFlowsheetFormatVersion = 1;
+
+struct StreamResult {
+  std::string name, source, sink;  // sink empty: a product
+  double t = 0, p = 0, vf = 0, total = 0, h = 0;
+  std::vector<double> flows, fractions;
+};
+
+struct UnitResult {
+  std::string name, type, block;
+  std::vector<std::pair<std::string, double>> quantities;  // T, P, VF, duty, ...
+  std::vector<std::string> specified;                      // quantities held fixed
+  std::vector<std::pair<std::string, double>> properties;  // "vapour MW" = ...
+};
+
+struct Balance {
+  double mass_in = 0, mass_out = 0, mass_relative = 0;  // worst component, relative
+  double energy_in = 0, energy_out = 0, duty = 0, energy_relative = 0;
+};
+
+struct FlowsheetResults {
+  std::vector<StreamResult> streams;
+  std::vector<UnitResult> units;
+  Balance balance;
+};
+
+FlowsheetResults collect_flowsheet(Flowsheet& fs);
+
+void write_flowsheet_report(std::ostream& out, Flowsheet& fs, const SolveResult& sr, const std::string& source);
+nlohmann::ordered_json flowsheet_json(Flowsheet& fs, const SolveResult& sr);
+
+}  // namespace qevcli

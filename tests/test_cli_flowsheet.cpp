@@ -1,0 +1,213 @@
+// The qev command solving flowsheets end to end: every bundled flowsheet on
+// both flash blocks with its balances closed and the same answer, design
+// specifications met, faults of the flowsheet refused with one line naming
+// the field, and the engineer's tools on a flowsheet.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "support/cli_runner.h"
+
+namespace {
+
+using nlohmann::json;
+using qevtest::run_qev;
+
+const std::string kFlowsheets = QEV_SOURCE_DIR "/examples/flowsheets/";
+
+std::vector<std::string> flowsheet_examples() {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(kFlowsheets))
+    if (e.path().extension() == ".json") names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+json solve_file(const std::string& path, const std::string& block, int* status = nullptr) {
+  const qevtest::CliRun r = run_qev("solve " + path + " --json --block " + block);
+  if (status) *status = r.status;
+  EXPECT_FALSE(r.out.empty()) << path << " (" << block << "): " << r.err;
+  return r.out.empty() ? json::object() : r.json();
+}
+
+std::map<std::string, json> by_name(const json& list) {
+  std::map<std::string, json> m;
+  for (const json& s : list) m[s["name"].get<std::string>()] = s;
+  return m;
+}
+
+TEST(CliFlowsheet, EveryExampleClosesItsBalancesAndBothBlocksAgree) {
+  const std::vector<std::string> names = flowsheet_examples();
+  ASSERT_GE(names.size(), 4u);
+  for (const std::string& name : names) {
+    int s2 = -1, sg = -1;
+    const json a = solve_file(kFlowsheets + name, "two-phase", &s2);
+    const json b = solve_file(kFlowsheets + name, "general", &sg);
+    ASSERT_EQ(s2, 0) << name;
+    ASSERT_EQ(sg, 0) << name;
+    for (const json* j : {&a, &b}) {
+      ASSERT_TRUE((*j)["converged"].get<bool>()) << name;
+      EXPECT_EQ((*j)["format_version"].get<int>(), 1);
+      EXPECT_LT((*j)["balance"]["mass_relative"].get<double>(), 1e-10) << name;
+      EXPECT_LT((*j)["balance"]["energy_relative"].get<double>(), 1e-10) << name;
+    }
+    const auto sa = by_name(a["streams"]), sb = by_name(b["streams"]);
+    ASSERT_EQ(sa.size(), sb.size()) << name;
+    for (const auto& [stream, x] : sa) {
+      const json& y = sb.at(stream);
+      const std::string what = name + " " + stream;
+      EXPECT_NEAR(x["T"].get<double>(), y["T"].get<double>(), 1e-8 * x["T"].get<double>()) << what;
+      EXPECT_NEAR(x["P"].get<double>(), y["P"].get<double>(), 1e-8 * x["P"].get<double>()) << what;
+      EXPECT_NEAR(x["flow"].get<double>(), y["flow"].get<double>(), 1e-8) << what;
+      for (size_t i = 0; i < x["flows"].size(); ++i) {
+        EXPECT_NEAR(x["flows"][i].get<double>(), y["flows"][i].get<double>(), 1e-8) << what << " flow " << i;
+        EXPECT_NEAR(x["mole_fractions"][i].get<double>(), y["mole_fractions"][i].get<double>(), 1e-8)
+            << what << " x" << i;
+      }
+      const double h = std::fabs(x["enthalpy"].get<double>()) + 1e6;
+      EXPECT_NEAR(x["enthalpy"].get<double>(), y["enthalpy"].get<double>(), 1e-8 * h) << what;
+    }
+  }
+}
+
+TEST(CliFlowsheet, DesignSpecificationIsMetByTheFreedDuty) {
+  const json c = json::parse(qevtest::slurp(kFlowsheets + "purity-spec.json"));
+  const double target = c["specifications"][0]["value"];
+  const double base_duty = c["units"][1]["duty"];
+  for (const char* block : {"two-phase", "general"}) {
+    const json j = solve_file(kFlowsheets + "purity-spec.json", block);
+    ASSERT_TRUE(j["converged"].get<bool>()) << block;
+    const auto s = by_name(j["streams"]);
+    EXPECT_NEAR(s.at("GAS")["mole_fractions"][1].get<double>(), target, 1e-10) << block;
+    const auto u = by_name(j["units"]);
+    const json& chiller = u.at("CHILLER");
+    EXPECT_GT(std::fabs(chiller["duty"].get<double>() - base_duty), 1e6) << block << ": the duty moved";
+    EXPECT_EQ(std::count(chiller["specified"].begin(), chiller["specified"].end(), "duty"), 0) << block;
+    // Started from the base case's duty, far from the answer: the first
+    // steps are shortened.
+    EXPECT_LT(j["history"][0]["step"].get<double>(), 1.0) << block;
+  }
+}
+
+// A flowsheet case with one change, written to a scratch file.
+std::string variant(const std::string& base, const std::function<void(json&)>& change, const std::string& tag) {
+  json c = json::parse(qevtest::slurp(kFlowsheets + base));
+  change(c);
+  return qevtest::write_file("flowsheet-" + tag + ".json", c.dump()).string();
+}
+
+TEST(CliFlowsheet, FaultsOfTheFlowsheetAreOneLineNamingTheFieldWithStatusTwo) {
+  struct Fault {
+    const char* tag;
+    std::function<void(json&)> change;
+    const char* field;  // what the message must name
+  };
+  const Fault faults[] = {
+      {"no-source", [](json& c) { c["units"][2]["inlet"] = "NOWHERE"; }, "units[2].inlet: stream \"NOWHERE\" has no source"},
+      {"two-sources", [](json& c) { c["units"][3]["outlets"][1] = "GAS"; }, "units[3].outlets[1]: stream \"GAS\" already comes from unit \"DRUM\""},
+      {"two-sinks", [](json& c) { c["units"][2]["inlet"] = "F"; }, "units[2].inlet: stream \"F\" already flows into unit \"MIX\""},
+      {"unknown-type", [](json& c) { c["units"][1]["type"] = "blender"; }, "units[1].type"},
+      {"missing-liquid", [](json& c) { c["units"][2].erase("liquid"); }, "units[2].liquid: missing"},
+      {"missing-inlets", [](json& c) { c["units"][1].erase("inlets"); }, "units[1].inlets: missing"},
+      {"duplicate-unit", [](json& c) { c["units"][3]["name"] = "MIX"; }, "units[3].name: duplicate unit name"},
+      {"fractions", [](json& c) { c["units"][3]["fractions"] = {0.5, 0.2}; }, "units[3].fractions"},
+      {"flash-over", [](json& c) { c["units"][2]["VF"] = 0.5; }, "units[2]: over-specified"},
+      {"report-code", [](json& c) { c["units"][2]["report"] = {{"vapour", {"XX"}}}; }, "units[2].report.vapour[0]"},
+      {"spec-stream", [](json& c) {
+         c["specifications"] = {{{"fix", {{"stream", "GSA"}, {"quantity", "T"}}}, {"value", 230.0},
+                                 {"free", {{"unit", "SPLIT"}, {"quantity", "fraction"}}}}};
+       }, "specifications[0].fix.stream: unknown stream \"GSA\""},
+      {"spec-unit", [](json& c) {
+         c["specifications"] = {{{"fix", {{"stream", "GAS"}, {"quantity", "T"}}}, {"value", 230.0},
+                                 {"free", {{"unit", "SPLTI"}, {"quantity", "fraction"}}}}};
+       }, "specifications[0].free.unit: unknown unit \"SPLTI\""},
+      {"spec-quantity", [](json& c) {
+         c["specifications"] = {{{"fix", {{"stream", "GAS"}, {"quantity", "T"}}}, {"value", 230.0},
+                                 {"free", {{"unit", "SPLIT"}, {"quantity", "duty"}}}}};
+       }, "specifications[0].free.quantity: unit \"SPLIT\" has no quantity \"duty\""},
+      {"spec-not-fixed", [](json& c) {
+         c["specifications"] = {{{"fix", {{"stream", "GAS"}, {"quantity", "T"}}}, {"value", 230.0},
+                                 {"free", {{"unit", "DRUM"}, {"quantity", "VF"}}}}};
+       }, "specifications[0].free: DRUM.VFRC is not fixed"},
+      // Square, but the gas temperature is the drum's given one: its link
+      // has no unknown left, and the freed split fraction no equation.
+      {"singular", [](json& c) {
+         c["specifications"] = {{{"fix", {{"stream", "GAS"}, {"quantity", "T"}}}, {"value", 230.0},
+                                 {"free", {{"unit", "SPLIT"}, {"quantity", "fraction"}}}}};
+       }, "structurally singular"},
+  };
+  for (const Fault& f : faults) {
+    const qevtest::CliRun r = run_qev("solve " + variant("drum-recycle.json", f.change, f.tag));
+    EXPECT_EQ(r.status, 2) << f.tag << ": " << r.err;
+    EXPECT_EQ(r.out, "") << f.tag;
+    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << f.tag << ": not one line: " << r.err;
+    EXPECT_NE(r.err.find(f.field), std::string::npos) << f.tag << ": " << r.err;
+  }
+  // The singular one names the row without an unknown and the freed
+  // variable without an equation.
+  const qevtest::CliRun r = run_qev("solve " + variant("drum-recycle.json", faults[std::size(faults) - 1].change, "singular"));
+  EXPECT_NE(r.err.find("GAS.TEMP"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("SPLIT.FRAC1"), std::string::npos) << r.err;
+}
+
+TEST(CliFlowsheet, AGasTemperatureSpecificationFreesTheChillerDuty) {
+  // The drum is adiabatic, so its gas temperature is the chiller's outlet
+  // temperature: fixing it in place of the duty is a regular flowsheet.
+  const std::string file = variant("purity-spec.json", [](json& c) {
+    c["specifications"] = {{{"fix", {{"stream", "GAS"}, {"quantity", "T"}}}, {"value", 240.0},
+                            {"free", {{"unit", "CHILLER"}, {"quantity", "duty"}}}}};
+  }, "gas-t");
+  const json j = solve_file(file, "two-phase");
+  ASSERT_TRUE(j["converged"].get<bool>());
+  const auto s = by_name(j["streams"]);
+  EXPECT_DOUBLE_EQ(s.at("GAS")["T"].get<double>(), 240.0);
+  EXPECT_NEAR(s.at("C")["T"].get<double>(), 240.0, 1e-8);
+}
+
+TEST(CliFlowsheet, FailureNamesTheLargestResidualsAndPrintsNoTables) {
+  const std::string file = variant("drum-recycle.json", [](json& c) {
+    c["solver"] = {{"max_iterations", 1}, {"tolerance", 1e-300}};
+  }, "one-iteration");
+  const qevtest::CliRun r = run_qev("solve " + file + " --json");
+  EXPECT_EQ(r.status, 1) << r.err;
+  const json j = r.json();
+  EXPECT_FALSE(j["converged"].get<bool>());
+  EXPECT_EQ(j["largest_residuals"].size(), 5u);
+  EXPECT_FALSE(j.contains("streams"));
+  EXPECT_FALSE(j.contains("units"));
+  const qevtest::CliRun text = run_qev("solve " + file);
+  EXPECT_NE(text.out.find("NOT CONVERGED"), std::string::npos);
+  EXPECT_NE(text.out.find("largest scaled residuals"), std::string::npos);
+  EXPECT_EQ(text.out.find("component flows"), std::string::npos) << text.out;
+}
+
+TEST(CliFlowsheet, ToolsWorkOnAFlowsheet) {
+  const std::string file = kFlowsheets + "two-stage-train.json";
+  const qevtest::CliRun check = run_qev("solve " + file + " --check-jacobian");
+  ASSERT_EQ(check.status, 0) << check.err;
+  for (const char* block : {"two-phase flash F1", "HEATER outlet", "two-phase flash F3", "VALVE outlet"})
+    EXPECT_NE(check.out.find(block), std::string::npos) << block << "\n" << check.out;
+
+  const auto svg = qevtest::scratch_dir() / "train.svg";
+  const qevtest::CliRun spy = run_qev("solve " + file + " --spy " + svg.string());
+  ASSERT_EQ(spy.status, 0) << spy.err;
+  const std::string picture = qevtest::slurp(svg);
+  for (const char* unit : {"unit HEATER", "unit HP", "unit VALVE", "unit LP"})
+    EXPECT_NE(picture.find(unit), std::string::npos) << unit;
+
+  const qevtest::CliRun prof = run_qev("solve " + file + " --profile");
+  ASSERT_EQ(prof.status, 0) << prof.err;
+  for (const char* line : {"stream", "host property services", "linear algebra"})
+    EXPECT_NE(prof.out.find(line), std::string::npos) << line;
+}
+
+}  // namespace
