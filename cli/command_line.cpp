@@ -1,6 +1,7 @@
 #include "command_line.h"
 
 #include <algorithm>
+#include <thread>
 #include <cmath>
 #include <cstdlib>
 
@@ -40,7 +41,7 @@ void add_library(CLI::App* c, Options& o) {
 }  // namespace
 
 const std::vector<std::string>& command_names() {
-  static const std::vector<std::string> names = {"solve", "sweep", "optimise", "props", "components", "demo"};
+  static const std::vector<std::string> names = {"solve", "sweep", "batch", "optimise", "props", "components", "demo"};
   return names;
 }
 
@@ -94,6 +95,15 @@ std::unique_ptr<CLI::App> make_parser(Options& o) {
   sweep->add_flag("--json", o.json, "print one JSON object instead of the table");
   add_block(sweep, o);
   add_library(sweep, o);
+
+  CLI::App* batch = app->add_subcommand(
+      "batch", "solve many cases, one a line, on worker processes; one JSON result a line in input order");
+  batch->add_option("file", o.file, "one case object or case file name a line (names relative to this file)")
+      ->type_name("CASES.jsonl");
+  o.jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  batch->add_option("-j,--jobs", o.jobs, "worker processes (default: one per core)")->type_name("N");
+  add_block(batch, o);
+  add_library(batch, o);
 
   CLI::App* optimise = app->add_subcommand(
       "optimise", "optimise a case: its flowsheet, an objective, decisions released from its specifications, limits");
@@ -160,7 +170,8 @@ bool parse_command_line(int argc, const char* const* argv, Options& o, std::ostr
       throw InputError(a + ": one input file only");
     }
   }
-  if ((o.command == "solve" || o.command == "props" || o.command == "sweep" || o.command == "optimise") && o.file.empty())
+  if ((o.command == "solve" || o.command == "props" || o.command == "sweep" || o.command == "batch" ||
+       o.command == "optimise") && o.file.empty())
     throw InputError(o.command + ": no input file given");
   return true;
 }

@@ -20,6 +20,8 @@ struct Options {
   // sweep, envelope
   std::vector<std::string> vary;  // NAME=FROM:TO:STEPS, one or two
   std::string outputs, csv, plot, quality;
+  // batch
+  int jobs = 1;
 };
 
 // The commands, in the order the top-level help lists them.

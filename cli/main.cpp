@@ -26,6 +26,7 @@
 #include "refhost/thermo.h"
 #include "report.h"
 #include "sweep.h"
+#include "batch.h"
 #include "tools.h"
 #include "verify.h"
 
@@ -211,20 +212,14 @@ void print_error(const char* prefix, const std::string& what) {
   std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// One command: its exit status; a fault of it is one line on standard
+// error. The batch command runs each of its cases through here, in a worker.
+int run_command(const Options& o) {
   try {
-    Options o;
-    if (!parse_command_line(argc, argv, o, std::cout)) return 0;
-    if (o.command == "demo") o.file = examples_directory() + "/demo.json";
-    if (const std::string problem = component_data_problem(); !problem.empty()) {
-      std::fprintf(stderr, "qev: %s\n", problem.c_str());
-      return kCannotRun;
-    }
     if (o.command == "components") return components(o);
     if (o.command == "props") return run_props(o);
     if (o.command == "sweep") return run_sweep(o);
+    if (o.command == "batch") return run_batch(o, run_command);
     if (o.command == "optimise") return run_optimise({o.file, o.library, o.block, o.plot, o.json});
     return solve_case(o);
   } catch (const InputError& e) {
@@ -237,4 +232,25 @@ int main(int argc, char** argv) {
     print_error("internal error: ", e.what());
     return kCannotRun;
   }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o;
+  try {
+    if (!parse_command_line(argc, argv, o, std::cout)) return 0;
+    if (o.command == "demo") o.file = examples_directory() + "/demo.json";
+  } catch (const InputError& e) {
+    print_error("", e.what());
+    return kBadInput;
+  } catch (const std::exception& e) {
+    print_error("internal error: ", e.what());
+    return kCannotRun;
+  }
+  if (const std::string problem = component_data_problem(); !problem.empty()) {
+    std::fprintf(stderr, "qev: %s\n", problem.c_str());
+    return kCannotRun;
+  }
+  return run_command(o);
 }
