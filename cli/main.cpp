@@ -156,24 +156,29 @@ int solve_case(const Options& o) {
   SolveResult sr = solve(*fs, c.solver.tolerance, c.solver.max_iterations);
   AnswerCheck check = check_answer(*fs);
   if (!(sr.converged && check.valid) && c.thermo.model == refhost::thermo::Model::peng_robinson) {
-    // Recovery: a fresh start from the flash engine's verified answer with
-    // every phase on its stable real root, the physical fluid itself.
+    // Recovery: fresh starts from the flash engine's verified answer with the
+    // other root rules: a single root labelled by its density (one-phase
+    // dense fluids), then every phase on its stable real root (the physical fluid).
+    using refhost::thermo::RootRule;
     const std::string first = sr.converged ? check.v.reason : sr.message;
-    refhost::thermo::set_stable_roots(true);
-    auto again = std::make_unique<Flowsheet>(c, lib, comps);
-    again->build();
-    SolveResult sr2 = solve(*again, c.solver.tolerance, c.solver.max_iterations);
-    const AnswerCheck check2 = check_answer(*again);
-    if (sr2.converged && check2.valid) {
-      again->notes.push_back("solved again from the host flash's answer with every phase on its stable real root (the "
-                             "first solve: " + first + ")");
-      fs = std::move(again);
-      sr = std::move(sr2);
-      check = check2;
-    } else {
-      // The first answer stands, judged as it was.
-      refhost::thermo::set_stable_roots(false);
+    for (RootRule rule : {RootRule::by_density, RootRule::stable_real}) {
+      refhost::thermo::set_root_rule(rule);
+      auto again = std::make_unique<Flowsheet>(c, lib, comps);
+      again->build();
+      SolveResult sr2 = solve(*again, c.solver.tolerance, c.solver.max_iterations);
+      const AnswerCheck check2 = check_answer(*again);
+      if (sr2.converged && check2.valid) {
+        again->notes.push_back(std::string("solved again from the host flash's answer with ") +
+                               (rule == RootRule::stable_real ? "every phase on its stable real root"
+                                                              : "a single root labelled by its density") +
+                               " (the first solve: " + first + ")");
+        fs = std::move(again);
+        sr = std::move(sr2);
+        check = check2;
+        break;
+      }
     }
+    if (!(sr.converged && check.valid)) refhost::thermo::set_root_rule(RootRule::standard);
   }
   if (sr.converged && !check.valid) sr.converged = false, sr.message = check.v.reason;
   verify_answer(*fs, sr);

@@ -124,8 +124,7 @@ void install();
 //                  without a loop: both kinds on it, whatever its density,
 //                  except a liquid asked of a dilute root or just below the
 //                  critical ratio, whose b/v is drawn towards eta_c
-//                  (docs/thermodynamics.md); set_stable_roots(true): the
-//                  real root of lower Gibbs energy, never a pseudo-root),
+//                  (docs/thermodynamics.md); other root rules below),
 //                  ln phi_i = b_i/b (Z-1) - ln(Z-B)
 //                  - A/(2 sqrt2 B) (2 sum_j c_j a_ij / a - b_i/b) ln((Z+(1+sqrt2)B)/(Z+(1-sqrt2)B)),
 //                  h = sum_i c_i h_i^ig(T) + RT(Z-1) + (T a_T - a)/(2 sqrt2 b) ln(...),
@@ -139,15 +138,26 @@ void install();
 // (T and c fixed) and by each c_j (T, P and the other c fixed), analytic.
 // Returns false (the values are still the best finite ones) when T, P or c is
 // not usable, a component number is unknown, or the cubic has no root above B.
-// The Peng-Robinson root rule of every service and evaluate_phase. Off (the
-// default): the root of the phase's kind, with the pseudo-roots above where
-// that kind has no root it could be on. On: every phase on the real root of
-// lower Gibbs energy of its own composition, never a pseudo-root: exactly
-// the physical fluid, for solving again from a verified answer (near a
-// mixture critical point, where no per-phase rule can tell a dense vapour
-// from a liquid); a one-phase answer's incipient phase may then be trivial.
-void set_stable_roots(bool on);
-bool stable_roots();
+// The Peng-Robinson root rule of every service and evaluate_phase:
+//   standard         the root of the phase's kind, with the pseudo-roots
+//                    above where that kind has no root it could be on (a
+//                    single root without a loop stands for a vapour
+//                    whatever its density);
+//   by_density       as standard, but a single root without a loop is the
+//                    liquid's when denser than eta_c, else the vapour's,
+//                    and the other kind stands on the pseudo-root at eta_c:
+//                    the incipient phase of a dense one-phase fluid keeps
+//                    a composition of its own;
+//   stable_real      every phase on the real root of lower Gibbs energy of
+//                    its own composition, never a pseudo-root: exactly the
+//                    physical fluid (a one-phase answer's incipient phase
+//                    may then be trivial).
+// No per-phase rule tells a dense vapour from a liquid in every case; the
+// command solves again with the other rules when an answer fails its
+// verification.
+enum class RootRule { standard, by_density, stable_real };
+void set_root_rule(RootRule r);
+RootRule root_rule();
 
 struct PhaseEvaluation {
   int64_t n = 0;

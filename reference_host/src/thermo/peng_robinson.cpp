@@ -7,12 +7,12 @@
 namespace refhost::thermo {
 namespace detail {
 namespace {
-bool stable_roots_only = false;
+RootRule root_rule = RootRule::standard;
 }  // namespace
 }  // namespace detail
 
-void set_stable_roots(bool on) { detail::stable_roots_only = on; }
-bool stable_roots() { return detail::stable_roots_only; }
+void set_root_rule(RootRule r) { detail::root_rule = r; }
+RootRule root_rule() { return detail::root_rule; }
 
 }  // namespace refhost::thermo
 
@@ -241,7 +241,8 @@ bool pr_phase_root(Phase ph, double A, double B, bool real_only, PRRoot* r) {
     return false;
   }
   double zr = ph == Phase::liquid ? roots[0] : roots[nr - 1];
-  if (stable_roots_only && nr > 1) {
+  const bool stable_only = root_rule == RootRule::stable_real;
+  if (stable_only && nr > 1) {
     // The real root of lower Gibbs energy, whatever the kind asked:
     // g_res/RT = Z - 1 - ln(Z - B) - A/(2 sqrt2 B) ln((Z + (1+sqrt2)B)/(Z + (1-sqrt2)B)).
     auto g = [&](double z) {
@@ -260,7 +261,7 @@ bool pr_phase_root(Phase ph, double A, double B, bool real_only, PRRoot* r) {
     r->z_a = -fA / fZ;
     r->z_b = -fB / fZ;
   }
-  if (nr != 1 || real_only || stable_roots_only || !(B > 0.0)) return true;
+  if (nr != 1 || real_only || stable_only || !(B > 0.0)) return true;
   const double theta = A / B;
   const double er = B / zr;
   const bool liquid_branch = er > kEtaCritical;
@@ -281,6 +282,15 @@ bool pr_phase_root(Phase ph, double A, double B, bool real_only, PRRoot* r) {
   // or of one just below the critical ratio: the weight above then draws the
   // liquid's reduced density towards the critical one,
   // eta = er + w (eta_c - er), er = B / Z_r, w of |er - eta_c| and A / B.
+  if (root_rule == RootRule::by_density) {
+    // The root is the liquid's when denser than the critical reduced
+    // density, else the vapour's; the other kind on the pseudo-root at eta_c.
+    r->z = B / kEtaCritical;
+    r->z_a = 0.0;
+    r->z_b = 1.0 / kEtaCritical;
+    r->pseudo = true;
+    return true;
+  }
   if (ph != Phase::liquid) return true;
   const double gap = std::fabs(er - kEtaCritical);
   const Weight wt = pseudo_weight(gap, theta);
