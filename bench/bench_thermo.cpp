@@ -127,6 +127,36 @@ void BM_SinglePhaseFlash(benchmark::State& state) {
   }
 }
 
+// Peng-Robinson flashes of the 10-component hydrocarbon mixture of
+// BM_TemperaturePressureFlash by specification: 0 T and P (330 K, 1.5 MPa),
+// 1 P and duty (the product enthalpy of that TP flash, from a 300 K
+// guess), 2 bubble point and 3 dew point at 1.5 MPa, 4 vapour fraction 0.5
+// at 1.5 MPa. Each is verified at its end, as every engine answer is.
+void BM_FlashSpecifications(benchmark::State& state) {
+  Mixture m(10);
+  th::FlashRequest tp;
+  tp.t = m.t;
+  tp.p = m.p;
+  th::FlashResult r;
+  th::flash(m.comps.data(), m.x.data(), m.nc, 3, tp, &r);
+  th::FlashRequest rq;
+  rq.p = m.p;
+  rq.t = 300.0;
+  switch (state.range(0)) {
+    case 0: rq = tp; break;
+    case 1: rq.spec = th::FlashSpec::p_duty; rq.feed_h = r.h; break;
+    case 2: rq.spec = th::FlashSpec::p_vf; rq.vf = 0.0; break;
+    case 3: rq.spec = th::FlashSpec::p_vf; rq.vf = 1.0; break;
+    default: rq.spec = th::FlashSpec::p_vf; rq.vf = 0.5; break;
+  }
+  bool ok = true;
+  for (auto _ : state) {
+    ok = th::flash(m.comps.data(), m.x.data(), m.nc, 3, rq, &r) && ok;
+    benchmark::DoNotOptimize(r.t);
+  }
+  state.counters["converged"] = ok ? 1 : 0;
+}
+
 void model_sizes(benchmark::internal::Benchmark* b) {
   for (int64_t sel : {1, 3})
     for (int64_t n : {2, 10, 44}) b->Args({n, sel});
@@ -143,5 +173,6 @@ BENCHMARK(BM_Enthalpy<true>)->Name("BM_LiquidEnthalpy")->Apply(enthalpy_sizes)->
 BENCHMARK(BM_Enthalpy<false>)->Name("BM_VapourEnthalpy")->Apply(enthalpy_sizes)->ArgNames({"nc", "model", "request"});
 BENCHMARK(BM_TemperaturePressureFlash)->Args({10, 1})->Args({10, 3})->Args({44, 3})->ArgNames({"nc", "model"});
 BENCHMARK(BM_SinglePhaseFlash)->DenseRange(0, 2)->ArgName("state");
+BENCHMARK(BM_FlashSpecifications)->DenseRange(0, 4)->ArgName("spec");
 
 }  // namespace

@@ -83,6 +83,14 @@ struct Ctx {
   Model model;
   double z[kMaxComponents];
   bool composition_dependent;
+  // The outer iterations (duty, vapour fraction) start each TP flash's
+  // substitution from the last two-phase K-values they met (warm), skipping
+  // the stability test while the split holds; the final answer is verified
+  // whatever path it took.
+  bool warm_start = false;
+  mutable bool have_warm = false;
+  mutable double warm_k[kMaxComponents];
+  mutable bool verified = false;  // the answer has passed verify_equilibrium already
 };
 
 void normalise(double* v, int64_t n) {
@@ -431,6 +439,19 @@ bool tp(const Ctx& c, double t, double p, FlashResult* r) {
     r->converged = true;
     return true;
   }
+  if (c.warm_start && c.have_warm) {
+    for (int64_t i = 0; i < c.n; ++i) k[i] = c.warm_k[i];
+    double beta;
+    int its = 0;
+    if (successive_substitution(c, t, p, k, &beta, x, y, &its) && beta > 0.0 && beta < 1.0) {
+      finish(c, t, p, beta, x, y, r);
+      for (int64_t i = 0; i < c.n; ++i) c.warm_k[i] = k[i];
+      r->iterations = its;
+      r->converged = true;
+      return true;
+    }
+    c.have_warm = false;
+  }
   Stability st;
   stability(c, t, p, &st);
   if (!st.stable) {
@@ -439,6 +460,10 @@ bool tp(const Ctx& c, double t, double p, FlashResult* r) {
     int its = 0;
     if (successive_substitution(c, t, p, k, &beta, x, y, &its)) {
       finish(c, t, p, beta, x, y, r);
+      if (c.warm_start && beta > 0.0 && beta < 1.0) {
+        for (int64_t i = 0; i < c.n; ++i) c.warm_k[i] = k[i];
+        c.have_warm = true;
+      }
       r->iterations = its;
       r->converged = true;
       return true;
@@ -633,6 +658,34 @@ bool vf_flash_eos(const Ctx& c, bool solve_t, double t, double p, double beta, d
     return r->converged;
   }
   const bool bubble = beta <= 0.0;
+  {
+    // The direct way first: the vapour-fraction function (each phase on
+    // its stable real root, the incipient composition converged inside)
+    // solved from the Wilson solution within +-0.7 in ln T (ln P). Taken
+    // when it lands on a non-trivial point that passes the verification;
+    // otherwise (near a critical point, or no such point) the search below.
+    double k[kMaxComponents], x[kMaxComponents], y[kMaxComponents];
+    wilson_k(c, tt(u0), pp(u0), k);
+    auto g = [&](double uu) { return sign * vf_function(c, tt(uu), pp(uu), beta, k, x, y, false); };
+    double ud;
+    if (monotone_root(g, u0, std::max(umin, u0 - 0.7), std::min(umax, u0 + 0.7), 1e-14, &ud)) {
+      vf_function(c, tt(ud), pp(ud), beta, k, x, y, false);
+      double dist = 0.0;
+      for (int64_t i = 0; i < c.n; ++i) dist += std::log(k[i]) * std::log(k[i]);
+      if (dist >= 1e-4) {
+        FlashResult direct = *r;
+        finish(c, tt(ud), pp(ud), beta, x, y, &direct);
+        Verification v;
+        if (verify_equilibrium(direct.t, direct.p, c.z, direct.x, direct.y, direct.vf, true, c.n, c.comps,
+                               c.selector, &v)) {
+          *r = direct;
+          r->converged = true;
+          c.verified = true;
+          return true;
+        }
+      }
+    }
+  }
   // The boundary sought lies between a one-phase state and a two-phase one
   // whose vapour fraction is on the side of the target (below 0.5 for a
   // bubble point, above for a dew point): near a mixture critical point the
@@ -849,6 +902,7 @@ bool duty_flash(const Ctx& c, bool solve_t, double t, double p, double h, FlashR
 // phase found (K = w / z, then z / w); an answer that still fails is not
 // converged.
 void verify_result(const Ctx& c, FlashSpec spec, double vf, FlashResult* r) {
+  if (c.verified && r->converged) return;
   const bool saturation = (spec == FlashSpec::p_vf || spec == FlashSpec::t_vf) && (vf <= 0.0 || vf >= 1.0);
   Verification v;
   if (verify_equilibrium(r->t, r->p, c.z, r->x, r->y, r->vf, saturation, c.n, c.comps, c.selector, &v))
@@ -946,6 +1000,7 @@ bool flash(const int64_t* comps, const double* z, int64_t n, int64_t selector,
   const double flow = std::isfinite(req.flow) && req.flow > 0.0 ? req.flow : 1.0;
   const double h_target = req.feed_h + req.duty / flow;
   const double vf = std::clamp(std::isfinite(req.vf) ? req.vf : 0.0, 0.0, 1.0);
+  c.warm_start = req.spec != FlashSpec::t_p;
   switch (req.spec) {
     case FlashSpec::t_p: tp(c, req.t, req.p, out); break;
     case FlashSpec::p_vf: vf_flash(c, true, t_ok ? req.t : 0.0, req.p, vf, out); break;

@@ -129,7 +129,7 @@ bool evaluate_pr(Phase ph, double t, double p, const double* x, int64_t n,
   PRMixture m;
   pr_mixture(t, p, x, n, comps, (what & kHT) != 0, &m);
   PRRoot root;
-  const bool ok = pr_phase_root(ph, m.A, m.B, (what & kRealRoots) != 0, &root);
+  const bool ok = pr_phase_root(ph, m.A, m.B, (what & kRealRoots) != 0, &root, (what & kStableRoot) != 0);
   const double z = root.z;
   out->z = z;
   out->pseudo = root.pseudo;

@@ -231,7 +231,7 @@ bool pr_spinodals(double theta, double* eta_v, double* eta_l, double* d_v, doubl
   return true;
 }
 
-bool pr_phase_root(Phase ph, double A, double B, bool real_only, PRRoot* r) {
+bool pr_phase_root(Phase ph, double A, double B, bool real_only, PRRoot* r, bool stable) {
   double roots[3];
   const int nr = pr_roots(A, B, roots);
   r->pseudo = false;
@@ -241,7 +241,7 @@ bool pr_phase_root(Phase ph, double A, double B, bool real_only, PRRoot* r) {
     return false;
   }
   double zr = ph == Phase::liquid ? roots[0] : roots[nr - 1];
-  const bool stable_only = root_rule == RootRule::stable_real;
+  const bool stable_only = stable || root_rule == RootRule::stable_real;
   if (stable_only && nr > 1) {
     // The real root of lower Gibbs energy, whatever the kind asked:
     // g_res/RT = Z - 1 - ln(Z - B) - A/(2 sqrt2 B) ln((Z + (1+sqrt2)B)/(Z + (1-sqrt2)B)).

@@ -55,7 +55,8 @@ struct PRRoot {
 // density at that kind's spinodal, Z = B / eta_s(A/B): the value its real root
 // takes where it vanishes, smooth in A and B beyond. Elsewhere (two or three
 // roots, no loop, or real_only) the real root of pr_root. False as pr_root.
-bool pr_phase_root(Phase ph, double A, double B, bool real_only, PRRoot* r);
+// stable: the real root of lower Gibbs energy whatever the kind asked.
+bool pr_phase_root(Phase ph, double A, double B, bool real_only, PRRoot* r, bool stable = false);
 
 // The spinodal reduced densities b/v (dP/dv = 0) at A/B = theta: false when
 // theta does not exceed the critical ratio Omega_a / Omega_b (no loop).

@@ -24,6 +24,9 @@ enum What : unsigned {
   // Peng-Robinson: the cubic's real roots only, never a pseudo-root (the
   // stability test and the feed's own phase, which must see the real fluid).
   kRealRoots = 1u << 7,
+  // Peng-Robinson: the real root of lower Gibbs energy whatever the kind
+  // asked, never a pseudo-root (equilibria and their verification).
+  kStableRoot = 1u << 8,
 };
 
 struct Eval {

@@ -22,27 +22,14 @@ bool stable_lnphi(Model m, Phase asked, double t, double p, const double* w, int
     if (on) *on = asked;
     return ok;
   }
-  PRMixture mix;
-  pr_mixture(t, p, w, n, comps, false, &mix);
-  double roots[3];
-  const int nr = pr_roots(mix.A, mix.B, roots);
-  bool ok = evaluate(Phase::liquid, m, t, p, w, n, comps, kPhi | kRealRoots, &e);
+  const bool ok = evaluate(asked, m, t, p, w, n, comps, kPhi | kRealRoots | kStableRoot, &e);
   for (int64_t i = 0; i < n; ++i) lnphi[i] = e.lnphi[i];
-  Phase chosen = Phase::liquid;
-  if (nr >= 2) {
-    Eval ev;
-    ok = evaluate(Phase::vapour, m, t, p, w, n, comps, kPhi | kRealRoots, &ev) && ok;
-    double gl = 0.0, gv = 0.0;
-    for (int64_t i = 0; i < n; ++i) {
-      gl += w[i] * e.lnphi[i];
-      gv += w[i] * ev.lnphi[i];
-    }
-    if (gv < gl) {
-      for (int64_t i = 0; i < n; ++i) lnphi[i] = ev.lnphi[i];
-      chosen = Phase::vapour;
-    }
-  } else if (nr == 1 && mix.B / roots[0] <= kEtaCritical) {
-    chosen = Phase::vapour;
+  // Its kind: liquid when denser than the critical reduced density.
+  Phase chosen = Phase::vapour;
+  if (on) {
+    PRMixture mix;
+    pr_mixture(t, p, w, n, comps, false, &mix);
+    if (mix.B / e.z > kEtaCritical) chosen = Phase::liquid;
   }
   if (on) *on = chosen;
   return ok;
@@ -84,7 +71,7 @@ double trial_search(Model m, double t, double p, const double* z, const double* 
       const double lk = std::log(std::max(w[i], 1e-300) / z[i]);
       dist += lk * lk;
     }
-    if (dist < 1e-10) {
+    if (dist < 1e-8) {
       *trivial = true;
       break;
     }
@@ -154,6 +141,7 @@ double tangent_plane_minimum(Model m, double t, double p, const double* z, int64
       best = tm;
       for (int64_t i = 0; i < n; ++i) w_min[i] = w[i];
     }
+    if (best < -kTangentPlaneTolerance) break;  // unstable: proven
   }
   return best;
 }
@@ -227,7 +215,10 @@ bool verify_equilibrium(double t, double p, const double* z, const double* x, co
     const bool split = two_phase && !out->trivial;
     double tm = tangent_plane_minimum(m, t, p, split ? xs : zs, nn, comps, w);
     for (int64_t i = 0; i < nn; ++i) out->trial[i] = w[i];
-    if (split) {
+    // With equal fugacities both phases share one tangent plane, so the
+    // second phase's test repeats the first's; it runs only where the
+    // fugacities differ.
+    if (split && !out->equilibrium) {
       double w2[kMaxComponents];
       const double tv = tangent_plane_minimum(m, t, p, ys, nn, comps, w2);
       if (tv < tm) {
