@@ -642,3 +642,28 @@ TEST_F(Verify, TellsEquilibriaFromFalseAnswers) {
 }
 
 }  // namespace
+
+namespace {
+
+// Near the mixture critical point of methane/propane (0.6/0.4 at 9.2 MPa,
+// vapour fractions rising fast towards the dew point) successive
+// substitution slows to hundreds of steps; the Newton steps that take over
+// end it in a few dozen, at a split the verification accepts.
+TEST_F(Verify, NewtonStepsEndTheSlowSubstitutionNearACriticalPoint) {
+  const int64_t comps[2] = {th::find_component("METHANE"), th::find_component("PROPANE")};
+  const double z[2] = {0.6, 0.4};
+  for (double t : {300.0, 306.0, 307.0}) {
+    th::FlashRequest rq;
+    rq.t = t;
+    rq.p = 9.2e6;
+    th::FlashResult r;
+    ASSERT_TRUE(th::flash(comps, z, 2, 3, rq, &r)) << t;
+    ASSERT_EQ(r.phases, 2) << t;
+    EXPECT_LT(r.iterations, 80) << t;
+    th::Verification v;
+    EXPECT_TRUE(th::verify_equilibrium(t, rq.p, z, r.x, r.y, r.vf, false, 2, comps, 3, &v)) << t;
+    EXPECT_LT(v.max_fugacity_residual, 1e-10) << t;
+  }
+}
+
+}  // namespace

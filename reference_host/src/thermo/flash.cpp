@@ -277,8 +277,152 @@ void finish(const Ctx& c, double t, double p, double beta, const double* x, cons
   }
 }
 
+// Solves A d = b (n <= kMaxComponents) by Gaussian elimination with partial
+// pivoting; false when singular.
+bool solve_dense(double (*a)[kMaxComponents], double* b, int64_t n) {
+  for (int64_t col = 0; col < n; ++col) {
+    int64_t piv = col;
+    for (int64_t r = col + 1; r < n; ++r)
+      if (std::fabs(a[r][col]) > std::fabs(a[piv][col])) piv = r;
+    if (!(std::fabs(a[piv][col]) > 1e-300)) return false;
+    if (piv != col) {
+      for (int64_t j = 0; j < n; ++j) std::swap(a[piv][j], a[col][j]);
+      std::swap(b[piv], b[col]);
+    }
+    for (int64_t r = col + 1; r < n; ++r) {
+      const double f = a[r][col] / a[col][col];
+      if (f == 0.0) continue;
+      for (int64_t j = col; j < n; ++j) a[r][j] -= f * a[col][j];
+      b[r] -= f * b[col];
+    }
+  }
+  for (int64_t r = n - 1; r >= 0; --r) {
+    double s = b[r];
+    for (int64_t j = r + 1; j < n; ++j) s -= a[r][j] * b[j];
+    b[r] = s / a[r][r];
+  }
+  for (int64_t r = 0; r < n; ++r)
+    if (!std::isfinite(b[r])) return false;
+  return true;
+}
+
+// Newton steps on the vapour mole numbers v (l = z - v) of a split, each
+// phase on its stable real root: g_i = ln(y_i phiV_i) - ln(x_i phiL_i) = 0,
+// with its analytic Jacobian
+//   dg_i/dv_j = d_ij (1/v_i + 1/l_i) - 1/V - 1/L
+//               + (DV_ij - sum_k DV_ik y_k) / V + (DL_ij - sum_k DL_ik x_k) / L,
+// D_ij = d ln phi_i / d c_j of the composition formula. Steps kept inside
+// 0 < v < z and shortened until |g| falls. From the substitution's K-values
+// (k, in and out); false when a step cannot be taken (back to substitution).
+bool newton_split(const Ctx& c, double t, double p, double* k, double* beta, double* x, double* y,
+                  int* iterations) {
+  int64_t act[kMaxComponents], na = 0;
+  for (int64_t i = 0; i < c.n; ++i)
+    if (c.z[i] > 0.0) act[na++] = i;
+  double v[kMaxComponents] = {0}, l[kMaxComponents] = {0};
+  const double b0 = rachford_rice(c.z, k, c.n, x, y);
+  if (!(b0 > 0.0 && b0 < 1.0)) return false;
+  for (int64_t i = 0; i < c.n; ++i) {
+    v[i] = b0 * y[i];
+    l[i] = c.z[i] - v[i];
+  }
+  PhaseEvaluation ev, el;
+  // g at vv; ev, el keep the two phases' evaluations (with derivatives).
+  auto residual = [&](const double* vv, double* g, double* lnphiv, double* lnphil) {
+    double V = 0.0, L = 0.0, ys[kMaxComponents], xs[kMaxComponents];
+    for (int64_t a = 0; a < na; ++a) {
+      V += vv[act[a]];
+      L += c.z[act[a]] - vv[act[a]];
+    }
+    for (int64_t i = 0; i < c.n; ++i) {
+      ys[i] = V > 0.0 ? vv[i] / V : 0.0;
+      xs[i] = L > 0.0 ? (c.z[i] - vv[i]) / L : 0.0;
+    }
+    evaluate_phase_stable(t, p, ys, c.n, c.comps, &ev);
+    evaluate_phase_stable(t, p, xs, c.n, c.comps, &el);
+    double norm = 0.0;
+    for (int64_t a = 0; a < na; ++a) {
+      const int64_t i = act[a];
+      lnphiv[i] = std::log(ev.phi[i]);
+      lnphil[i] = std::log(el.phi[i]);
+      g[a] = std::log(ys[i]) + lnphiv[i] - std::log(xs[i]) - lnphil[i];
+      norm += g[a] * g[a];
+    }
+    return std::isfinite(norm) ? norm : INFINITY;
+  };
+  double g[kMaxComponents], lv[kMaxComponents], ll[kMaxComponents];
+  double norm = residual(v, g, lv, ll);
+  for (int it = 0; it < 30; ++it) {
+    ++*iterations;
+    if (norm < 1e-24) {
+      double V = 0.0;
+      for (int64_t a = 0; a < na; ++a) V += v[act[a]];
+      for (int64_t i = 0; i < c.n; ++i)
+        k[i] = c.z[i] > 0.0 ? std::exp(std::clamp(ll[i] - lv[i], -575.0, 575.0)) : k[i];
+      *beta = rachford_rice(c.z, k, c.n, x, y);
+      return *beta > 0.0 && *beta < 1.0 && std::fabs(*beta - V) < 1e-8;
+    }
+    double V = 0.0, L = 0.0;
+    for (int64_t a = 0; a < na; ++a) {
+      V += v[act[a]];
+      L += l[act[a]];
+    }
+    static double h[kMaxComponents][kMaxComponents];  // 32 KB: off the stack
+    double dv[kMaxComponents], yv[kMaxComponents], xl[kMaxComponents];
+    for (int64_t a = 0; a < na; ++a) {
+      yv[a] = v[act[a]] / V;
+      xl[a] = l[act[a]] / L;
+    }
+    for (int64_t a = 0; a < na; ++a) {
+      const int64_t i = act[a];
+      double sv = 0.0, sl = 0.0;
+      for (int64_t b = 0; b < na; ++b) {
+        const int64_t j = act[b];
+        sv += ev.dphi_dc[i][j] / ev.phi[i] * yv[b];
+        sl += el.dphi_dc[i][j] / el.phi[i] * xl[b];
+      }
+      for (int64_t b = 0; b < na; ++b) {
+        const int64_t j = act[b];
+        h[a][b] = -1.0 / V - 1.0 / L + (ev.dphi_dc[i][j] / ev.phi[i] - sv) / V +
+                  (el.dphi_dc[i][j] / el.phi[i] - sl) / L;
+      }
+      h[a][a] += 1.0 / v[i] + 1.0 / l[i];
+      dv[a] = -g[a];
+    }
+    if (!solve_dense(h, dv, na)) return false;
+    double alpha = 1.0;
+    for (int64_t a = 0; a < na; ++a) {
+      const int64_t i = act[a];
+      if (v[i] + dv[a] <= 0.0) alpha = std::min(alpha, 0.9 * v[i] / -dv[a]);
+      if (v[i] + dv[a] >= c.z[i]) alpha = std::min(alpha, 0.9 * l[i] / dv[a]);
+    }
+    bool taken = false;
+    for (int back = 0; back < 8 && !taken; ++back, alpha *= 0.5) {
+      double vt[kMaxComponents], gt[kMaxComponents], lvt[kMaxComponents], llt[kMaxComponents];
+      for (int64_t i = 0; i < c.n; ++i) vt[i] = v[i];
+      for (int64_t a = 0; a < na; ++a) vt[act[a]] = v[act[a]] + alpha * dv[a];
+      const double nt = residual(vt, gt, lvt, llt);
+      if (nt < norm) {
+        for (int64_t i = 0; i < c.n; ++i) {
+          v[i] = vt[i];
+          l[i] = c.z[i] - v[i];
+          lv[i] = lvt[i];
+          ll[i] = llt[i];
+        }
+        for (int64_t a = 0; a < na; ++a) g[a] = gt[a];
+        norm = nt;
+        taken = true;
+      }
+    }
+    if (!taken) return false;
+  }
+  return false;
+}
+
 // Successive substitution on ln K with a dominant-eigenvalue extrapolation
-// every fifth step. k holds the start and returns the converged K-values.
+// every fifth step; where it slows (still moving after 20 steps, near a
+// critical point), Newton steps take over. k holds the start and returns
+// the converged K-values.
 bool successive_substitution(const Ctx& c, double t, double p, double* k, double* beta,
                              double* x, double* y, int* iterations) {
   double lnk[kMaxComponents], d_prev[kMaxComponents], d[kMaxComponents];
@@ -325,6 +469,21 @@ bool successive_substitution(const Ctx& c, double t, double p, double* k, double
     }
     have_prev = true;
     if (triv < 1e-10) return false;  // fell onto the trivial solution
+    if (c.model == Model::peng_robinson && it % 20 == 0 && change >= 1e-22 && change < 1e-2) {
+      double kn[kMaxComponents], xn[kMaxComponents], yn[kMaxComponents], bn;
+      for (int64_t i = 0; i < c.n; ++i) kn[i] = k[i];
+      int nits = it;
+      if (newton_split(c, t, p, kn, &bn, xn, yn, &nits)) {
+        for (int64_t i = 0; i < c.n; ++i) {
+          k[i] = kn[i];
+          x[i] = xn[i];
+          y[i] = yn[i];
+        }
+        *beta = bn;
+        *iterations = nits;
+        return true;
+      }
+    }
     if (change < 1e-22) {
       *beta = rachford_rice(c.z, k, c.n, x, y);
       return true;

@@ -67,13 +67,13 @@ struct Direction {
 };
 
 bool evaluate_pr_full(Phase ph, double t, double p, const double* c, int64_t n,
-                      const int64_t* comps, PhaseEvaluation* out) {
+                      const int64_t* comps, PhaseEvaluation* out, bool stable = false) {
   const double R = kGasConstant;
   PRMixture m;
   pr_mixture(t, p, c, n, comps, true, &m);
   if (!(m.a > 0.0 && m.b > 0.0)) return false;
   PRRoot root;
-  const bool ok = pr_phase_root(ph, m.A, m.B, false, &root);
+  const bool ok = pr_phase_root(ph, m.A, m.B, stable, &root, stable);
   const double z = root.z;
   const double A = m.A, B = m.B, a = m.a, b = m.b;
   const double L = std::log((z + kD1 * B) / (z + kD2 * B));
@@ -160,6 +160,14 @@ bool evaluate_pr_full(Phase ph, double t, double p, const double* c, int64_t n,
 }
 
 }  // namespace
+
+namespace detail {
+bool evaluate_phase_stable(double t, double p, const double* c, int64_t n, const int64_t* comps,
+                           PhaseEvaluation* out) {
+  clear(out, n);
+  return evaluate_pr_full(Phase::vapour, t, p, c, n, comps, out, true);
+}
+}  // namespace detail
 
 bool evaluate_phase(Phase ph, double t, double p, const double* c, int64_t n,
                     const int64_t* comps, int64_t selector, PhaseEvaluation* out) {

@@ -77,6 +77,11 @@ bool usable_state(double t, double p, const double* x, int64_t n, const int64_t*
 bool stable_lnphi(Model m, Phase asked, double t, double p, const double* w, int64_t n,
                   const int64_t* comps, double* lnphi, Phase* on);
 
+// Peng-Robinson evaluate_phase on the stable real root of c (never a
+// pseudo-root): phi and its derivatives for the flash's Newton steps.
+bool evaluate_phase_stable(double t, double p, const double* c, int64_t n, const int64_t* comps,
+                           PhaseEvaluation* out);
+
 // The smallest tangent-plane distance the trial searches find for the
 // reference composition z (normalised) on stable real roots, and the trial
 // composition where it lies (z when only trivial trials were found: 0).
