@@ -122,7 +122,16 @@ int solve_flowsheet(const Options& o, const nlohmann::json& j, Clock::time_point
     const size_t over = write_jacobian_check(std::cout, fs, check_jacobian(fs), 15, o.jacobian_tolerance);
     return over == 0 ? kConverged : kNotConverged;
   }
-  const SolveResult sr = solve(fs, c.solver.tolerance, c.solver.max_iterations);
+  SolveResult sr = solve(fs, c.solver.tolerance, c.solver.max_iterations);
+  if (sr.converged) {
+    const std::vector<std::string> problems = fs.verify();
+    if (!problems.empty()) {
+      sr.converged = false;
+      sr.message = "the equations are solved, but " + problems.front() +
+                   (problems.size() > 1 ? " (and " + std::to_string(problems.size() - 1) + " more)" : "");
+      fs.notes.insert(fs.notes.end(), problems.begin(), problems.end());
+    }
+  }
   if (o.json) std::cout << flowsheet_json(fs, sr).dump(2) << "\n";
   else write_flowsheet_report(std::cout, fs, sr, o.file);
   if (o.profile) write_profile(o.json ? std::cerr : std::cout,

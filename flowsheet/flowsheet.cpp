@@ -512,6 +512,25 @@ void Flowsheet::build() {
   }
 }
 
+std::vector<std::string> Flowsheet::verify() {
+  std::vector<std::string> problems;
+  double feed = 0;
+  for (const auto& u : units)
+    if (u->type() == "feed")
+      for (int64_t i = 0; i < ctx.nc; ++i) feed += sys.value(u->outlets[0]->first + i);
+  for (const DesignSpec& d : kase.specifications) {
+    if (d.fix.quantity != "mole_fraction") continue;
+    const Stream& st = stream(d.fix.stream);
+    double f = 0;
+    for (int64_t i = 0; i < ctx.nc; ++i) f += std::fabs(sys.value(st.first + i));
+    if (!(f > 1e-12 * feed))
+      problems.push_back(d.field + ": stream " + quoted(st.name) +
+                         " carries no flow, so its mole fraction is met by no composition");
+  }
+  for (const auto& u : units) u->verify(*this, problems);
+  return problems;
+}
+
 void Flowsheet::residual_pass() {
   pass([&](Block& b, Counters& k) { b.residuals(k, sys); });
 }

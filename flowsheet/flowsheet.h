@@ -63,6 +63,11 @@ class Flowsheet {
   // Scaled residuals back to physical form (UNSR and the host's factors).
   void unscale_residuals(std::vector<double>& r);
 
+  // What the equations alone cannot show, after the Newton method: every
+  // unit's physical verification, and every mole-fraction specification on
+  // a stream that carries flow. Empty when the answer stands.
+  std::vector<std::string> verify();
+
   // One block alone, with its own counters.
   void block_residuals(Block& b);
   void block_jacobian(Block& b);

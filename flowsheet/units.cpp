@@ -6,6 +6,7 @@
 #include "flowsheet.h"
 #include "host.h"
 #include "qev/host_services.h"
+#include "refhost/thermo.h"
 
 namespace qevfs {
 namespace {
@@ -178,6 +179,28 @@ class FlashBased : public Unit {
     }
   }
 
+  // The answer of the unit's flash block is an equilibrium on the equation
+  // of state's real roots, and stable.
+  void verify_flash(Flowsheet& fs, std::vector<std::string>& problems) {
+    System& s = fs.sys;
+    const FlashPorts& f = flash->ports();
+    std::vector<double> z;
+    for (int64_t i = 0; i < fs.ctx.nc; ++i) z.push_back(s.value(f.feed_first + i));
+    double total = 0;
+    for (double v : z) total += v;
+    if (!(total > 0)) return;  // nothing flows through the unit
+    const std::vector<double> x = flash->composition(s, false), y = flash->composition(s, true);
+    const double vf = std::clamp(flash->vapour_fraction(s), 0.0, 1.0);
+    const bool saturation = spec_.vf && (*spec_.vf <= 0.0 || *spec_.vf >= 1.0);
+    refhost::thermo::Verification v;
+    if (!refhost::thermo::verify_equilibrium(s.value(f.temperature), s.value(f.pressure), z.data(), x.data(),
+                                             y.data(), vf, saturation, fs.ctx.nc, fs.ctx.comps.data(),
+                                             fs.ctx.selector, &v))
+      problems.push_back("unit " + quoted_name() + ": " + v.reason);
+  }
+
+  std::string quoted_name() const { return "\"" + name() + "\""; }
+
   FlashPorts ports_from(const Stream& in) const {
     FlashPorts f;
     f.feed_first = in.first;
@@ -242,6 +265,7 @@ class FlashUnit : public FlashBased {
   }
 
   void bound(Flowsheet& fs) override { bound_state(fs); }
+  void verify(Flowsheet& fs, std::vector<std::string>& problems) override { verify_flash(fs, problems); }
 
  private:
   // The property relations asked for on each product.
@@ -322,6 +346,7 @@ class RecombinedFlash : public FlashBased {
   }
 
   void bound(Flowsheet& fs) override { bound_state(fs); }
+  void verify(Flowsheet& fs, std::vector<std::string>& problems) override { verify_flash(fs, problems); }
 };
 
 // ---- mixer and splitter -----------------------------------------------------

@@ -56,9 +56,10 @@ class Unit {
   virtual void after_dim(Flowsheet&) {}
   virtual void initialise(Flowsheet& fs) = 0;
   virtual void bound(Flowsheet&) {}
-  // Physical verification of the converged answer (phases in equilibrium,
-  // stable): notes for the report; nothing yet.
-  virtual void verify(Flowsheet&, std::vector<std::string>&) {}
+  // Physical verification of the converged answer (the flash-type units:
+  // phases in equilibrium on real roots, stable); what fails is added to
+  // problems, one line each.
+  virtual void verify(Flowsheet&, std::vector<std::string>& /*problems*/) {}
 
   // Named quantities ("duty", "VF", "T", "P", "pressure_drop", "fraction1",
   // ...): variable positions, for specifications and the unit table.

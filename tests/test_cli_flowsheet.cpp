@@ -159,6 +159,17 @@ TEST(CliFlowsheet, FaultsOfTheFlowsheetAreOneLineNamingTheFieldWithStatusTwo) {
   EXPECT_NE(r.err.find("SPLIT.FRAC1"), std::string::npos) << r.err;
 }
 
+TEST(CliFlowsheet, AMoleFractionOfAStreamWithoutFlowIsNoAnswer) {
+  // Chilled so far that the drum makes no gas: every equation holds (no
+  // component flows, so x·ΣF − F_i = 0) and yet the purity is met by no gas.
+  const std::string file = variant("purity-spec.json", [](json& c) { c["units"][1]["duty"] = -1.3e7; }, "no-gas");
+  const qevtest::CliRun r = run_qev("solve " + file + " --json");
+  EXPECT_EQ(r.status, 1) << r.err;
+  const json j = r.json();
+  EXPECT_FALSE(j["converged"].get<bool>());
+  EXPECT_NE(j["message"].get<std::string>().find("stream \"GAS\" carries no flow"), std::string::npos) << j["message"];
+}
+
 TEST(CliFlowsheet, AGasTemperatureSpecificationFreesTheChillerDuty) {
   // The drum is adiabatic, so its gas temperature is the chiller's outlet
   // temperature: fixing it in place of the duty is a regular flowsheet.

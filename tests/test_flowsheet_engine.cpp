@@ -1,0 +1,184 @@
+// The flowsheet engine driven directly: a recycle's answer against plain
+// successive substitution with the reference host's flash engine, the
+// Newton method's globalisation at work from far starts, and the structure
+// analysis naming what is over- and under-determined.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "flowsheet/flowsheet.h"
+#include "flowsheet/host.h"
+#include "flowsheet/newton.h"
+#include "flowsheet/structure.h"
+#include "flowsheet_file.h"
+#include "refhost/thermo.h"
+#include "support/cli_runner.h"
+
+namespace {
+
+using nlohmann::json;
+using namespace qevfs;
+
+const std::string kFlowsheets = QEV_SOURCE_DIR "/examples/flowsheets/";
+
+json example(const std::string& name) { return json::parse(qevtest::slurp(kFlowsheets + name)); }
+
+// A flowsheet built from a case, with its library and host set up.
+struct Built {
+  std::unique_ptr<ModelLibrary> lib;
+  std::unique_ptr<Flowsheet> fs;
+  FlowsheetCase kase;
+  std::vector<int64_t> comps;
+  int64_t var(const std::string& name) const {
+    for (int64_t p = 1; p <= fs->nhost; ++p)
+      if (fs->sys.var_name(p) == name) return p;
+    ADD_FAILURE() << "no variable " << name;
+    return 1;
+  }
+};
+
+Built build(const json& j, FlashBlock block = FlashBlock::two_phase) {
+  Built b;
+  b.kase = qevcli::parse_flowsheet(j);
+  b.kase.block = block;
+  for (UnitSpec& u : b.kase.units) u.block = block;
+  b.comps = install_thermo(b.kase.components, b.kase.thermo);
+  b.lib = std::make_unique<ModelLibrary>(QEV_LIBRARY_PATH);
+  b.fs = std::make_unique<Flowsheet>(b.kase, *b.lib, b.comps);
+  b.fs->build();
+  return b;
+}
+
+std::vector<double> flows(const Flowsheet& fs, const std::string& stream) {
+  const Stream& s = fs.stream(stream);
+  std::vector<double> f;
+  for (int64_t i = 0; i < fs.ctx.nc; ++i) f.push_back(fs.sys.x[s.first + i - 1]);
+  return f;
+}
+
+TEST(FlowsheetRecycle, EqualsSuccessiveSubstitutionWithTheHostFlash) {
+  // The drum with its liquid recycle, converged here by going round the
+  // loop: mix the feed with the recycle, flash at the drum's T and P with
+  // the reference host's flash engine, split the liquid.
+  const json c = example("drum-recycle.json");
+  const std::vector<double> feed = c["units"][0]["flows"];
+  const double t = c["units"][2]["T"], p = c["units"][2]["P"], fraction = c["units"][3]["fractions"][0];
+  for (FlashBlock block : {FlashBlock::two_phase, FlashBlock::general}) {
+    Built b = build(c, block);
+    const SolveResult r = solve(*b.fs, 1e-12, 50);
+    ASSERT_TRUE(r.converged) << r.message;
+
+    const size_t nc = feed.size();
+    std::vector<double> recycle(nc, 0.0), gas(nc), purge(nc);
+    for (int k = 0; k < 200; ++k) {
+      std::vector<double> m(nc);
+      double total = 0;
+      for (size_t i = 0; i < nc; ++i) total += (m[i] = feed[i] + recycle[i]);
+      refhost::thermo::FlashRequest req;
+      req.spec = refhost::thermo::FlashSpec::t_p;
+      req.t = t;
+      req.p = p;
+      refhost::thermo::FlashResult f;
+      ASSERT_TRUE(refhost::thermo::flash(b.comps.data(), m.data(), static_cast<int64_t>(nc),
+                                         static_cast<int64_t>(b.kase.thermo.model), req, &f));
+      double change = 0;
+      for (size_t i = 0; i < nc; ++i) {
+        gas[i] = total * f.vf * f.y[i];
+        const double liquid = total * (1 - f.vf) * f.x[i];
+        change = std::max(change, std::fabs(fraction * liquid - recycle[i]));
+        recycle[i] = fraction * liquid;
+        purge[i] = liquid - recycle[i];
+      }
+      if (change < 1e-15) break;
+    }
+    const std::vector<double> g = flows(*b.fs, "GAS"), pu = flows(*b.fs, "PURGE"), re = flows(*b.fs, "RECYCLE");
+    for (size_t i = 0; i < nc; ++i) {
+      EXPECT_NEAR(g[i], gas[i], 1e-8) << "gas " << i;
+      EXPECT_NEAR(pu[i], purge[i], 1e-8) << "purge " << i;
+      EXPECT_NEAR(re[i], recycle[i], 1e-8) << "recycle " << i;
+    }
+  }
+}
+
+// Poor tear guesses, Newton straight from them (no sequential passes): the
+// plain Newton method ends on a singular Jacobian, the globalised one
+// converges.
+struct FarStart {
+  const char* what;
+  FlashBlock block;
+  std::vector<double> flows;
+  double t;
+};
+
+TEST(FlowsheetNewton, PoorTearGuessesNeedTheStepBoundsAndTheLineSearch) {
+  const FarStart starts[] = {
+      {"methane-rich recycle", FlashBlock::two_phase, {3.0, 0.1, 0.1, 0.1}, 240.0},
+      {"hot recycle", FlashBlock::general, {0.5, 0.2, 0.2, 0.1}, 400.0},
+      {"butane recycle", FlashBlock::general, {0.01, 0.01, 0.01, 3.0}, 240.0},
+  };
+  for (const FarStart& f : starts) {
+    json c = example("drum-recycle.json");
+    c["streams"] = {{{"name", "RECYCLE"}, {"guess", {{"flows", f.flows}, {"T", f.t}}}}};
+    c["solver"] = {{"passes", 0}};
+    Built with = build(c, f.block);
+    const SolveResult r = solve(*with.fs, 1e-10, 50);
+    ASSERT_TRUE(r.converged) << f.what << ": " << r.message;
+    bool shortened = false;
+    for (const IterationRecord& h : r.history) shortened |= h.step > 0 && h.step < 1;
+    EXPECT_TRUE(shortened) << f.what << ": every step was a full one";
+    // The same answer as from the sequential passes.
+    json near = example("drum-recycle.json");
+    Built reference = build(near, f.block);
+    ASSERT_TRUE(solve(*reference.fs, 1e-10, 50).converged);
+    const std::vector<double> a = flows(*with.fs, "GAS"), b = flows(*reference.fs, "GAS");
+    for (size_t i = 0; i < a.size(); ++i) EXPECT_NEAR(a[i], b[i], 1e-9) << f.what << " " << i;
+
+    Built without = build(c, f.block);
+    NewtonOptions bare;
+    bare.step_bounds = bare.line_search = false;
+    const SolveResult plain = solve(*without.fs, 1e-10, 50, bare);
+    EXPECT_FALSE(plain.converged) << f.what << ": converged without the globalisation in " << plain.iterations;
+  }
+}
+
+TEST(FlowsheetStructure, NamesTheOverAndUnderDeterminedParts) {
+  Built b = build(example("drum-recycle.json"));
+  Flowsheet& fs = *b.fs;
+  ASSERT_TRUE(analyse(fs).regular());
+
+  // The purge's temperature fixed as well: its link to the liquid's has no
+  // unknown left.
+  const int64_t purge_t = b.var("PURGE.TEMP");
+  fs.set_fixed(purge_t, true);
+  Structure s = analyse(fs);
+  EXPECT_EQ(s.unknowns + 1, s.equations);
+  std::string m = structure_message(fs, s);
+  EXPECT_NE(m.find("over-specified"), std::string::npos) << m;
+  EXPECT_NE(m.find("over-determined: the equations"), std::string::npos) << m;
+  bool named = false;
+  for (int64_t e : s.over_rows) named |= fs.sys.eq_name(e) == "PURGE.TEMP";
+  EXPECT_TRUE(named) << m;
+  fs.set_fixed(purge_t, false);
+
+  // The split fraction freed: one degree of freedom, and the fraction named
+  // first (a host variable of a unit) among the under-determined unknowns.
+  const int64_t frac = b.var("SPLIT.FRAC1");
+  fs.set_fixed(frac, false);
+  s = analyse(fs);
+  EXPECT_EQ(s.unknowns, s.equations + 1);
+  m = structure_message(fs, s);
+  EXPECT_NE(m.find("under-specified"), std::string::npos) << m;
+  EXPECT_NE(m.find("(1 degrees of freedom)"), std::string::npos) << m;
+  ASSERT_FALSE(s.under_cols.empty());
+  EXPECT_TRUE(std::find(s.under_cols.begin(), s.under_cols.end(), frac) != s.under_cols.end()) << m;
+  fs.set_fixed(frac, true);
+  EXPECT_TRUE(analyse(fs).regular());
+}
+
+}  // namespace
