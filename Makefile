@@ -78,8 +78,7 @@ bench: build
 # The API reference (doxygen): $(BUILD)/docs/html/index.html, one entry per
 # exported routine, the host guide as its first page. `make install` after it
 # installs it too.
-docs:
-	@bash scripts/install-deps.sh docs
+docs: deps
 	@mkdir -p $(BUILD)/docs
 	@( cat docs/Doxyfile; echo "OUTPUT_DIRECTORY = $(BUILD)/docs" ) | doxygen -
 	@echo "API reference: $(BUILD)/docs/html/index.html"

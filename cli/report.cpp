@@ -287,10 +287,26 @@ nlohmann::ordered_json to_json(Flowsheet& fs, const SolveResult& sr) {
   const Results r = collect(fs);
   FiniteJson num(sr.converged ? "not a finite number" : "not a finite number where the solve stopped");
   nlohmann::ordered_json j;
+  j["format"] = "qev-solve";
+  j["format_version"] = kSolveFormatVersion;
   j["converged"] = sr.converged;
   j["iterations"] = sr.iterations;
   num.put(j, "residual_norm", sr.residual_norm, "residual_norm");
   j["block"] = block_name(fs.single->flash.block);
+  nlohmann::ordered_json ids = nlohmann::ordered_json::array();
+  for (int64_t i = 0; i < fs.ctx.nc; ++i) ids.push_back(fs.component_id(i));
+  j["components"] = ids;  // the order of every per-component list
+  j["units_of_measure"] = {{"T", "K"},
+                           {"P", "Pa"},
+                           {"VF", ""},
+                           {"duty", "W"},
+                           {"flow", "kmol/s"},
+                           {"fraction", ""},
+                           {"enthalpy", "J/kmol"},
+                           {"entropy", "J/(kmol K)"},
+                           {"molar_volume", "m3/kmol"},
+                           {"heat_capacity", "J/(kmol K)"},
+                           {"molecular_weight", "kg/kmol"}};
   num.put(j, "T", r.t, "T");
   num.put(j, "P", r.p, "P");
   num.put(j, "VF", r.vf, "VF");

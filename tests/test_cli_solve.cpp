@@ -93,6 +93,45 @@ TEST(CliProps, ReproducesPublishedPengRobinsonFugacityCoefficients) {
   EXPECT_LT(s[0]["enthalpy"].get<double>(), s[1]["enthalpy"].get<double>());
 }
 
+// The JSON of solve and props names its format and version, the component
+// of every per-component list (the case's, in its order) and the unit of
+// every quantity kind it reports.
+TEST(CliJson, NamesItsFormatTheComponentsAndTheUnits) {
+  REQUIRE_BLOCK("QEV_2FLSET");
+  struct Output {
+    std::string command, file, format;
+    std::vector<const char*> kinds;  // quantity kinds the output holds
+  };
+  const Output outputs[] = {
+      {"solve", "natural-gas-tp.json", "qev-solve",
+       {"T", "P", "VF", "duty", "flow", "fraction", "enthalpy", "entropy", "molar_volume", "heat_capacity",
+        "molecular_weight"}},
+      {"props", "queries/nitrogen-methane.json", "qev-props",
+       {"T", "P", "enthalpy", "entropy", "molar_volume", "heat_capacity"}},
+  };
+  for (const Output& o : outputs) {
+    SCOPED_TRACE(o.command);
+    const qevtest::CliRun r = run_qev(o.command + " " + kExamples + o.file + " --json");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const json j = r.json();
+    EXPECT_EQ(j["format"], o.format);
+    EXPECT_EQ(j["format_version"], 1);
+    std::vector<std::string> ids;
+    const json input = json::parse(qevtest::slurp(kExamples + o.file));
+    for (const json& c : input["components"])
+      ids.push_back(c.is_string() ? c.get<std::string>() : c["id"].get<std::string>());
+    EXPECT_EQ(j["components"].get<std::vector<std::string>>(), ids);
+    for (const char* kind : o.kinds) EXPECT_TRUE(j["units_of_measure"].contains(kind)) << kind;
+    EXPECT_EQ(j["units_of_measure"]["T"], "K");
+    EXPECT_EQ(j["units_of_measure"]["enthalpy"], "J/kmol");
+    if (o.command == "solve") {
+      for (const char* list : {"x", "y", "K", "vapour_flows"}) EXPECT_EQ(j[list].size(), ids.size()) << list;
+    } else {
+      EXPECT_EQ(j["states"][0]["fugacity_coefficients"].size(), ids.size());
+    }
+  }
+}
+
 TEST(CliSolve, EveryExampleConvergesWithBalancedProducts) {
   REQUIRE_BLOCK("QEV_2FLSET");
   for (const std::string& name : example_cases()) {
