@@ -9,6 +9,7 @@ packages=(
   libeigen3-dev nlohmann-json3-dev libcli11-dev
   coinor-libipopt-dev
   valgrind python3
+  clang-tidy cppcheck
   librsvg2-bin fonts-dejavu-core
   # make docs and the test of the API reference's entries
   doxygen

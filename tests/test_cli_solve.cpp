@@ -30,8 +30,9 @@ bool library_has(const char* routine) {
   return lib && dlsym(lib, routine);
 }
 
+// A routine the command needs and the library lacks fails the test.
 #define REQUIRE_BLOCK(routine) \
-  if (!library_has(routine)) GTEST_SKIP() << routine << " is not in the library yet"
+  ASSERT_TRUE(library_has(routine)) << routine << " is missing from the library"
 
 std::vector<std::string> example_cases() {
   std::vector<std::string> names;
