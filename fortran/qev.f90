@@ -9,10 +9,11 @@
 ! headers. A character argument is a character(kind=c_char) array, and its
 ! length is an extra integer(c_int64_t) argument passed by value after all
 ! declared arguments (pass len(text)). Arguments the library never reads
-! are assumed-type: pass any variable.
+! are assumed-type scalars: pass any scalar variable or array element
+! (work(1), not the array work).
 !
 ! Compile this file with the host (its .mod file is the compiler's own):
-!   gfortran -c qev.f90 && gfortran host.f90 qev.o -lqev_refhost -lqev
+!   gfortran -c qev.f90 && gfortran host.f90 qev.o -lqev -lqev_refhost
 !
 ! The shared data are bind(C) variables: the host program defines them
 ! through this module, and libqev.so and the reference host use those.
