@@ -84,12 +84,17 @@ docs: deps
 	@echo "API reference: $(BUILD)/docs/html/index.html"
 
 # Installs the libraries, headers, command, package files, data, examples
-# and documentation under PREFIX (make install PREFIX=$$HOME/qev).
-install: build
+# and documentation under PREFIX (make install PREFIX=$$HOME/qev). Both
+# build only what is installed (the libraries and the command), not the
+# tests and benchmarks.
+INSTALLED_TARGETS = qev qev_refhost qev_cli
+install: deps $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j $(JOBS) --target $(INSTALLED_TARGETS)
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
 # A Debian package of the installed tree under /usr: $(BUILD)/qev_*.deb.
-package: build
+package: deps $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j $(JOBS) --target $(INSTALLED_TARGETS)
 	cd $(BUILD) && cpack -G DEB
 
 clean:

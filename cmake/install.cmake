@@ -6,6 +6,11 @@
 # documentation.
 include(CMakePackageConfigHelpers)
 
+# Installing (and packaging, which installs) builds nothing itself: `make
+# install` and `make package` build the installed targets first, and not the
+# tests and benchmarks a full build makes.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
+
 # The libraries need no run path of their own: libqev.so.0 resolves its
 # HOST_ and PLIB_ references against the host that loads it.
 set_target_properties(qev qev_refhost PROPERTIES INSTALL_RPATH "")
@@ -78,5 +83,8 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "qev developers")
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libgcc-s1")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+# A shlibs file for the two SONAMEs and the ldconfig trigger, so that the
+# loader's cache knows the libraries once the package is installed.
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
 set(CPACK_STRIP_FILES ON)
 include(CPack)

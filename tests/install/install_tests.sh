@@ -76,16 +76,17 @@ cmake_host() {
   shift
   rm -rf "$dir"
   cmake -S "$source/tests/install/consumer" -B "$dir" -DCMAKE_PREFIX_PATH="$p" "$@" \
-        -DCMAKE_C_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$flags" > "$dir.log" 2>&1 ||
+        -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$flags" > "$dir.log" 2>&1 ||
     fail "configuring the find_package host failed: $(tail -20 "$dir.log")"
   cmake --build "$dir" > "$dir.build.log" 2>&1 || fail "building the find_package host failed: $(tail -20 "$dir.build.log")"
-  for host in mw_example_host flash_host mw_fortran_host flash_fortran_host; do
+  for host in mw_example_host flash_host flash_cxx_host mw_fortran_host flash_fortran_host; do
     [ -x "$dir/$host" ] || continue  # the Fortran hosts need a Fortran compiler
     (cd / && env -u QEV_DATA_DIR "$dir/$host") > "$dir.$host.log" || fail "find_package $host failed: $(cat "$dir.$host.log")"
   done
 }
 
-# Builds and runs a host with the flags pkg-config gives for the prefix $1.
+# Builds and runs the C and the C++ host with the flags pkg-config gives for
+# the prefix $1.
 pkg_config_host() {
   local p=$1 exe=$work/pkg-config-host-$(basename "$1")
   export PKG_CONFIG_PATH=$p/lib/pkgconfig
@@ -97,6 +98,10 @@ pkg_config_host() {
   cc $flags -o "$exe" "$p/share/qev/examples/flash_host.c" $(pkg-config --cflags --libs qev-refhost) -lm \
      -Wl,-rpath,"$libdir" || fail "building the pkg-config host failed"
   (cd / && env -u QEV_DATA_DIR "$exe") > "$exe.log" || fail "pkg-config host failed: $(cat "$exe.log")"
+  # shellcheck disable=SC2046
+  c++ $flags -o "$exe-cxx" "$p/share/qev/examples/flash_cxx_host.cpp" $(pkg-config --cflags --libs qev-refhost) \
+     -Wl,-rpath,"$libdir" || fail "building the pkg-config C++ host failed"
+  (cd / && env -u QEV_DATA_DIR "$exe-cxx") > "$exe-cxx.log" || fail "pkg-config C++ host failed: $(cat "$exe-cxx.log")"
 }
 
 rm -rf "$work"
@@ -115,8 +120,9 @@ fortran_host() {
   (cd / && env -u QEV_DATA_DIR "$exe") > "$exe.log" || fail "Fortran host failed: $(cat "$exe.log")"
 }
 
-# The Debian package holds the installed tree under /usr, and its command
-# runs from the unpacked tree.
+# The Debian package holds the installed tree under /usr, its command runs
+# from the unpacked tree and hosts build against it with its CMake package
+# and its pkg-config files.
 debian_package() {
   cpack -G DEB -B "$work" --config "$build/CPackConfig.cmake" > "$work/cpack.log" 2>&1 ||
     fail "cpack failed: $(tail -20 "$work/cpack.log")"
@@ -124,9 +130,14 @@ debian_package() {
   deb=$(ls "$work"/qev_*_*.deb)
   dpkg-deb --field "$deb" Package Version > "$work/fields"
   grep -q '^Version: 0.2.0$' "$work/fields" || fail "package version: $(cat "$work/fields")"
+  # The SONAMEs for packages built against it, and ldconfig run on install.
+  dpkg-deb --info "$deb" shlibs | grep -q '^libqev_refhost 0 qev' || fail "no shlibs entry for libqev_refhost.so.0"
+  dpkg-deb --info "$deb" postinst | grep -q ldconfig || fail "the package does not run ldconfig"
   dpkg-deb --extract "$deb" "$work/unpacked"
   check_layout "$work/unpacked/usr"
   check_command "$work/unpacked/usr"
+  cmake_host "$work/unpacked/usr" -DWITH_FORTRAN=OFF
+  pkg_config_host "$work/unpacked/usr"
 }
 
 mkdir -p "$work"
