@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -126,24 +127,89 @@ TEST(FlowsheetNewton, PoorTearGuessesNeedTheStepBoundsAndTheLineSearch) {
     json c = example("drum-recycle.json");
     c["streams"] = {{{"name", "RECYCLE"}, {"guess", {{"flows", f.flows}, {"T", f.t}}}}};
     c["solver"] = {{"passes", 0}};
-    Built with = build(c, f.block);
-    const SolveResult r = solve(*with.fs, 1e-10, 50);
-    ASSERT_TRUE(r.converged) << f.what << ": " << r.message;
-    bool shortened = false;
-    for (const IterationRecord& h : r.history) shortened |= h.step > 0 && h.step < 1;
-    EXPECT_TRUE(shortened) << f.what << ": every step was a full one";
-    // The same answer as from the sequential passes.
     json near = example("drum-recycle.json");
     Built reference = build(near, f.block);
     ASSERT_TRUE(solve(*reference.fs, 1e-10, 50).converged);
-    const std::vector<double> a = flows(*with.fs, "GAS"), b = flows(*reference.fs, "GAS");
-    for (size_t i = 0; i < a.size(); ++i) EXPECT_NEAR(a[i], b[i], 1e-9) << f.what << " " << i;
+    // The careful steps alone, and with the flowsheet's watchdog.
+    for (const NewtonOptions& o : {NewtonOptions{}, NewtonOptions::for_flowsheets()}) {
+      const std::string what = std::string(f.what) + (o.watchdog ? " (watchdog)" : "");
+      Built with = build(c, f.block);
+      const SolveResult r = solve(*with.fs, 1e-10, 50, o);
+      ASSERT_TRUE(r.converged) << what << ": " << r.message;
+      bool shortened = false;
+      for (const IterationRecord& h : r.history) shortened |= h.step > 0 && h.step < 1;
+      EXPECT_TRUE(shortened) << what << ": every step was a full one";
+      // The same answer as from the sequential passes.
+      const std::vector<double> a = flows(*with.fs, "GAS"), b = flows(*reference.fs, "GAS");
+      for (size_t i = 0; i < a.size(); ++i) EXPECT_NEAR(a[i], b[i], 1e-9) << what << " " << i;
+    }
 
     Built without = build(c, f.block);
     NewtonOptions bare;
     bare.step_bounds = bare.line_search = false;
     const SolveResult plain = solve(*without.fs, 1e-10, 50, bare);
     EXPECT_FALSE(plain.converged) << f.what << ": converged without the globalisation in " << plain.iterations;
+  }
+}
+
+// Far starts a flowsheet meets: a design specification far from the base
+// case, a recycle of most of the liquid (its tear far from the answer after
+// the sequential passes), a freed valve pressure whose effect runs through
+// the whole train. The flowsheet's globalisation (step bounds that widen,
+// the line search, the watchdog's full steps) reaches a verified answer;
+// the plain Newton method, or the careful steps alone, do not where marked.
+struct Far {
+  const char* what;
+  const char* file;
+  FlashBlock block;
+  std::function<void(json&)> change;
+  bool plain_fails, careful_fails;
+};
+
+json fix_free(const json& fix, double value, const json& free) { return {{"fix", fix}, {"value", value}, {"free", free}}; }
+
+TEST(FlowsheetNewton, FarStartsReachAVerifiedAnswer) {
+  const json purity = {{"stream", "GAS"}, {"quantity", "mole_fraction"}, {"component", "METHANE"}};
+  const json lp_gas = {{"stream", "LP-GAS"}, {"quantity", "total_flow"}};
+  const Far cases[] = {
+      {"purity from a drum at 300 K", "drum-recycle.json", FlashBlock::two_phase,
+       [&](json& c) {
+         c["units"][2]["T"] = 300.0;
+         c["specifications"] = {fix_free(purity, 0.88, {{"unit", "DRUM"}, {"quantity", "T"}})};
+       },
+       true, false},
+      {"95 % of the liquid recycled", "drum-recycle.json", FlashBlock::two_phase,
+       [](json& c) { c["units"][3]["fractions"] = {0.95}; }, true, true},
+      {"90 % of the liquid recycled", "drum-recycle.json", FlashBlock::general,
+       [](json& c) { c["units"][3]["fractions"] = {0.9}; }, true, false},
+      {"valve pressure for the gas", "two-stage-train.json", FlashBlock::two_phase,
+       [&](json& c) { c["specifications"] = {fix_free(lp_gas, 0.1, {{"unit", "VALVE"}, {"quantity", "P"}})}; },
+       false, true},
+      {"valve pressure for the gas", "two-stage-train.json", FlashBlock::general,
+       [&](json& c) { c["specifications"] = {fix_free(lp_gas, 0.1, {{"unit", "VALVE"}, {"quantity", "P"}})}; },
+       false, true},
+  };
+  for (const Far& f : cases) {
+    const std::string what = std::string(f.what) + " (" + block_name(f.block) + ")";
+    json c = example(f.file);
+    f.change(c);
+    auto reaches = [&](const NewtonOptions& o, int* iterations = nullptr) {
+      Built b = build(c, f.block);
+      const SolveResult r = solve(*b.fs, 1e-10, 50, o);
+      if (iterations) *iterations = r.iterations;
+      return r.converged && b.fs->verify().empty();
+    };
+    int iterations = 0;
+    EXPECT_TRUE(reaches(NewtonOptions::for_flowsheets(), &iterations)) << what;
+    EXPECT_LT(iterations, 30) << what;
+    NewtonOptions plain;
+    plain.step_bounds = plain.line_search = false;
+    if (f.plain_fails) {
+      EXPECT_FALSE(reaches(plain)) << what << ": reached by the plain Newton method";
+    }
+    if (f.careful_fails) {
+      EXPECT_FALSE(reaches(NewtonOptions{})) << what << ": reached by careful steps alone";
+    }
   }
 }
 
