@@ -1,11 +1,12 @@
 # Entry points named in README.md. Every target installs what it needs first.
 BUILD       ?= build
 BUILD_SAN   ?= build-sanitize
+BUILD_FUZZ  ?= build-fuzz
 JOBS        ?= $(shell nproc)
 CMAKE_FLAGS ?=
 PREFIX      ?= /usr/local
 
-.PHONY: all deps build test test-sanitize demo bench install docs package clean
+.PHONY: all deps build test test-sanitize fuzz fuzz-library fuzz-cases fuzz-reader demo bench install docs package clean
 
 all: build
 
@@ -25,6 +26,37 @@ test-sanitize: deps
 	cmake -S . -B $(BUILD_SAN) -DCMAKE_BUILD_TYPE=Debug -DQEV_SANITIZE=ON -DQEV_BENCHMARKS=OFF $(CMAKE_FLAGS)
 	cmake --build $(BUILD_SAN) -j $(JOBS)
 	cd $(BUILD_SAN) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
+
+# The fuzz harness at length (the test suite runs a short fixed-seed part of
+# it): the random host over every exported routine and the mutated and
+# extreme case files, both in the sanitizer build, then libFuzzer on the
+# case-file reader (clang, its own build tree). FUZZ_SEED picks another
+# sequence; FUZZ_CALLS, FUZZ_RUNS and FUZZ_TIME (seconds) set the lengths.
+FUZZ_SEED  ?= 13
+FUZZ_CALLS ?= 300000
+FUZZ_RUNS  ?= 2000
+FUZZ_TIME  ?= 300
+fuzz: fuzz-library fuzz-cases fuzz-reader
+
+$(BUILD_SAN)/CMakeCache.txt: | deps
+	cmake -S . -B $(BUILD_SAN) -DCMAKE_BUILD_TYPE=Debug -DQEV_SANITIZE=ON -DQEV_BENCHMARKS=OFF $(CMAKE_FLAGS)
+
+fuzz-library: deps $(BUILD_SAN)/CMakeCache.txt
+	cmake --build $(BUILD_SAN) -j $(JOBS) --target test_fuzz_library
+	QEV_FUZZ_CALLS=$(FUZZ_CALLS) QEV_FUZZ_SEED=$(FUZZ_SEED) QEV_FUZZ_MAX_NC=64 $(BUILD_SAN)/bin/test_fuzz_library
+
+fuzz-cases: deps $(BUILD_SAN)/CMakeCache.txt
+	cmake --build $(BUILD_SAN) -j $(JOBS) --target test_fuzz_case_files qev_cli
+	QEV_FUZZ_RUNS=$(FUZZ_RUNS) QEV_FUZZ_SEED=$(FUZZ_SEED) $(BUILD_SAN)/bin/test_fuzz_case_files
+
+fuzz-reader: deps
+	cmake -S . -B $(BUILD_FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQEV_LIBFUZZER=ON -DQEV_SANITIZE=ON \
+	  -DQEV_BENCHMARKS=OFF -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 $(CMAKE_FLAGS)
+	cmake --build $(BUILD_FUZZ) -j $(JOBS) --target case_file_fuzzer
+	mkdir -p $(BUILD_FUZZ)/corpus
+	cp examples/*.json examples/queries/*.json $(BUILD_FUZZ)/corpus/
+	$(BUILD_FUZZ)/bin/case_file_fuzzer -seed=$(FUZZ_SEED) -max_total_time=$(FUZZ_TIME) -max_len=4096 \
+	  -print_final_stats=1 $(BUILD_FUZZ)/corpus
 
 # The demo builds only the command and the library it loads, and shows the
 # configure and build output only when a step fails: what it prints is the
@@ -46,8 +78,7 @@ bench: build
 # The API reference (doxygen): $(BUILD)/docs/html/index.html, one entry per
 # exported routine, the host guide as its first page. `make install` after it
 # installs it too.
-docs:
-	@bash scripts/install-deps.sh docs
+docs: deps
 	@mkdir -p $(BUILD)/docs
 	@( cat docs/Doxyfile; echo "OUTPUT_DIRECTORY = $(BUILD)/docs" ) | doxygen -
 	@echo "API reference: $(BUILD)/docs/html/index.html"
@@ -62,4 +93,4 @@ package: build
 	cd $(BUILD) && cpack -G DEB
 
 clean:
-	rm -rf $(BUILD) $(BUILD_SAN)
+	rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_FUZZ)

@@ -150,10 +150,10 @@ void BM_EnthalpyFlowDerivatives(benchmark::State& state) {
   per_nonzero(state, n + 2);
 }
 
-BENCHMARK(BM_TwoPhaseResidual<Host::scripted>)->Arg(2)->Arg(10)->Arg(44);
-BENCHMARK(BM_TwoPhaseJacobian<Host::scripted>)->Arg(2)->Arg(10)->Arg(44);
-BENCHMARK(BM_KValueDerivatives<Host::scripted>)->Arg(2)->Arg(10)->Arg(44);
-BENCHMARK(BM_EnthalpyFlowDerivatives<Host::scripted>)->Arg(2)->Arg(10)->Arg(44);
+BENCHMARK(BM_TwoPhaseResidual<Host::scripted>)->Arg(2)->Arg(10)->Arg(20)->Arg(44);
+BENCHMARK(BM_TwoPhaseJacobian<Host::scripted>)->Arg(2)->Arg(10)->Arg(20)->Arg(44);
+BENCHMARK(BM_KValueDerivatives<Host::scripted>)->Arg(2)->Arg(10)->Arg(20)->Arg(44);
+BENCHMARK(BM_EnthalpyFlowDerivatives<Host::scripted>)->Arg(2)->Arg(10)->Arg(20)->Arg(44);
 BENCHMARK(BM_TwoPhaseResidual<Host::pr>)->Arg(2)->Arg(10)->Arg(44);
 BENCHMARK(BM_TwoPhaseJacobian<Host::pr>)->Arg(2)->Arg(10)->Arg(44);
 BENCHMARK(BM_KValueDerivatives<Host::pr>)->Arg(2)->Arg(10)->Arg(44);

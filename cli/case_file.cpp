@@ -316,6 +316,10 @@ json read_json_file(const std::string& path) {
   text.resize(static_cast<size_t>(in.gcount()));
   if (static_cast<std::streamsize>(text.size()) > kMaxInputBytes)
     throw InputError(path + ": longer than " + std::to_string(kMaxInputBytes >> 20) + " MiB, not a case file");
+  return parse_json_text(text, path);
+}
+
+json parse_json_text(const std::string& text, const std::string& path) {
   try {
     try {
       return parse_text(text);

@@ -60,6 +60,8 @@ struct PropsQuery {
 
 // Reads and checks a whole file; InputError on any fault.
 nlohmann::json read_json_file(const std::string& path);
+// The same for text in memory; `name` stands for the file in messages.
+nlohmann::json parse_json_text(const std::string& text, const std::string& name);
 Case parse_case(const nlohmann::json& j);
 PropsQuery parse_props_query(const nlohmann::json& j);
 // The "components" and "thermo" fields of a top-level object, which the

@@ -114,7 +114,20 @@ int run_props(const Options& o) {
     throw InputError(o.file + ": " + e.what());
   }
   const int64_t selector = static_cast<int64_t>(q.thermo.model);
-  nlohmann::ordered_json out = {{"states", nlohmann::ordered_json::array()}};
+  nlohmann::ordered_json out;
+  out["format"] = "qev-props";
+  out["format_version"] = 1;
+  out["components"] = nlohmann::ordered_json::array();  // the order of every per-component list
+  for (const auto& c : q.components) out["components"].push_back(c.id);
+  out["units_of_measure"] = {{"T", "K"},
+                             {"P", "Pa"},
+                             {"enthalpy", "J/kmol"},
+                             {"entropy", "J/(kmol K)"},
+                             {"molar_volume", "m3/kmol"},
+                             {"heat_capacity", "J/(kmol K)"},
+                             {"fugacity_coefficients", ""},
+                             {"k_values", ""}};
+  out["states"] = nlohmann::ordered_json::array();
   bool all_sound = true;
   for (size_t si = 0; si < q.states.size(); ++si) {
     const StateQuery& s = q.states[si];

@@ -84,9 +84,23 @@ Results collect(Flowsheet& fs) {
   }
   for (PropertyBlock* b : fs.properties)
     (b->vapour() ? r.vapour : r.liquid).properties[b->family()] = s.value(b->variable());
+  // Trivial: both phases are the same fluid, every K-value of a fed
+  // component 1 and, where the products' molar volumes are known, the same
+  // volume to 1e-4 (a pure component or an azeotrope at its saturation point
+  // has K = 1 with two different phases; their volumes meet only at the
+  // critical point).
   double spread = 0;
-  for (double k : r.k) spread = std::max(spread, std::fabs(k - 1.0));
-  r.trivial = c.nc > 1 && spread < 1e-6;
+  int fed = 0;
+  for (size_t i = 0; i < r.k.size(); ++i) {
+    if (!(fs.single->feed.flows[i] > 0)) continue;
+    ++fed;
+    spread = std::max(spread, std::fabs(r.k[i] - 1.0));
+  }
+  const auto vv = r.vapour.properties.find(Family::vm), vl = r.liquid.properties.find(Family::vm);
+  const bool volumes = vv != r.vapour.properties.end() && vl != r.liquid.properties.end();
+  const bool same_volume =
+      volumes && std::fabs(vv->second - vl->second) <= 1e-4 * std::max(std::fabs(vv->second), std::fabs(vl->second));
+  r.trivial = fed > 0 && spread < 1e-6 && (volumes ? same_volume : fed > 1);
   return r;
 }
 
@@ -136,7 +150,7 @@ void write_report(std::ostream& out, Flowsheet& fs, const SolveResult& sr, const
   if (r.relaxed) out << " (relaxed " << fmt("%.8f", r.vf_relaxed) << ")";
   out << "   duty = " << g(r.duty) << " W\n";
   if (r.trivial)
-    out << "  WARNING: trivial solution: every K-value is 1, the incipient phase is the present one\n";
+    out << "  WARNING: trivial solution: every K-value is 1 and the phases are the same fluid\n";
   const bool no_vapour = r.vf <= 0, no_liquid = r.vf >= 1;
   out << "  vapour " << g(r.vapour.total) << " kmol/s" << (no_vapour ? " (absent: y is the incipient vapour)" : "")
       << ", liquid " << g(r.liquid.total) << " kmol/s" << (no_liquid ? " (absent: x is the incipient liquid)" : "")
@@ -238,6 +252,16 @@ void verify_answer(Flowsheet& fs, SolveResult& sr) {
     refuse("the answer holds values that are not finite");
     return;
   }
+  // A trivial solution holds any split between its two identical phases:
+  // it meets no vapour-fraction specification (no bubble or dew point, no
+  // split exists there), and a split strictly inside 0 .. 1 is arbitrary.
+  if (r.trivial && (fs.single->flash.vf || (r.vf > 0 && r.vf < 1))) {
+    refuse(std::string("the answer is the trivial solution: both phases are the same fluid (every K-value 1, ") +
+           "the same molar volume), so " +
+           (fs.single->flash.vf ? "no phase boundary or split meets the vapour-fraction specification here"
+                                : "its vapour fraction " + g(r.vf) + " is arbitrary"));
+    return;
+  }
   // Material balance, by component and in total, to what the tolerance on
   // the flow equations allows.
   const double tol = fs.single->solver.tolerance;
@@ -264,10 +288,26 @@ nlohmann::ordered_json to_json(Flowsheet& fs, const SolveResult& sr) {
   const Results r = collect(fs);
   FiniteJson num(sr.converged ? "not a finite number" : "not a finite number where the solve stopped");
   nlohmann::ordered_json j;
+  j["format"] = "qev-solve";
+  j["format_version"] = kSolveFormatVersion;
   j["converged"] = sr.converged;
   j["iterations"] = sr.iterations;
   num.put(j, "residual_norm", sr.residual_norm, "residual_norm");
   j["block"] = block_name(fs.single->flash.block);
+  nlohmann::ordered_json ids = nlohmann::ordered_json::array();
+  for (int64_t i = 0; i < fs.ctx.nc; ++i) ids.push_back(fs.component_id(i));
+  j["components"] = ids;  // the order of every per-component list
+  j["units_of_measure"] = {{"T", "K"},
+                           {"P", "Pa"},
+                           {"VF", ""},
+                           {"duty", "W"},
+                           {"flow", "kmol/s"},
+                           {"fraction", ""},
+                           {"enthalpy", "J/kmol"},
+                           {"entropy", "J/(kmol K)"},
+                           {"molar_volume", "m3/kmol"},
+                           {"heat_capacity", "J/(kmol K)"},
+                           {"molecular_weight", "kg/kmol"}};
   num.put(j, "T", r.t, "T");
   num.put(j, "P", r.p, "P");
   num.put(j, "VF", r.vf, "VF");

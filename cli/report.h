@@ -37,6 +37,9 @@ Results collect(Flowsheet& fs);
 void verify_answer(Flowsheet& fs, SolveResult& sr);
 
 void write_report(std::ostream& out, Flowsheet& fs, const SolveResult& sr, const std::string& source);
+// The answer as one object (qev solve --json), "format": "qev-solve". The
+// version goes up when a key changes meaning or goes away.
+constexpr int kSolveFormatVersion = 1;
 nlohmann::ordered_json to_json(Flowsheet& fs, const SolveResult& sr);
 
 }  // namespace qevcli

@@ -9,8 +9,11 @@
 # path, the examples from the command's), so either tree can be moved whole.
 # Nothing compiled in names an absolute folder of the build or source tree.
 
-# lib, not lib/<multiarch>, unless the builder asks for another.
-set(CMAKE_INSTALL_LIBDIR lib CACHE PATH "Object code libraries (lib)")
+# lib, not lib/<multiarch>, unless the builder asks for another (a folder
+# given on the command line is left as given: relative to the prefix).
+if(NOT DEFINED CACHE{CMAKE_INSTALL_LIBDIR})
+  set(CMAKE_INSTALL_LIBDIR lib CACHE PATH "Object code libraries (lib)")
+endif()
 include(GNUInstallDirs)
 
 set(QEV_INSTALL_SHAREDIR ${CMAKE_INSTALL_DATADIR}/qev)

@@ -8,12 +8,13 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libeigen3-dev nlohmann-json3-dev libcli11-dev
   valgrind python3
+  clang-tidy cppcheck
   librsvg2-bin fonts-dejavu-core
+  # make docs and the test of the API reference's entries
+  doxygen
+  # make fuzz: libFuzzer comes with clang's runtime libraries
+  clang-14 libclang-rt-14-dev
 )
-# `install-deps.sh docs` (make docs): also the API reference generator.
-if [ "${1:-}" = "docs" ]; then
-  packages+=(doxygen)
-fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -228,3 +228,37 @@ TEST(CliHonestProps, EveryStateOfAColdAndDenseSweepIsFiniteOrFlagged) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CliHonest, ATrivialSolutionMeetsNoVapourFractionSpecification) {
+  // Above its critical pressure n-pentane has no dew point and no split;
+  // the general block's Newton method still finds the trivial solution
+  // (one fluid in both phases, K = 1) at any vapour fraction. Oxygen at
+  // 564 K has no dew point either.
+  const char* const cases[] = {
+      R"({"components": ["NPENTANE"], "thermo": {"model": "peng-robinson"},
+          "feed": {"flows": [0.96], "T": 300, "P": 2.3354e7}, "flash": {"P": 2.3354e7, "VF": 0.7555}})",
+      R"({"components": ["HYDROGEN", "OXYGEN"], "thermo": {"model": "peng-robinson"},
+          "feed": {"flows": [0, 0.73], "T": 300, "P": 1e6}, "flash": {"T": 564.18, "VF": 1}})",
+  };
+  for (const char* c : cases) {
+    for (const char* block : kBlocks) {
+      const std::string what = std::string(block) + " " + c;
+      const qevtest::CliRun r = run_qev("solve " + write_file("trivial.json", c).string() + " --json --block " + block);
+      EXPECT_EQ(r.status, 1) << what;
+      const json j = r.json();
+      EXPECT_FALSE(j["converged"].get<bool>()) << what;
+      expect_no_null(j, "", what);
+    }
+  }
+  // A pure component at its saturation pressure has K = 1 with two real
+  // phases of different volumes: not trivial.
+  const json sat = json::parse(R"({"components": ["PROPANE"], "thermo": {"model": "peng-robinson"},
+      "feed": {"flows": [1.0], "T": 250, "P": 1e6}, "flash": {"T": 250, "VF": 0.5}})");
+  const qevtest::CliRun r = run_qev("solve " + write_file("saturated.json", sat.dump()).string() + " --json");
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_FALSE(r.json()["trivial"].get<bool>());
+}
+
+}  // namespace

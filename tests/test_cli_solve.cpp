@@ -30,8 +30,9 @@ bool library_has(const char* routine) {
   return lib && dlsym(lib, routine);
 }
 
+// A routine the command needs and the library lacks fails the test.
 #define REQUIRE_BLOCK(routine) \
-  if (!library_has(routine)) GTEST_SKIP() << routine << " is not in the library yet"
+  ASSERT_TRUE(library_has(routine)) << routine << " is missing from the library"
 
 std::vector<std::string> example_cases() {
   std::vector<std::string> names;
@@ -91,6 +92,45 @@ TEST(CliProps, ReproducesPublishedPengRobinsonFugacityCoefficients) {
   // A liquid is denser than its vapour, and its enthalpy lower.
   EXPECT_LT(s[0]["molar_volume"].get<double>(), s[1]["molar_volume"].get<double>());
   EXPECT_LT(s[0]["enthalpy"].get<double>(), s[1]["enthalpy"].get<double>());
+}
+
+// The JSON of solve and props names its format and version, the component
+// of every per-component list (the case's, in its order) and the unit of
+// every quantity kind it reports.
+TEST(CliJson, NamesItsFormatTheComponentsAndTheUnits) {
+  REQUIRE_BLOCK("QEV_2FLSET");
+  struct Output {
+    std::string command, file, format;
+    std::vector<const char*> kinds;  // quantity kinds the output holds
+  };
+  const Output outputs[] = {
+      {"solve", "natural-gas-tp.json", "qev-solve",
+       {"T", "P", "VF", "duty", "flow", "fraction", "enthalpy", "entropy", "molar_volume", "heat_capacity",
+        "molecular_weight"}},
+      {"props", "queries/nitrogen-methane.json", "qev-props",
+       {"T", "P", "enthalpy", "entropy", "molar_volume", "heat_capacity"}},
+  };
+  for (const Output& o : outputs) {
+    SCOPED_TRACE(o.command);
+    const qevtest::CliRun r = run_qev(o.command + " " + kExamples + o.file + " --json");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const json j = r.json();
+    EXPECT_EQ(j["format"], o.format);
+    EXPECT_EQ(j["format_version"], 1);
+    std::vector<std::string> ids;
+    const json input = json::parse(qevtest::slurp(kExamples + o.file));
+    for (const json& c : input["components"])
+      ids.push_back(c.is_string() ? c.get<std::string>() : c["id"].get<std::string>());
+    EXPECT_EQ(j["components"].get<std::vector<std::string>>(), ids);
+    for (const char* kind : o.kinds) EXPECT_TRUE(j["units_of_measure"].contains(kind)) << kind;
+    EXPECT_EQ(j["units_of_measure"]["T"], "K");
+    EXPECT_EQ(j["units_of_measure"]["enthalpy"], "J/kmol");
+    if (o.command == "solve") {
+      for (const char* list : {"x", "y", "K", "vapour_flows"}) EXPECT_EQ(j[list].size(), ids.size()) << list;
+    } else {
+      EXPECT_EQ(j["states"][0]["fugacity_coefficients"].size(), ids.size());
+    }
+  }
 }
 
 TEST(CliSolve, EveryExampleConvergesWithBalancedProducts) {

@@ -15,6 +15,14 @@
  * and never read.
  *
  * The host services the library calls are declared in host_services.h.
+ *
+ * Not reentrant: call one routine at a time. Routines keep cells they hand
+ * to the host (perturbation cells, result cells, name buffers, layout
+ * positions) in static storage, so two calls must never overlap, neither
+ * from two threads nor from a host service that calls back into the
+ * library. A host that runs blocks in parallel serialises its calls into
+ * the library (one lock around every call is enough); no call keeps state
+ * that a later call depends on.
  */
 #ifndef QEV_QEV_H
 #define QEV_QEV_H

@@ -40,8 +40,7 @@ constexpr const char* kBoxBottom = "+-------------------------------------------
 bool shows_box(const Reporter& who, int64_t kind) noexcept {
   const host::DiagGroup g = host::general_flash_group(kind, who.level);
   const int64_t words[2] = {text_word(who.id.first), text_word(who.id.second)};
-  return HOST_DIAG_CHECK(words, &g.v[0], &g.v[1], &g.v[2], &g.v[3], &g.v[4],
-                         &g.v[5], &g.v[6]) == 1;
+  return HOST_DIAG_CHECK(words, &g.v[0], &g.v[1], &g.v[2], &g.v[3], &g.v[4], &g.v[5], &g.v[6]) == 1;
 }
 
 }  // namespace
@@ -60,23 +59,18 @@ void look_up_units(PropertyRequest& request, const Reporter& who) noexcept {
   if (ierr == 0) return;
   if (!shows_box(who, 1)) return;
   char routine[81];
-  std::snprintf(routine, sizeof routine, "             In routine %s                   ",
-                who.name);
-  const char* lines[6] = {"",
-                          kBoxTop,
-                          routine,
-                          "  getting default engineering units for initialization ",
-                          "",
-                          kBoxBottom};
+  std::snprintf(routine, sizeof routine, "             In routine %s                   ", who.name);
+  const char* lines[6] = {"",      kBoxTop,
+                          routine, "  getting default engineering units for initialization ",
+                          "",      kBoxBottom};
   host::print_lines(lines, 6, kBoxIndent);
 }
 
 void report_property_failure(const Reporter& who) noexcept {
   if (!shows_box(who, 2)) return;
   char routine[81];
-  std::snprintf(routine, sizeof routine, "In routine %s, thermo. prop. calculations",
-                who.name);
-  const char* lines[7] = {"", kBoxTop, routine, "", " model calculations may be wrong.",
+  std::snprintf(routine, sizeof routine, "In routine %s, thermo. prop. calculations", who.name);
+  const char* lines[7] = {"", kBoxTop,   routine, "", " model calculations may be wrong.",
                           "", kBoxBottom};
   host::print_lines(lines, 7, kBoxIndent);
 }

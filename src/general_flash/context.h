@@ -54,7 +54,9 @@ class IntBlock {
   ~IntBlock() { HOST_FREE_INT(&pos_); }
   IntBlock(const IntBlock&) = delete;
   IntBlock& operator=(const IntBlock&) = delete;
+  // The host's integer arena shares the 64-bit words of HOST_PARAM_STORE.
   int64_t* data() const noexcept {
+    // cppcheck-suppress invalidPointerCast
     return reinterpret_cast<int64_t*>(HOST_PARAM_STORE) + (pos_ - 1);
   }
 
@@ -68,9 +70,7 @@ class CharBlock {
   ~CharBlock() { HOST_FREE_CHAR(&pos_); }
   CharBlock(const CharBlock&) = delete;
   CharBlock& operator=(const CharBlock&) = delete;
-  char* data() const noexcept {
-    return reinterpret_cast<char*>(HOST_PARAM_STORE) + (pos_ - 1);
-  }
+  char* data() const noexcept { return reinterpret_cast<char*>(HOST_PARAM_STORE) + (pos_ - 1); }
 
  private:
   int64_t pos_;

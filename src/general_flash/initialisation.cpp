@@ -7,10 +7,9 @@
 
 namespace qev::gfl {
 
-void ini(const int64_t* n, const int64_t* option_record, const int64_t* comps,
-         const int64_t* feed, const int64_t* hf, const int64_t* pressure,
-         const int64_t* diag, void* setting1, void* setting2,
-         const int64_t* code, const Indices& idx, int64_t* lv, double* y_out,
+void ini(const int64_t* n, const int64_t* option_record, const int64_t* comps, const int64_t* feed,
+         const int64_t* hf, const int64_t* pressure, const int64_t* diag, void* setting1,
+         void* setting2, const int64_t* code, const Indices& idx, int64_t* lv, double* y_out,
          double* x_out, double* values) noexcept {
   const int64_t nc = *n;
   const Reporter who{{"QEV_", "GFLI"}, "qev_gflini", *diag};
@@ -61,16 +60,14 @@ void ini(const int64_t* n, const int64_t* option_record, const int64_t* comps,
     int64_t int_cells[4] = {};
     static const int64_t zero_const = 0;
     double* const f1 = wf1.data();
-    HOST_FLASH_EXT(&nc, comps, x.at(L.z), x.at(L.x), x.at(L.y), &int_cells[0],
-                   arrays[0], &cells[0], arrays[1], &int_cells[1], arrays[2],
-                   &cells[1], arrays[3], arrays[4], x.at(L.t()), x.at(*pressure),
-                   &vf, x.at(L.hp), &hlf, &hvf, &cells[2], &cells[3], diag, diag,
-                   option_record, arrays[5], code, setting1, setting2,
-                   &flash_int, &cells[4], &int_cells[2], &int_cells[3], f1,
-                   f1 + nc, f1 + 2 * nc, &wf2_size, wf2.data(), &wf3_size,
-                   wf3.data(), arrays[6], &cells[5], &water_index,
-                   &water_option, &free_water, &cells[6], &cells[7],
-                   &zero_const, &int_zero, &real_zero, &zero_const, &real_zero);
+    HOST_FLASH_EXT(&nc, comps, x.at(L.z), x.at(L.x), x.at(L.y), &int_cells[0], arrays[0], &cells[0],
+                   arrays[1], &int_cells[1], arrays[2], &cells[1], arrays[3], arrays[4],
+                   x.at(L.t()), x.at(*pressure), &vf, x.at(L.hp), &hlf, &hvf, &cells[2], &cells[3],
+                   diag, diag, option_record, arrays[5], code, setting1, setting2, &flash_int,
+                   &cells[4], &int_cells[2], &int_cells[3], f1, f1 + nc, f1 + 2 * nc, &wf2_size,
+                   wf2.data(), &wf3_size, wf3.data(), arrays[6], &cells[5], &water_index,
+                   &water_option, &free_water, &cells[6], &cells[7], &zero_const, &int_zero,
+                   &real_zero, &zero_const, &real_zero);
   }
   if (c == 2 || c == 3 || c == 5) {
     x(L.q()) = (hvf * vf + (1.0 - vf) * hlf - x(*hf)) * S;
@@ -89,9 +86,8 @@ void ini(const int64_t* n, const int64_t* option_record, const int64_t* comps,
 
   if (vf == 0.0 || vf == 1.0) {
     int64_t ierr = 0;
-    PLIB_THERMO(request.v, &mode0, &nc, comps, x.at(L.x), x.at(L.y), x.at(L.t()),
-                x.at(*pressure), a, b, x.at(L.lg), x.at(L.vg), w1c, w2.data(),
-                &ierr);
+    PLIB_THERMO(request.v, &mode0, &nc, comps, x.at(L.x), x.at(L.y), x.at(L.t()), x.at(*pressure),
+                a, b, x.at(L.lg), x.at(L.vg), w1c, w2.data(), &ierr);
     x(L.vh) = b[2];
     x(L.lh) = a[2];
     x(L.vv) = b[1];
@@ -125,16 +121,14 @@ void ini(const int64_t* n, const int64_t* option_record, const int64_t* comps,
   double cell53 = 0.0;
   int64_t init_err = 0;
   double* const w = x.at(1);  // water-phase cells: position 1 each
-  PLIB_PHASE_INIT(request.v, &mode0, &nc, comps, &water_option, &extra_option,
-                  &phase_flag, &routine_cells[0], &routine_cells[1],
-                  &routine_cells[2], x.at(L.f), x.at(L.t()), x.at(*pressure),
-                  x.at(L.hp), x.at(L.vp), x.at(L.z), x.at(L.vf()), x.at(L.p),
-                  x.at(L.vtot()), x.at(L.vt), x.at(L.vpr), x.at(L.vh),
-                  x.at(L.vv), x.at(L.y), x.at(L.vs), x.at(L.vg), x.at(L.ltot()),
-                  x.at(L.lt), x.at(L.lpr), x.at(L.lh), x.at(L.lv), x.at(L.x),
-                  x.at(L.ls), x.at(L.lg), w, w, w, w, w, w, w, w, w,
-                  &water_free_vf, &free_water, &real_one, a, b, w1b, w1a, w1c,
-                  w2.data(), &cell53, &std_code, &HOST_GLOBALS[4], &init_err);
+  PLIB_PHASE_INIT(request.v, &mode0, &nc, comps, &water_option, &extra_option, &phase_flag,
+                  &routine_cells[0], &routine_cells[1], &routine_cells[2], x.at(L.f), x.at(L.t()),
+                  x.at(*pressure), x.at(L.hp), x.at(L.vp), x.at(L.z), x.at(L.vf()), x.at(L.p),
+                  x.at(L.vtot()), x.at(L.vt), x.at(L.vpr), x.at(L.vh), x.at(L.vv), x.at(L.y),
+                  x.at(L.vs), x.at(L.vg), x.at(L.ltot()), x.at(L.lt), x.at(L.lpr), x.at(L.lh),
+                  x.at(L.lv), x.at(L.x), x.at(L.ls), x.at(L.lg), w, w, w, w, w, w, w, w, w,
+                  &water_free_vf, &free_water, &real_one, a, b, w1b, w1a, w1c, w2.data(), &cell53,
+                  &std_code, &HOST_GLOBALS[4], &init_err);
 
   const double V = x(L.vtot()), Lq = x(L.ltot());
   for (int64_t i = 0; i < nc; ++i) {

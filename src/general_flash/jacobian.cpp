@@ -5,10 +5,9 @@
 
 namespace qev::gfl {
 
-void jac(const int64_t* n, const int64_t* option_record, const int64_t* comps,
-         const int64_t* feed, const int64_t* hf, const int64_t* pressure,
-         const int64_t* diag, const Indices& idx, double* values, int64_t* eq,
-         int64_t* lv, int64_t* nz, double* jacobian) noexcept {
+void jac(const int64_t* n, const int64_t* option_record, const int64_t* comps, const int64_t* feed,
+         const int64_t* hf, const int64_t* pressure, const int64_t* diag, const Indices& idx,
+         double* values, int64_t* eq, int64_t* lv, int64_t* nz, double* jacobian) noexcept {
   const int64_t nc = *n;
   const Reporter who{{"QEV_", "GFLJ"}, "qev_gfljac", *diag};
   PropertyRequest request(nc);
@@ -29,16 +28,14 @@ void jac(const int64_t* n, const int64_t* option_record, const int64_t* comps,
 
   static const int64_t mode0 = 0;
   int64_t ierr = 0;
-  PLIB_THERMO_DERIVS(request.v, &mode0, &nc, comps, x.at(L.x), x.at(L.y),
-                     x.at(L.t()), x.at(*pressure), a, b, w1b, w1a, w1c, w2d,
-                     &ierr);
+  PLIB_THERMO_DERIVS(request.v, &mode0, &nc, comps, x.at(L.x), x.at(L.y), x.at(L.t()),
+                     x.at(*pressure), a, b, w1b, w1a, w1c, w2d, &ierr);
   if (ierr != 0) report_property_failure(who);
 
   // The own values, in sparsity order.
   Array1 v(jacobian);
   int64_t k = *nz;
-  for_each_own_entry(L, *feed, *hf, values,
-                     [&](const OwnEntry& e) { v(++k) = e.value; });
+  for_each_own_entry(L, *feed, *hf, values, [&](const OwnEntry& e) { v(++k) = e.value; });
   const int64_t p_h = k;
   const int64_t p_v = p_h + 4;
   *nz = p_h + 8;
@@ -60,17 +57,15 @@ void jac(const int64_t* n, const int64_t* option_record, const int64_t* comps,
                            : &no_init;
   double* const w = x.at(1);  // water-phase cells: position 1 each
   int64_t lib_err = 0;
-  PLIB_FLASH_JAC(&nc, &one, &nc, &o.water, &flag_h, &p_h, &flag_v, &p_v, eq,
-                 &minus1, &minus1, &zero_const, jacobian, &zero_cell, nz,
-                 x.at(L.f), x.at(L.t()), x.at(*pressure), x.at(L.hp), x.at(L.vp),
-                 x.at(L.z), x.at(L.vf()), x.at(L.vtot()), x.at(L.vt),
-                 x.at(L.vpr), x.at(L.vh), x.at(L.vv), x.at(L.y), x.at(L.vs),
-                 x.at(L.vg), x.at(L.ltot()), x.at(L.lt), x.at(L.lpr),
-                 x.at(L.lh), x.at(L.lv), x.at(L.x), x.at(L.ls), x.at(L.lg), w,
-                 w, w, w, w, w, w, w, w, &a[1], blk(1), &b[1], blk(0), &a[2],
-                 blk(3), &b[2], blk(2), w1b, blk(nc + 4), w1a, blk(4), &water[0],
-                 init, &water[1], init, &water[2], init, &zero_cell2, &one,
-                 &real_one, zero_array, &HOST_GLOBALS[4], &lib_err);
+  PLIB_FLASH_JAC(&nc, &one, &nc, &o.water, &flag_h, &p_h, &flag_v, &p_v, eq, &minus1, &minus1,
+                 &zero_const, jacobian, &zero_cell, nz, x.at(L.f), x.at(L.t()), x.at(*pressure),
+                 x.at(L.hp), x.at(L.vp), x.at(L.z), x.at(L.vf()), x.at(L.vtot()), x.at(L.vt),
+                 x.at(L.vpr), x.at(L.vh), x.at(L.vv), x.at(L.y), x.at(L.vs), x.at(L.vg),
+                 x.at(L.ltot()), x.at(L.lt), x.at(L.lpr), x.at(L.lh), x.at(L.lv), x.at(L.x),
+                 x.at(L.ls), x.at(L.lg), w, w, w, w, w, w, w, w, w, &a[1], blk(1), &b[1], blk(0),
+                 &a[2], blk(3), &b[2], blk(2), w1b, blk(nc + 4), w1a, blk(4), &water[0], init,
+                 &water[1], init, &water[2], init, &zero_cell2, &one, &real_one, zero_array,
+                 &HOST_GLOBALS[4], &lib_err);
   context.close();
 }
 

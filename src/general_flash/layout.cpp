@@ -4,8 +4,8 @@
 
 namespace qev::gfl {
 
-Layout layout(int64_t n, int64_t volume_flag, int64_t extra_option,
-              const Indices& idx, int64_t c0) noexcept {
+Layout layout(int64_t n, int64_t volume_flag, int64_t extra_option, const Indices& idx,
+              int64_t c0) noexcept {
   Layout L;
   L.n = n;
   int64_t own = 0;
@@ -39,16 +39,14 @@ Layout layout(int64_t n, int64_t volume_flag, int64_t extra_option,
   return L;
 }
 
-void pnt(const int64_t* n, const int64_t* volume_flag, const int64_t* extra,
-         const Indices& idx, int64_t* const out[38], int64_t* counter) noexcept {
+void pnt(const int64_t* n, const int64_t* volume_flag, const int64_t* extra, const Indices& idx,
+         int64_t* const out[38], int64_t* counter) noexcept {
   const Layout L = layout(*n, *volume_flag, *extra, idx, *counter);
   const int64_t v[38] = {
-      L.arg[0], L.arg[1], L.arg[2], L.arg[3], L.arg[4], L.arg[5], L.arg[6],
-      L.arg[7], L.arg[8], L.b,      L.f,      L.hp,     L.vp,     L.z,
-      L.p,      L.vt,     L.vpr,    L.vh,     L.vv,     L.y,      L.vs,
-      L.vg,     L.lt,     L.lpr,    L.lh,     L.lv,     L.x,      L.ls,
-      L.lg,     1,        1,        1,        1,        1,        1,
-      1,        1,        1};
+      L.arg[0], L.arg[1], L.arg[2], L.arg[3], L.arg[4], L.arg[5], L.arg[6], L.arg[7], L.arg[8], L.b,
+      L.f,      L.hp,     L.vp,     L.z,      L.p,      L.vt,     L.vpr,    L.vh,     L.vv,     L.y,
+      L.vs,     L.vg,     L.lt,     L.lpr,    L.lh,     L.lv,     L.x,      L.ls,     L.lg,     1,
+      1,        1,        1,        1,        1,        1,        1,        1};
   for (int k = 0; k < 38; ++k) *out[k] = v[k];
   *counter = L.end;
 }
@@ -59,14 +57,13 @@ LibrarySizes library_sizes(int64_t n, const int64_t* comps, int64_t flag_h,
   LibrarySizes s;
   s.flag_h = flag_h;
   s.flag_v = flag_v;
-  PLIB_FLASH_SIZES(&o.model, o.phases, &o.option1, &o.water, &o.extra,
-                   &o.option2, &n, comps, &s.flag_h, &s.flag_v, &s.nvar, &s.neq,
-                   &s.nnz);
+  PLIB_FLASH_SIZES(&o.model, o.phases, &o.option1, &o.water, &o.extra, &o.option2, &n, comps,
+                   &s.flag_h, &s.flag_v, &s.nvar, &s.neq, &s.nnz);
   return s;
 }
 
-void dim(const int64_t* n, const int64_t* comps, int64_t* const idx[9],
-         int64_t* eq, int64_t* lv, int64_t* nz) noexcept {
+void dim(const int64_t* n, const int64_t* comps, int64_t* const idx[9], int64_t* eq, int64_t* lv,
+         int64_t* nz) noexcept {
   const int64_t nc = *n;
   *eq += own_rows(nc);
   const int64_t c = assign_locals(idx, nc, *lv);
@@ -77,30 +74,27 @@ void dim(const int64_t* n, const int64_t* comps, int64_t* const idx[9],
   *lv = c + nc + s.nvar + (s.flag_v > 0 ? 1 : 0);
 }
 
-void spr(const int64_t* n, const int64_t* comps, const int64_t* feed,
-         const int64_t* hf, const int64_t* pressure, const Indices& idx,
-         int64_t* eq, int64_t* lv, int64_t* nz, int64_t* rows,
-         int64_t* cols) noexcept {
+void spr(const int64_t* n, const int64_t* comps, const int64_t* feed, const int64_t* hf,
+         const int64_t* pressure, const Indices& idx, int64_t* eq, int64_t* lv, int64_t* nz,
+         int64_t* rows, int64_t* cols) noexcept {
   const int64_t nc = *n;
   const Layout L = block_layout(nc, idx, *lv);
   const int64_t r0 = *eq;
   static const int64_t one = 1, zero = 0;
   for_each_own_entry(L, *feed, *hf, nullptr, [&](const OwnEntry& e) {
     const int64_t row = r0 + e.row;
-    PLIB_NEXT_NONZERO(&e.marker1, &e.marker2, &one, &zero, &row, nz, rows, cols,
-                      &e.column);
+    PLIB_NEXT_NONZERO(&e.marker1, &e.marker2, &one, &zero, &row, nz, rows, cols, &e.column);
   });
   const int64_t row_h = r0 + own_rows(nc) + 1;
   const int64_t row_v = row_h + 1;
   *eq = row_v;
   const LibraryOptions o;
   const int64_t t = L.t(), vf = L.vf(), vtot = L.vtot(), ltot = L.ltot();
-  PLIB_FLASH_PATTERN(&nc, comps, o.phases, &o.option1, &o.water, &o.extra,
-                     &o.option2, &o.model, &row_h, &row_v, eq, nz, cols, rows,
-                     &L.f, &t, pressure, &L.hp, &L.vp, &L.z, &vf, &L.p, &vtot,
-                     &L.vt, &L.vpr, &L.vh, &L.vv, &L.y, &L.vs, &L.vg, &ltot,
-                     &L.lt, &L.lpr, &L.lh, &L.lv, &L.x, &L.ls, &L.lg, &one,
-                     &one, &one, &one, &one, &one, &one, &one, &one);
+  PLIB_FLASH_PATTERN(&nc, comps, o.phases, &o.option1, &o.water, &o.extra, &o.option2, &o.model,
+                     &row_h, &row_v, eq, nz, cols, rows, &L.f, &t, pressure, &L.hp, &L.vp, &L.z,
+                     &vf, &L.p, &vtot, &L.vt, &L.vpr, &L.vh, &L.vv, &L.y, &L.vs, &L.vg, &ltot,
+                     &L.lt, &L.lpr, &L.lh, &L.lv, &L.x, &L.ls, &L.lg, &one, &one, &one, &one, &one,
+                     &one, &one, &one, &one);
   *lv = L.end;
 }
 

@@ -21,11 +21,9 @@ struct Indices {
   int64_t v[kFlashIndexCount];
 };
 
-inline Indices indices(const int64_t* a17, const int64_t* a18,
-                       const int64_t* a19, const int64_t* a20,
-                       const int64_t* a21, const int64_t* a22,
-                       const int64_t* a23, const int64_t* a24,
-                       const int64_t* a25) noexcept {
+inline Indices indices(const int64_t* a17, const int64_t* a18, const int64_t* a19,
+                       const int64_t* a20, const int64_t* a21, const int64_t* a22,
+                       const int64_t* a23, const int64_t* a24, const int64_t* a25) noexcept {
   return Indices{{*a17, *a18, *a19, *a20, *a21, *a22, *a23, *a24, *a25}};
 }
 
@@ -33,11 +31,11 @@ inline Indices indices(const int64_t* a17, const int64_t* a18,
 // host or local.
 struct Layout {
   int64_t n = 0;
-  int64_t arg[kFlashIndexCount] = {};  // |arg17| .. |arg25|
-  bool local[kFlashIndexCount] = {};   // index zero or negative
-  int64_t b = 0;                       // product volumetric flow
+  int64_t arg[kFlashIndexCount] = {};    // |arg17| .. |arg25|
+  bool local[kFlashIndexCount] = {};     // index zero or negative
+  int64_t b = 0;                         // product volumetric flow
   int64_t f = 0, hp = 0, vp = 0, z = 0;  // b+1 .. b+4 (z: first fraction)
-  int64_t p = 0;                       // P, the last product mole fraction
+  int64_t p = 0;                         // P, the last product mole fraction
   // Vapour phase of the library: temperature, pressure, molar enthalpy,
   // molar volume, first y, scalar, first group element.
   int64_t vt = 0, vpr = 0, vh = 0, vv = 0, y = 0, vs = 0, vg = 0;
@@ -59,8 +57,8 @@ struct Layout {
 // The layout routine: own index locals counted from the indices (zero or
 // negative), b = c0 + count + (volume-rate flag > 0), P = b + n + 3 (+1 with
 // the extra-variable option).
-Layout layout(int64_t n, int64_t volume_flag, int64_t extra_option,
-              const Indices& idx, int64_t c0) noexcept;
+Layout layout(int64_t n, int64_t volume_flag, int64_t extra_option, const Indices& idx,
+              int64_t c0) noexcept;
 // The configuration every operation of the block uses: flag 1, no extra
 // variable.
 inline Layout block_layout(int64_t n, const Indices& idx, int64_t c0) noexcept {
@@ -80,9 +78,9 @@ enum TypeCode : int64_t {
 };
 
 // Type code of each of the nine index arguments.
-constexpr TypeCode kArgumentType[kFlashIndexCount] = {
-    kTemperature, kFraction, kHeatFlow, kMolarFlow, kMolarFlow,
-    kMolarFlow,   kMolarFlow, kHeatFlow, kHeatFlow};
+constexpr TypeCode kArgumentType[kFlashIndexCount] = {kTemperature, kFraction,  kHeatFlow,
+                                                      kMolarFlow,   kMolarFlow, kMolarFlow,
+                                                      kMolarFlow,   kHeatFlow,  kHeatFlow};
 
 // Calls visit(position, type code) for every local variable of the block in
 // layout order: the local index arguments (17 to 25, every member of a
@@ -118,12 +116,18 @@ enum class Scale { one, s1, s2, s3, s5, s1s3 };
 // Standard scale of a variable kind.
 constexpr Scale scale_of_type(int64_t code) noexcept {
   switch (code) {
-    case kTemperature: return Scale::s2;
-    case kPressure: return Scale::s5;
-    case kEnthalpy: return Scale::s3;
-    case kMolarFlow: return Scale::s1;
-    case kHeatFlow: return Scale::s1s3;
-    default: return Scale::one;  // fractions, molar volumes, volumetric flow
+    case kTemperature:
+      return Scale::s2;
+    case kPressure:
+      return Scale::s5;
+    case kEnthalpy:
+      return Scale::s3;
+    case kMolarFlow:
+      return Scale::s1;
+    case kHeatFlow:
+      return Scale::s1s3;
+    default:
+      return Scale::one;  // fractions, molar volumes, volumetric flow
   }
 }
 
@@ -146,14 +150,15 @@ constexpr int64_t own_nonzeros(int64_t n) noexcept { return 10 * n + 14; }
 // feed = first feed flow index (host), hf = feed molar enthalpy index, x =
 // the value vector (may be null: values are then 0).
 template <typename Visit>
-void for_each_own_entry(const Layout& L, int64_t feed, int64_t hf,
-                        const double* values, Visit&& visit) {
+void for_each_own_entry(const Layout& L, int64_t feed, int64_t hf, const double* values,
+                        Visit&& visit) {
   const int64_t n = L.n;
   const bool have = values != nullptr;
   auto x = [&](int64_t k) { return have ? values[k - 1] : 0.0; };
   int64_t row = 0;
-  auto put = [&](int64_t col, int64_t m1, int64_t m2, double v, Scale cs,
-                 Scale rs) { visit(OwnEntry{row, col, m1, m2, v, cs, rs}); };
+  auto put = [&](int64_t col, int64_t m1, int64_t m2, double v, Scale cs, Scale rs) {
+    visit(OwnEntry{row, col, m1, m2, v, cs, rs});
+  };
   using S = Scale;
   // volume rate: VR - vP*F
   ++row;
@@ -222,13 +227,12 @@ LibrarySizes library_sizes(int64_t n, const int64_t* comps, int64_t flag_h,
 
 // Operations of this Part.
 // QEV_GFLPNT: out[0..37] are its outputs 14 to 51.
-void pnt(const int64_t* n, const int64_t* volume_flag, const int64_t* extra,
-         const Indices& idx, int64_t* const out[38], int64_t* counter) noexcept;
-void dim(const int64_t* n, const int64_t* comps, int64_t* const idx[9],
-         int64_t* eq, int64_t* lv, int64_t* nz) noexcept;
-void spr(const int64_t* n, const int64_t* comps, const int64_t* feed,
-         const int64_t* hf, const int64_t* pressure, const Indices& idx,
-         int64_t* eq, int64_t* lv, int64_t* nz, int64_t* rows,
-         int64_t* cols) noexcept;
+void pnt(const int64_t* n, const int64_t* volume_flag, const int64_t* extra, const Indices& idx,
+         int64_t* const out[38], int64_t* counter) noexcept;
+void dim(const int64_t* n, const int64_t* comps, int64_t* const idx[9], int64_t* eq, int64_t* lv,
+         int64_t* nz) noexcept;
+void spr(const int64_t* n, const int64_t* comps, const int64_t* feed, const int64_t* hf,
+         const int64_t* pressure, const Indices& idx, int64_t* eq, int64_t* lv, int64_t* nz,
+         int64_t* rows, int64_t* cols) noexcept;
 
 }  // namespace qev::gfl

@@ -1,5 +1,6 @@
 // Names of the general flash: the block's own variables and equations from
 // fixed pieces, the library's from the descriptions PLIB_FLASH_MAP supplies.
+#include <algorithm>
 #include <cstring>
 
 #include "general_flash/context.h"
@@ -29,9 +30,7 @@ class NameBuffer {
     for (int64_t i = 0; i < n && at_ < kBuffer; ++i) text_[at_++] = s[i];
     return *this;
   }
-  NameBuffer& put(const char* s) noexcept {
-    return put(s, static_cast<int64_t>(std::strlen(s)));
-  }
+  NameBuffer& put(const char* s) noexcept { return put(s, static_cast<int64_t>(std::strlen(s))); }
   char* text() noexcept { return text_; }
   void store(int64_t* record, const int64_t* nw) noexcept {
     HOST_SQUEEZE_NAME(&kBuffer, text_, kBuffer);
@@ -55,9 +54,7 @@ void component_text(const int64_t* ids, int64_t i, char out[8]) noexcept {
   word_text(ids[2 * (i - 1) + 1], out + 4);
 }
 
-int64_t* record(int64_t* list, int64_t k, int64_t nw) noexcept {
-  return list + (k - 1) * nw;
-}
+int64_t* record(int64_t* list, int64_t k, int64_t nw) noexcept { return list + (k - 1) * nw; }
 
 // The description tables both name routines hand to the library.
 struct Tables {
@@ -67,9 +64,11 @@ struct Tables {
   char prod[kLabel], vap[kLabel], liq[kLabel], water[kLabel];
 };
 
+// A blank-padded field of `width` characters (no terminating NUL).
 void fill(char* entry, int64_t width, const char* text) noexcept {
   std::memset(entry, ' ', static_cast<size_t>(width));
-  std::memcpy(entry, text, std::strlen(text));
+  const size_t len = std::min(std::strlen(text), static_cast<size_t>(width));
+  std::copy_n(text, len, entry);
 }
 
 Tables& tables() noexcept {
@@ -100,10 +99,9 @@ struct Numbers {
   int64_t v[27];
   explicit Numbers(int64_t n) noexcept {
     const int64_t l = 1, K = 2 * n + l + 7;
-    const int64_t head[18] = {l,         1,         l + 1,     l + 2, l + 3, l + 4,
-                              l + 5,     l + 6,     n + l + 6, n + l + 7, K, K + 1,
-                              K + 2,     K + 3,     K + 4,     K + 5, n + K + 5,
-                              n + K + 6};
+    const int64_t head[18] = {l,     1,     l + 1,     l + 2,     l + 3,     l + 4,
+                              l + 5, l + 6, n + l + 6, n + l + 7, K,         K + 1,
+                              K + 2, K + 3, K + 4,     K + 5,     n + K + 5, n + K + 6};
     for (int k = 0; k < 18; ++k) v[k] = head[k];
     for (int k = 18; k < 27; ++k) v[k] = 1;
   }
@@ -129,26 +127,21 @@ constexpr const char* kEqStart = "BLKEQN.";
 
 }  // namespace
 
-void mvd(const int64_t* n, const int64_t* option1, const int64_t* /*water*/,
-         const int64_t* extra, const int64_t* minus1, int64_t* eq,
-         const char* component_names, const char* units,
-         const char* quantities6, const char* quantities5, const char* prod,
-         const char* liq, const char* vap, const char* water_label,
-         char* one_char, char* per_variable, char* var_descriptions,
-         char* items30, char* eq_descriptions, const LibraryNumbers& v,
-         const int64_t* neq, const int64_t* nvar, int64_t* records,
-         int64_t* eq_names, const int64_t* nw, const char* label,
-         const int64_t* mode) noexcept {
+void mvd(const int64_t* n, const int64_t* option1, const int64_t* /*water*/, const int64_t* extra,
+         const int64_t* minus1, int64_t* eq, const char* component_names, const char* units,
+         const char* quantities6, const char* quantities5, const char* prod, const char* liq,
+         const char* vap, const char* water_label, char* one_char, char* per_variable,
+         char* var_descriptions, char* items30, char* eq_descriptions, const LibraryNumbers& v,
+         const int64_t* neq, const int64_t* nvar, int64_t* records, int64_t* eq_names,
+         const int64_t* nw, const char* label, const int64_t* mode) noexcept {
   static const int64_t zero_water = 0;
   static const int64_t zero = 0;
-  PLIB_FLASH_MAP(n, option1, &zero_water, extra, minus1, &zero, component_names,
-                 units, quantities6, quantities5, prod, liq, vap, water_label,
-                 one_char, per_variable, var_descriptions, items30,
-                 eq_descriptions, v.v[0], v.v[1], v.v[2], v.v[3], v.v[4], v.v[5],
-                 v.v[6], v.v[7], v.v[8], v.v[9], v.v[10], v.v[11], v.v[12],
-                 v.v[13], v.v[14], v.v[15], v.v[16], v.v[17], v.v[18], v.v[19],
-                 v.v[20], v.v[21], v.v[22], v.v[23], v.v[24], v.v[25], v.v[26],
-                 kComponentText, kTableEntry, kTableEntry, kTableEntry, kLabel,
+  PLIB_FLASH_MAP(n, option1, &zero_water, extra, minus1, &zero, component_names, units, quantities6,
+                 quantities5, prod, liq, vap, water_label, one_char, per_variable, var_descriptions,
+                 items30, eq_descriptions, v.v[0], v.v[1], v.v[2], v.v[3], v.v[4], v.v[5], v.v[6],
+                 v.v[7], v.v[8], v.v[9], v.v[10], v.v[11], v.v[12], v.v[13], v.v[14], v.v[15],
+                 v.v[16], v.v[17], v.v[18], v.v[19], v.v[20], v.v[21], v.v[22], v.v[23], v.v[24],
+                 v.v[25], v.v[26], kComponentText, kTableEntry, kTableEntry, kTableEntry, kLabel,
                  kLabel, kLabel, kLabel, 1, 1, kDescription, kItem, kDescription);
   const int64_t w = *nw;
   NameBuffer& name = buffer();
@@ -171,9 +164,8 @@ void mvd(const int64_t* n, const int64_t* option1, const int64_t* /*water*/,
   }
 }
 
-void xnam(const int64_t* n, const int64_t* comps, const int64_t* nw,
-          const char* label, const int64_t* ids, const Indices& idx,
-          int64_t* lv, int64_t* var_names) noexcept {
+void xnam(const int64_t* n, const int64_t* comps, const int64_t* nw, const char* label,
+          const int64_t* ids, const Indices& idx, int64_t* lv, int64_t* var_names) noexcept {
   const int64_t nc = *n;
   const int64_t w = *nw;
   const Layout L = block_layout(nc, idx, *lv);
@@ -221,12 +213,11 @@ void xnam(const int64_t* n, const int64_t* comps, const int64_t* nw,
   int64_t zero_eq = 0;
   int64_t dummy = 0;
   char one_char = ' ';
-  mvd(&nc, &o.option1, &o.water, &o.extra, &minus1, &zero_eq,
-      component_names.data(), t.units, t.quantities6, t.quantities5, t.prod,
-      t.liq, t.vap, t.water, &one_char, work.per_variable.data(),
-      work.var_descriptions.data(), work.items30.data(),
-      work.eq_descriptions.data(), numbers.pointers(), &s.neq, &s.nvar,
-      records.data(), &dummy, nw, label, &mode1);
+  mvd(&nc, &o.option1, &o.water, &o.extra, &minus1, &zero_eq, component_names.data(), t.units,
+      t.quantities6, t.quantities5, t.prod, t.liq, t.vap, t.water, &one_char,
+      work.per_variable.data(), work.var_descriptions.data(), work.items30.data(),
+      work.eq_descriptions.data(), numbers.pointers(), &s.neq, &s.nvar, records.data(), &dummy, nw,
+      label, &mode1);
 
   auto copy = [&](int64_t target, int64_t source) {
     if (target <= 0) return;
@@ -251,9 +242,8 @@ void xnam(const int64_t* n, const int64_t* comps, const int64_t* nw,
   }
 }
 
-void rnam(const int64_t* n, const int64_t* comps, const int64_t* nw,
-          const char* label, const int64_t* ids, int64_t* eq,
-          int64_t* eq_names) noexcept {
+void rnam(const int64_t* n, const int64_t* comps, const int64_t* nw, const char* label,
+          const int64_t* ids, int64_t* eq, int64_t* eq_names) noexcept {
   const int64_t nc = *n;
   const int64_t w = *nw;
   NameBuffer& name = buffer();
@@ -288,11 +278,11 @@ void rnam(const int64_t* n, const int64_t* comps, const int64_t* nw,
   static const int64_t minus1 = -1, mode0 = 0;
   int64_t dummy = 0;
   char one_char = ' ';
-  mvd(&nc, &o.option1, &o.water, &o.extra, &minus1, eq, component_names.data(),
-      t.units, t.quantities6, t.quantities5, t.prod, t.liq, t.vap, t.water,
-      &one_char, work.per_variable.data(), work.var_descriptions.data(),
-      work.items30.data(), work.eq_descriptions.data(), numbers.pointers(),
-      &s.neq, &s.nvar, &dummy, eq_names, nw, label, &mode0);
+  mvd(&nc, &o.option1, &o.water, &o.extra, &minus1, eq, component_names.data(), t.units,
+      t.quantities6, t.quantities5, t.prod, t.liq, t.vap, t.water, &one_char,
+      work.per_variable.data(), work.var_descriptions.data(), work.items30.data(),
+      work.eq_descriptions.data(), numbers.pointers(), &s.neq, &s.nvar, &dummy, eq_names, nw, label,
+      &mode0);
 }
 
 }  // namespace qev::gfl

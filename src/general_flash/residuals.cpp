@@ -5,10 +5,10 @@
 
 namespace qev::gfl {
 
-void res(const int64_t* n, const int64_t* option_record, const int64_t* comps,
-         const int64_t* feed, const int64_t* hf, const int64_t* pressure,
-         const int64_t* diag, const Indices& idx, double* values, int64_t* lv,
-         int64_t* eq, double* y_out, double* x_out, double* residuals) noexcept {
+void res(const int64_t* n, const int64_t* option_record, const int64_t* comps, const int64_t* feed,
+         const int64_t* hf, const int64_t* pressure, const int64_t* diag, const Indices& idx,
+         double* values, int64_t* lv, int64_t* eq, double* y_out, double* x_out,
+         double* residuals) noexcept {
   const int64_t nc = *n;
   const Reporter who{{"QEV_", "GFLR"}, "qev_gflres", *diag};
   PropertyRequest request(nc);
@@ -26,8 +26,8 @@ void res(const int64_t* n, const int64_t* option_record, const int64_t* comps,
 
   static const int64_t mode0 = 0;
   int64_t ierr = 0;
-  PLIB_THERMO(request.v, &mode0, &nc, comps, x.at(L.x), x.at(L.y), x.at(L.t()),
-              x.at(*pressure), a, b, w1b, w1a, w1c, w2.data(), &ierr);
+  PLIB_THERMO(request.v, &mode0, &nc, comps, x.at(L.x), x.at(L.y), x.at(L.t()), x.at(*pressure), a,
+              b, w1b, w1a, w1c, w2.data(), &ierr);
   if (ierr != 0) report_property_failure(who);
 
   // Own residuals, rows r + 1 .. r + 3n + 5.
@@ -54,15 +54,13 @@ void res(const int64_t* n, const int64_t* option_record, const int64_t* comps,
   int64_t zero = 0;
   int64_t lib_err = 0;
   double* const w = x.at(1);  // water-phase cells: position 1 each
-  PLIB_FLASH(&nc, &one, &nc, &o.water, &row_h, &row_v, eq, &minus1, &minus1,
-             residuals, x.at(L.f), x.at(L.t()), x.at(*pressure), x.at(L.hp),
-             x.at(L.vp), x.at(L.z), x.at(L.vf()), x.at(L.vtot()), x.at(L.vt),
-             x.at(L.vpr), x.at(L.vh), x.at(L.vv), x.at(L.y), x.at(L.vs),
-             x.at(L.vg), x.at(L.ltot()), x.at(L.lt), x.at(L.lpr), x.at(L.lh),
-             x.at(L.lv), x.at(L.x), x.at(L.ls), x.at(L.lg), w, w, w, w, w, w, w,
-             w, w, &a[1], &b[1], &a[2], &b[2], w1b, w1a, &water[0], &water[1],
-             &water[2], &o.extra, &one, x.at(L.p), &zero, &HOST_GLOBALS[4],
-             &lib_err);
+  PLIB_FLASH(&nc, &one, &nc, &o.water, &row_h, &row_v, eq, &minus1, &minus1, residuals, x.at(L.f),
+             x.at(L.t()), x.at(*pressure), x.at(L.hp), x.at(L.vp), x.at(L.z), x.at(L.vf()),
+             x.at(L.vtot()), x.at(L.vt), x.at(L.vpr), x.at(L.vh), x.at(L.vv), x.at(L.y), x.at(L.vs),
+             x.at(L.vg), x.at(L.ltot()), x.at(L.lt), x.at(L.lpr), x.at(L.lh), x.at(L.lv), x.at(L.x),
+             x.at(L.ls), x.at(L.lg), w, w, w, w, w, w, w, w, w, &a[1], &b[1], &a[2], &b[2], w1b,
+             w1a, &water[0], &water[1], &water[2], &o.extra, &one, x.at(L.p), &zero,
+             &HOST_GLOBALS[4], &lib_err);
 
   for (int64_t i = 0; i < nc; ++i) {
     y_out[i] = x(L.y + i);

@@ -49,9 +49,8 @@ void var(const int64_t* n, const Indices& idx, int64_t* lv, int64_t* types) noex
 }
 
 void xpp(const int64_t* n, const Indices& idx, int64_t* lv, int64_t* types) noexcept {
-  assign_types(n, idx, lv, [&](int64_t pos, int64_t code) {
-    HOST_SET_VAR_TYPE(&types[pos - 1], &code);
-  });
+  assign_types(n, idx, lv,
+               [&](int64_t pos, int64_t code) { HOST_SET_VAR_TYPE(&types[pos - 1], &code); });
 }
 
 }  // namespace qev::gfl

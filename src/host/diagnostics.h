@@ -44,9 +44,8 @@ enum class Case { upper, lower };
 // the derivative routines: line 1, then "ARE TEMP = " T ", PRES = " P ending
 // (lower case for the direct-call relations), then line 3; six blanks before
 // each line.
-void report_conditions(const RoutineId& id, const DiagGroup& group,
-                       const char* line1, double t, double p,
-                       const char* ending, const char* line3,
+void report_conditions(const RoutineId& id, const DiagGroup& group, const char* line1, double t,
+                       double p, const char* ending, const char* line3,
                        Case text_case = Case::upper) noexcept;
 
 }  // namespace qev::host

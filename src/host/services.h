@@ -43,66 +43,53 @@ constexpr PureThermoService pure_thermo_service(Phase ph) noexcept {
 }
 
 // Enthalpy service of a phase. request 1: h; request 2: also dh/dT.
-inline void enthalpy(Phase ph, const double* t, const double* p,
-                     const double* x, const int64_t* nc, const int64_t* comps,
-                     const int64_t* method, const int64_t* diag,
-                     const int64_t* request, double* h, double* dhdt,
-                     int64_t* ierr) noexcept {
-  bracketed(enthalpy_service(ph), t, p, x, nc, comps, method, diag,
-            HOST_PROP_FLAGS, request, h, dhdt, ierr);
+inline void enthalpy(Phase ph, const double* t, const double* p, const double* x, const int64_t* nc,
+                     const int64_t* comps, const int64_t* method, const int64_t* diag,
+                     const int64_t* request, double* h, double* dhdt, int64_t* ierr) noexcept {
+  bracketed(enthalpy_service(ph), t, p, x, nc, comps, method, diag, HOST_PROP_FLAGS, request, h,
+            dhdt, ierr);
 }
 
 // Volume service of a phase. request 1: v; request 2: also dv/dT.
-inline void volume(Phase ph, const double* t, const double* p,
-                   const double* x, const int64_t* nc, const int64_t* comps,
-                   const int64_t* method, const int64_t* diag,
-                   const int64_t* request, double* v, double* dvdt,
-                   int64_t* ierr) noexcept {
-  bracketed(volume_service(ph), t, p, x, nc, comps, method, diag, request, v,
-            dvdt, ierr);
+inline void volume(Phase ph, const double* t, const double* p, const double* x, const int64_t* nc,
+                   const int64_t* comps, const int64_t* method, const int64_t* diag,
+                   const int64_t* request, double* v, double* dvdt, int64_t* ierr) noexcept {
+  bracketed(volume_service(ph), t, p, x, nc, comps, method, diag, request, v, dvdt, ierr);
 }
 
 // Mixture service of a phase with the five request flags; the ten result
 // cells in r[0..9]. The liquid service receives the composition twice.
-inline void mix_thermo(Phase ph, const double* t, const double* p,
-                       const double* x, const int64_t* nc,
-                       const int64_t* comps, const int64_t* method,
-                       const int64_t* diag, const int64_t* req, double* r,
-                       int64_t* ierr) noexcept {
+inline void mix_thermo(Phase ph, const double* t, const double* p, const double* x,
+                       const int64_t* nc, const int64_t* comps, const int64_t* method,
+                       const int64_t* diag, const int64_t* req, double* r, int64_t* ierr) noexcept {
   if (ph == Phase::liquid) {
-    bracketed(&HOST_LIQ_MIX_THERMO, t, p, x, x, nc, comps, method, diag,
-              HOST_PROP_FLAGS, &req[0], &req[1], &req[2], &req[3], &req[4],
-              &r[0], &r[1], &r[2], &r[3], &r[4], &r[5], &r[6], &r[7], &r[8],
-              &r[9], ierr);
+    bracketed(&HOST_LIQ_MIX_THERMO, t, p, x, x, nc, comps, method, diag, HOST_PROP_FLAGS, &req[0],
+              &req[1], &req[2], &req[3], &req[4], &r[0], &r[1], &r[2], &r[3], &r[4], &r[5], &r[6],
+              &r[7], &r[8], &r[9], ierr);
   } else {
-    bracketed(&HOST_VAP_MIX_THERMO, t, p, x, nc, comps, method, diag,
-              HOST_PROP_FLAGS, &req[0], &req[1], &req[2], &req[3], &req[4],
-              &r[0], &r[1], &r[2], &r[3], &r[4], &r[5], &r[6], &r[7], &r[8],
-              &r[9], ierr);
+    bracketed(&HOST_VAP_MIX_THERMO, t, p, x, nc, comps, method, diag, HOST_PROP_FLAGS, &req[0],
+              &req[1], &req[2], &req[3], &req[4], &r[0], &r[1], &r[2], &r[3], &r[4], &r[5], &r[6],
+              &r[7], &r[8], &r[9], ierr);
   }
 }
 
 // Pure-component service of a phase for host component *comp, request flags
 // req[0..4], results r[0..9].
-inline void pure_thermo(Phase ph, const double* t, const double* p,
-                        const int64_t* comp, const int64_t* method,
-                        const int64_t* diag, const int64_t* req, double* r,
+inline void pure_thermo(Phase ph, const double* t, const double* p, const int64_t* comp,
+                        const int64_t* method, const int64_t* diag, const int64_t* req, double* r,
                         int64_t* ierr) noexcept {
   static const int64_t one = 1;
-  bracketed(pure_thermo_service(ph), t, p, &one, comp, method, diag,
-            HOST_PROP_FLAGS, &req[0], &req[1], &req[2], &req[3], &req[4],
-            &r[0], &r[1], &r[2], &r[3], &r[4], &r[5], &r[6], &r[7], &r[8],
-            &r[9], ierr);
+  bracketed(pure_thermo_service(ph), t, p, &one, comp, method, diag, HOST_PROP_FLAGS, &req[0],
+            &req[1], &req[2], &req[3], &req[4], &r[0], &r[1], &r[2], &r[3], &r[4], &r[5], &r[6],
+            &r[7], &r[8], &r[9], ierr);
 }
 
 // K-value service.
-inline void kvalues(const double* t, const double* p, const double* x,
-                    const double* y, const int64_t* nc, const int64_t* comps,
-                    const int64_t* method, const int64_t* diag,
-                    const int64_t* request, double* k, double* second,
+inline void kvalues(const double* t, const double* p, const double* x, const double* y,
+                    const int64_t* nc, const int64_t* comps, const int64_t* method,
+                    const int64_t* diag, const int64_t* request, double* k, double* second,
                     int64_t* ierr) noexcept {
-  bracketed(&HOST_KVALUES, t, p, x, y, nc, comps, method, diag, request, k,
-            second, ierr);
+  bracketed(&HOST_KVALUES, t, p, x, y, nc, comps, method, diag, request, k, second, ierr);
 }
 
 // A block of n reals from the host's arena, given back when the holder goes

@@ -25,22 +25,27 @@ struct DirectRow {
 
 // The two families, in the order of DirectFamily.
 constexpr DirectRow kDirect[] = {
-    {Service::enthalpy, "error in vapor enthalpy evaluation.  conditions",
+    {Service::enthalpy,
+     "error in vapor enthalpy evaluation.  conditions",
      "error in liquid enthalpy evaluation.  conditions",
-     "enthalpy passed to solver will not be accurate.", {"qeve", "ncre"},
-     {"qeve", "ncja"}, ". enthalpy", false},
-    {Service::mix_entropy, "error in vapor entropy evaluation.  conditions",
+     "enthalpy passed to solver will not be accurate.",
+     {"qeve", "ncre"},
+     {"qeve", "ncja"},
+     ". enthalpy",
+     false},
+    {Service::mix_entropy,
+     "error in vapor entropy evaluation.  conditions",
      "error in liquid entropy evaluation.  conditions",
-     "entropy passed to solver will not be accurate.", {"qevs", "mcre"},
-     {"qevs", "mcja"}, ". entropy", true},
+     "entropy passed to solver will not be accurate.",
+     {"qevs", "mcre"},
+     {"qevs", "mcja"},
+     ". entropy",
+     true},
 };
 
-constexpr const char* kJacLine3 =
-    "derivatives passed to solver will not be accurate.";
+constexpr const char* kJacLine3 = "derivatives passed to solver will not be accurate.";
 
-const DirectRow& row_of(DirectFamily f) noexcept {
-  return kDirect[static_cast<int>(f)];
-}
+const DirectRow& row_of(DirectFamily f) noexcept { return kDirect[static_cast<int>(f)]; }
 
 // a_i = |x_i|, S = their sum; a is divided by S unless S is exactly 0 or 1.
 double normalise_absolute(int64_t nc, const double* x, double* a) noexcept {
@@ -57,53 +62,46 @@ double normalise_absolute(int64_t nc, const double* x, double* a) noexcept {
 
 // One evaluation, its failure reported in lower case with the conditions
 // passed to it.
-double probe(const DirectRow& row, const host::RoutineId& id,
-             const char* ending, const char* line3, Cell cell,
-             const Site& site, double t, double p, const double* a) noexcept {
+double probe(const DirectRow& row, const host::RoutineId& id, const char* ending, const char* line3,
+             Cell cell, const Site& site, double t, double p, const double* a) noexcept {
   const Evaluation e = evaluate(row.service, cell, site, t, p, a);
   if (e.error != 0) {
-    const char* line1 =
-        site.phase == host::Phase::liquid ? row.liquid_line : row.vapour_line;
-    host::report_conditions(id, host::direct_call_group(site.diag), line1, t,
-                            p, ending, line3, host::Case::lower);
+    const char* line1 = site.phase == host::Phase::liquid ? row.liquid_line : row.vapour_line;
+    host::report_conditions(id, host::direct_call_group(site.diag), line1, t, p, ending, line3,
+                            host::Case::lower);
   }
   return e.value;
 }
 
 }  // namespace
 
-void direct_res(DirectFamily f, const int64_t* nc, const int64_t* phase,
-                const int64_t* method, const int64_t* comps, const double* p,
-                const double* t, const double* y, const int64_t* diag,
-                int64_t* eq, int64_t* nz, const double* x,
+void direct_res(DirectFamily f, const int64_t* nc, const int64_t* phase, const int64_t* method,
+                const int64_t* comps, const double* p, const double* t, const double* y,
+                const int64_t* diag, int64_t* eq, int64_t* nz, const double* x,
                 double* residuals) noexcept {
   const DirectRow& row = row_of(f);
   const Site site{*nc, comps, *method, *diag, host::phase_of(*phase)};
   const host::RealBlock a(site.nc);
   normalise_absolute(site.nc, x, a.data());
   const SimpleRow r = advance_simple(eq, nz, nonzeros(site.nc));
-  const char* ending =
-      site.phase == host::Phase::liquid ? ".  liquid" : ".  vapor";
-  const double value = probe(row, row.res_id, ending, row.res_line3,
-                             Cell::value, site, *t, *p, a.data());
+  const char* ending = site.phase == host::Phase::liquid ? ".  liquid" : ".  vapor";
+  const double value =
+      probe(row, row.res_id, ending, row.res_line3, Cell::value, site, *t, *p, a.data());
   const Array1 out(residuals);
   out(r.e) = value - *y;
 }
 
-void direct_jac(DirectFamily f, const int64_t* nc, const int64_t* phase,
-                const int64_t* method, const int64_t* comps, const double* p,
-                const double* t, const int64_t* diag,
-                const double* perturbation, const double* p_scale,
-                int64_t* eq, int64_t* nz, const double* x,
-                double* values) noexcept {
+void direct_jac(DirectFamily f, const int64_t* nc, const int64_t* phase, const int64_t* method,
+                const int64_t* comps, const double* p, const double* t, const int64_t* diag,
+                const double* perturbation, const double* p_scale, int64_t* eq, int64_t* nz,
+                const double* x, double* values) noexcept {
   const DirectRow& row = row_of(f);
   const Site site{*nc, comps, *method, *diag, host::phase_of(*phase)};
   const int64_t n = site.nc;
   const double rel = *perturbation, t0 = *t, p0 = *p;
   const Array1 v(values);
   auto evaluation = [&](Cell cell, double tt, double pp, const double* at) {
-    return probe(row, row.jac_id, row.jac_ending, kJacLine3, cell, site, tt,
-                 pp, at);
+    return probe(row, row.jac_id, row.jac_ending, kJacLine3, cell, site, tt, pp, at);
   };
 
   const host::RealBlock a_block(n);

@@ -15,16 +15,13 @@ enum class DirectFamily : int {
   entropy,   // SMC
 };
 
-void direct_res(DirectFamily f, const int64_t* nc, const int64_t* phase,
-                const int64_t* method, const int64_t* comps, const double* p,
-                const double* t, const double* y, const int64_t* diag,
-                int64_t* eq, int64_t* nz, const double* x,
+void direct_res(DirectFamily f, const int64_t* nc, const int64_t* phase, const int64_t* method,
+                const int64_t* comps, const double* p, const double* t, const double* y,
+                const int64_t* diag, int64_t* eq, int64_t* nz, const double* x,
                 double* residuals) noexcept;
-void direct_jac(DirectFamily f, const int64_t* nc, const int64_t* phase,
-                const int64_t* method, const int64_t* comps, const double* p,
-                const double* t, const int64_t* diag,
-                const double* perturbation, const double* p_scale,
-                int64_t* eq, int64_t* nz, const double* x,
-                double* values) noexcept;
+void direct_jac(DirectFamily f, const int64_t* nc, const int64_t* phase, const int64_t* method,
+                const int64_t* comps, const double* p, const double* t, const int64_t* diag,
+                const double* perturbation, const double* p_scale, int64_t* eq, int64_t* nz,
+                const double* x, double* values) noexcept;
 
 }  // namespace qev::props

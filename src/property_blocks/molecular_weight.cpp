@@ -35,14 +35,13 @@ void dim(const int64_t* nc, int64_t* eq, int64_t* nz) noexcept {
   advance_simple(eq, nz, nonzeros(*nc));
 }
 
-void nam(const int64_t* nc, const int64_t* nw, int64_t* eq, int64_t* nz,
-         int64_t* names) noexcept {
+void nam(const int64_t* nc, const int64_t* nw, int64_t* eq, int64_t* nz, int64_t* names) noexcept {
   const SimpleRow r = advance_simple(eq, nz, nonzeros(*nc));
   store_relation_name("MOLWT", *nw, names, r.e);
 }
 
-void spr(const int64_t* nc, const int64_t* x_index, const int64_t* mw_index,
-         int64_t* eq, int64_t* nz, int64_t* rows, int64_t* cols) noexcept {
+void spr(const int64_t* nc, const int64_t* x_index, const int64_t* mw_index, int64_t* eq,
+         int64_t* nz, int64_t* rows, int64_t* cols) noexcept {
   const int64_t n = *nc;
   const SimpleRow r = advance_simple(eq, nz, nonzeros(n));
   Array1 row(rows), col(cols);
@@ -54,17 +53,16 @@ void spr(const int64_t* nc, const int64_t* x_index, const int64_t* mw_index,
   col(r.z0 + n + 1) = *mw_index;
 }
 
-void res(const int64_t* nc, const int64_t* comps, const double* x,
-         const double* m, int64_t* eq, int64_t* nz, double* work,
-         double* residuals) noexcept {
+void res(const int64_t* nc, const int64_t* comps, const double* x, const double* m, int64_t* eq,
+         int64_t* nz, double* work, double* residuals) noexcept {
   const Average avg = normalised_average(*nc, comps, x, work);
   const SimpleRow r = advance_simple(eq, nz, nonzeros(*nc));
   Array1 r_out(residuals);
   r_out(r.e) = avg.a - *m;
 }
 
-void jac(const int64_t* nc, const int64_t* comps, const double* x,
-         int64_t* eq, int64_t* nz, double* work, double* values) noexcept {
+void jac(const int64_t* nc, const int64_t* comps, const double* x, int64_t* eq, int64_t* nz,
+         double* work, double* values) noexcept {
   const int64_t n = *nc;
   const Average avg = normalised_average(n, comps, x, work);
   const SimpleRow r = advance_simple(eq, nz, nonzeros(n));
@@ -78,18 +76,27 @@ void jac(const int64_t* nc, const int64_t* comps, const double* x,
   v(r.z0 + n + 1) = -1.0;
 }
 
-void set(const int64_t* nc, const int64_t* comps, const double* x,
-         const double* m, const int64_t* x_index, const int64_t* mw_index,
-         const int64_t* nw, const int64_t* mode, int64_t* eq, int64_t* nz,
-         double* work, int64_t* names, int64_t* rows, int64_t* cols,
+void set(const int64_t* nc, const int64_t* comps, const double* x, const double* m,
+         const int64_t* x_index, const int64_t* mw_index, const int64_t* nw, const int64_t* mode,
+         int64_t* eq, int64_t* nz, double* work, int64_t* names, int64_t* rows, int64_t* cols,
          double* residuals, double* values) noexcept {
   if (!mode_is_within(*mode, 4)) return;
   switch (*mode) {
-    case 0: dim(nc, eq, nz); break;
-    case 1: nam(nc, nw, eq, nz, names); break;
-    case 2: spr(nc, x_index, mw_index, eq, nz, rows, cols); break;
-    case 3: res(nc, comps, x, m, eq, nz, work, residuals); break;
-    case 4: jac(nc, comps, x, eq, nz, work, values); break;
+    case 0:
+      dim(nc, eq, nz);
+      break;
+    case 1:
+      nam(nc, nw, eq, nz, names);
+      break;
+    case 2:
+      spr(nc, x_index, mw_index, eq, nz, rows, cols);
+      break;
+    case 3:
+      res(nc, comps, x, m, eq, nz, work, residuals);
+      break;
+    case 4:
+      jac(nc, comps, x, eq, nz, work, values);
+      break;
   }
 }
 

@@ -39,43 +39,52 @@ struct FamilyRow {
 
 // The four families, in the order of Family.
 constexpr FamilyRow kFamilies[] = {
-    {Service::enthalpy, Cell::value,
+    {Service::enthalpy,
+     Cell::value,
      {"VAPENTH", "ERROR IN VAPOR ENTHALPY EVALUATION.  CONDITIONS"},
      {"LIQENTH", "ERROR IN LIQUID ENTHALPY EVALUATION.  CONDITIONS"},
      "ENTHALPY PASSED TO SOLVER WILL NOT BE ACCURATE.",
-     {"QEVE", "NRES"}, {"QEVE", "NJAC"}, ". ENTHALPY",
+     {"QEVE", "NRES"},
+     {"QEVE", "NJAC"},
+     ". ENTHALPY",
      TemperatureColumn::fixed_scale},
-    {Service::mix_entropy, Cell::value,
+    {Service::mix_entropy,
+     Cell::value,
      {"VAPENTR", "ERROR IN VAPOR ENTROPY EVALUATION.  CONDITIONS"},
      {"LIQENTR", "ERROR IN LIQUID ENTROPY EVALUATION.  CONDITIONS"},
      "ENTROPY PASSED TO SOLVER WILL NOT BE ACCURATE.",
-     {"QEVS", "MRES"}, {"QEVS", "MJAC"}, ". ENTROPY",
+     {"QEVS", "MRES"},
+     {"QEVS", "MJAC"},
+     ". ENTROPY",
      TemperatureColumn::fixed_scale},
-    {Service::volume, Cell::value,
+    {Service::volume,
+     Cell::value,
      {"VAPVM", "ERROR IN VAPOR MOLAR VOLUME EVALUATION.  CONDITIONS"},
      {"LIQVM", "ERROR IN LIQUID MOLAR VOLUME EVALUATION.  CONDITIONS"},
      "MOLAR VOLUME PASSED TO SOLVER WILL NOT BE ACCURATE.",
-     {"QEVV", "MRES"}, {"QEVV", "MJAC"}, ". VOLUME",
+     {"QEVV", "MRES"},
+     {"QEVV", "MJAC"},
+     ". VOLUME",
      TemperatureColumn::service_derivative},
-    {Service::enthalpy, Cell::t_derivative,
+    {Service::enthalpy,
+     Cell::t_derivative,
      {"VAPCP", "ERROR IN VAPOR HEAT CAPACITY EVALUATION.  CONDITIONS"},
      {"LIQCP", "ERROR IN LIQUID HEAT CAPACITY EVALUATION.  CONDITIONS"},
      "HEAT CAPACITY PASSED TO SOLVER WILL NOT BE ACCURATE.",
-     {"QEVC", "PRES"}, {"QEVC", "PJAC"}, ". ",
+     {"QEVC", "PRES"},
+     {"QEVC", "PJAC"},
+     ". ",
      TemperatureColumn::scale_argument},
 };
 constexpr int kFamilyCount = sizeof kFamilies / sizeof kFamilies[0];
 
-constexpr const char* kJacLine3 =
-    "DERIVATIVES PASSED TO SOLVER WILL NOT BE ACCURATE.";
+constexpr const char* kJacLine3 = "DERIVATIVES PASSED TO SOLVER WILL NOT BE ACCURATE.";
 
 // Each dispatcher's perturbation cell (0.001 times its perturbation base),
 // filled on every mode-4 call and handed to JAC.
 double perturbation_cells[kFamilyCount];
 
-const FamilyRow& row_of(Family f) noexcept {
-  return kFamilies[static_cast<int>(f)];
-}
+const FamilyRow& row_of(Family f) noexcept { return kFamilies[static_cast<int>(f)]; }
 
 const PhaseText& text_of(const FamilyRow& row, host::Phase ph) noexcept {
   return ph == host::Phase::liquid ? row.liquid : row.vapour;
@@ -103,14 +112,12 @@ class JacobianProbe {
     const Evaluation e = evaluate(row_.service, cell, site_, t, p, work_);
     if (e.error != 0) {
       host::report_conditions(row_.jac_id, host::property_group(site_.diag),
-                              text_of(row_, site_.phase).error_line, t, p,
-                              row_.jac_ending, kJacLine3);
+                              text_of(row_, site_.phase).error_line, t, p, row_.jac_ending,
+                              kJacLine3);
     }
     return e.value;
   }
-  double property(double t, double p) const noexcept {
-    return at(row_.cell, t, p);
-  }
+  double property(double t, double p) const noexcept { return at(row_.cell, t, p); }
 
  private:
   const FamilyRow& row_;
@@ -124,9 +131,8 @@ void dim(const int64_t* nc, int64_t* eq, int64_t* nz) noexcept {
   advance_simple(eq, nz, nonzeros(*nc));
 }
 
-void spr(const int64_t* nc, const int64_t* x_index, const int64_t* p_index,
-         const int64_t* t_index, const int64_t* y_index, int64_t* eq,
-         int64_t* nz, int64_t* rows, int64_t* cols) noexcept {
+void spr(const int64_t* nc, const int64_t* x_index, const int64_t* p_index, const int64_t* t_index,
+         const int64_t* y_index, int64_t* eq, int64_t* nz, int64_t* rows, int64_t* cols) noexcept {
   const int64_t n = *nc;
   const SimpleRow r = advance_simple(eq, nz, nonzeros(n));
   Array1 row(rows), col(cols);
@@ -137,18 +143,16 @@ void spr(const int64_t* nc, const int64_t* x_index, const int64_t* p_index,
   for (int64_t k = 1; k <= n + 3; ++k) row(r.z0 + k) = r.e;
 }
 
-void nam(Family f, const int64_t* nc, const int64_t* phase, const int64_t* nw,
-         int64_t* eq, int64_t* nz, int64_t* names) noexcept {
+void nam(Family f, const int64_t* nc, const int64_t* phase, const int64_t* nw, int64_t* eq,
+         int64_t* nz, int64_t* names) noexcept {
   const SimpleRow r = advance_simple(eq, nz, nonzeros(*nc));
   const PhaseText& text = text_of(row_of(f), host::phase_of(*phase));
   store_relation_name(text.name_piece, *nw, names, r.e);
 }
 
-void res(Family f, const int64_t* nc, const int64_t* phase,
-         const int64_t* method, const int64_t* comps, const double* x,
-         const double* p, const double* t, const double* y,
-         const int64_t* diag, int64_t* eq, int64_t* nz, double* work,
-         double* residuals) noexcept {
+void res(Family f, const int64_t* nc, const int64_t* phase, const int64_t* method,
+         const int64_t* comps, const double* x, const double* p, const double* t, const double* y,
+         const int64_t* diag, int64_t* eq, int64_t* nz, double* work, double* residuals) noexcept {
   const FamilyRow& row = row_of(f);
   const Site site{*nc, comps, *method, *diag, host::phase_of(*phase)};
   normalise(site.nc, x, work);
@@ -164,12 +168,11 @@ void res(Family f, const int64_t* nc, const int64_t* phase,
   out(r.e) = e.value - *y;
 }
 
-void jac(Family f, const int64_t* nc, const int64_t* phase,
-         const int64_t* method, const int64_t* comps, const double* x,
-         const double* p, const double* t, const int64_t* diag,
-         const double* perturbation, const double* x_scale,
-         const double* p_scale, const double* t_scale, int64_t* eq,
-         int64_t* nz, double* work, double* values) noexcept {
+void jac(Family f, const int64_t* nc, const int64_t* phase, const int64_t* method,
+         const int64_t* comps, const double* x, const double* p, const double* t,
+         const int64_t* diag, const double* perturbation, const double* x_scale,
+         const double* p_scale, const double* t_scale, int64_t* eq, int64_t* nz, double* work,
+         double* values) noexcept {
   const FamilyRow& row = row_of(f);
   const Site site{*nc, comps, *method, *diag, host::phase_of(*phase)};
   const int64_t n = site.nc;
@@ -212,36 +215,40 @@ void jac(Family f, const int64_t* nc, const int64_t* phase,
   if (row.t_column == TemperatureColumn::service_derivative) {
     v(r.z0 + n + 2) = probe.at(Cell::t_derivative, t0, p0);
   } else {
-    const double scale = row.t_column == TemperatureColumn::fixed_scale
-                             ? kFixedTemperatureScale
-                             : *t_scale;
+    const double scale =
+        row.t_column == TemperatureColumn::fixed_scale ? kFixedTemperatureScale : *t_scale;
     const double dt = std::max(std::fabs(rel * t0), std::fabs(rel * scale));
     v(r.z0 + n + 2) = difference_quotient(probe.property(t0 + dt, p0) - f0, dt);
   }
   v(r.z0 + n + 3) = -1.0;
 }
 
-void set(Family f, const int64_t* nc, const int64_t* phase,
-         const int64_t* method, const int64_t* comps, const double* x,
-         const double* p, const double* t, const double* y,
-         const int64_t* x_index, const int64_t* p_index,
-         const int64_t* t_index, const int64_t* y_index,
-         const double* perturbation_base, const double* x_scale,
-         const double* p_scale, const double* t_scale, const int64_t* diag,
-         const int64_t* nw, const int64_t* mode, int64_t* eq, int64_t* nz,
-         double* work, int64_t* names, int64_t* rows, int64_t* cols,
-         double* residuals, double* values) noexcept {
+void set(Family f, const int64_t* nc, const int64_t* phase, const int64_t* method,
+         const int64_t* comps, const double* x, const double* p, const double* t, const double* y,
+         const int64_t* x_index, const int64_t* p_index, const int64_t* t_index,
+         const int64_t* y_index, const double* perturbation_base, const double* x_scale,
+         const double* p_scale, const double* t_scale, const int64_t* diag, const int64_t* nw,
+         const int64_t* mode, int64_t* eq, int64_t* nz, double* work, int64_t* names, int64_t* rows,
+         int64_t* cols, double* residuals, double* values) noexcept {
   if (!mode_is_within(*mode, 4)) return;
   switch (*mode) {
-    case 0: dim(nc, eq, nz); break;
-    case 1: nam(f, nc, phase, nw, eq, nz, names); break;
-    case 2: spr(nc, x_index, p_index, t_index, y_index, eq, nz, rows, cols); break;
-    case 3: res(f, nc, phase, method, comps, x, p, t, y, diag, eq, nz, work, residuals); break;
+    case 0:
+      dim(nc, eq, nz);
+      break;
+    case 1:
+      nam(f, nc, phase, nw, eq, nz, names);
+      break;
+    case 2:
+      spr(nc, x_index, p_index, t_index, y_index, eq, nz, rows, cols);
+      break;
+    case 3:
+      res(f, nc, phase, method, comps, x, p, t, y, diag, eq, nz, work, residuals);
+      break;
     case 4: {
       double& cell = perturbation_cells[static_cast<int>(f)];
       cell = 0.001 * *perturbation_base;
-      jac(f, nc, phase, method, comps, x, p, t, diag, &cell, x_scale, p_scale,
-          t_scale, eq, nz, work, values);
+      jac(f, nc, phase, method, comps, x, p, t, diag, &cell, x_scale, p_scale, t_scale, eq, nz,
+          work, values);
       break;
     }
   }

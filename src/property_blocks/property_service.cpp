@@ -12,22 +12,20 @@ double mixture_cells[10] = {};
 
 }  // namespace
 
-Evaluation evaluate(Service service, Cell cell, const Site& site, double t,
-                    double p, const double* x) noexcept {
+Evaluation evaluate(Service service, Cell cell, const Site& site, double t, double p,
+                    const double* x) noexcept {
   const bool derivative = cell == Cell::t_derivative;
   const int64_t request = derivative ? 2 : 1;
   int64_t error = 0;
   switch (service) {
     case Service::enthalpy: {
-      host::enthalpy(site.phase, &t, &p, x, &site.nc, site.comps, &site.method,
-                     &site.diag, &request, &enthalpy_cell,
-                     &enthalpy_derivative_cell, &error);
+      host::enthalpy(site.phase, &t, &p, x, &site.nc, site.comps, &site.method, &site.diag,
+                     &request, &enthalpy_cell, &enthalpy_derivative_cell, &error);
       return {derivative ? enthalpy_derivative_cell : enthalpy_cell, error};
     }
     case Service::volume: {
-      host::volume(site.phase, &t, &p, x, &site.nc, site.comps, &site.method,
-                   &site.diag, &request, &volume_cell, &volume_derivative_cell,
-                   &error);
+      host::volume(site.phase, &t, &p, x, &site.nc, site.comps, &site.method, &site.diag, &request,
+                   &volume_cell, &volume_derivative_cell, &error);
       return {derivative ? volume_derivative_cell : volume_cell, error};
     }
     case Service::mix_entropy:
@@ -35,8 +33,8 @@ Evaluation evaluate(Service service, Cell cell, const Site& site, double t,
       // Only the third kind (molar entropy) is asked for; its value comes
       // back in cell 3, its temperature derivative in cell 8.
       const int64_t flags[5] = {0, 0, request, 0, 0};
-      host::mix_thermo(site.phase, &t, &p, x, &site.nc, site.comps,
-                       &site.method, &site.diag, flags, mixture_cells, &error);
+      host::mix_thermo(site.phase, &t, &p, x, &site.nc, site.comps, &site.method, &site.diag, flags,
+                       mixture_cells, &error);
       return {derivative ? mixture_cells[7] : mixture_cells[2], error};
     }
   }

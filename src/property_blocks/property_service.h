@@ -36,8 +36,8 @@ struct Evaluation {
 
 // One bracketed call of the phase's service at (t, p, x). The result cells
 // are static: a failed call that writes nothing leaves the previous value.
-Evaluation evaluate(Service service, Cell cell, const Site& site, double t,
-                    double p, const double* x) noexcept;
+Evaluation evaluate(Service service, Cell cell, const Site& site, double t, double p,
+                    const double* x) noexcept;
 
 // Quotient of a forward difference; a zero step gives 0.0, not a division.
 constexpr double difference_quotient(double change, double step) noexcept {

@@ -19,8 +19,7 @@ void word_text(int64_t word, char* out) noexcept {
   std::memcpy(out, bytes, 4);
 }
 
-void store_name(const char* text, int64_t len, int64_t* record,
-                int64_t nw) noexcept {
+void store_name(const char* text, int64_t len, int64_t* record, int64_t nw) noexcept {
   if (len < 0) len = 0;
   int64_t k = (len + 3) / 4;
   if (nw < k) k = nw;
@@ -34,8 +33,7 @@ void store_name(const char* text, int64_t len, int64_t* record,
   }
 }
 
-void store_relation_name(const char* piece, int64_t nw, int64_t* names,
-                         int64_t e) noexcept {
+void store_relation_name(const char* piece, int64_t nw, int64_t* names, int64_t e) noexcept {
   // Static buffers of the naming protocol: refilled on every call.
   static char identifier[8];
   static char buffer[24];

@@ -15,8 +15,7 @@ void word_text(int64_t word, char* out) noexcept;
 // Writes words 1..k of the record at `record` from text[0..len), k =
 // max(0, min(nw, (len + 3) / 4)); a word past the end of the text holds
 // blanks only. Words after k are left as they were.
-void store_name(const char* text, int64_t len, int64_t* record,
-                int64_t nw) noexcept;
+void store_name(const char* text, int64_t len, int64_t* record, int64_t nw) noexcept;
 
 // Record of number r (1-based) in a name list with nw words per name.
 inline int64_t* name_record(int64_t* list, int64_t r, int64_t nw) noexcept {
@@ -25,7 +24,6 @@ inline int64_t* name_record(int64_t* list, int64_t r, int64_t nw) noexcept {
 
 // The equation name of a property-relation block: the block identifier,
 // ".", "BLKEQN", ".", piece, squeezed by the host and stored into record e.
-void store_relation_name(const char* piece, int64_t nw, int64_t* names,
-                         int64_t e) noexcept;
+void store_relation_name(const char* piece, int64_t nw, int64_t* names, int64_t e) noexcept;
 
 }  // namespace qev

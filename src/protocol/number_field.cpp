@@ -39,11 +39,9 @@ void exponent_form(double value, char* out) {
   n += kDigits;
   const int mag = exponent < 0 ? -exponent : exponent;
   if (mag <= 99) {
-    n += std::snprintf(text + n, sizeof text - n, "E%c%02d",
-                       exponent < 0 ? '-' : '+', mag);
+    n += std::snprintf(text + n, sizeof text - n, "E%c%02d", exponent < 0 ? '-' : '+', mag);
   } else {
-    n += std::snprintf(text + n, sizeof text - n, "%c%03d",
-                       exponent < 0 ? '-' : '+', mag);
+    n += std::snprintf(text + n, sizeof text - n, "%c%03d", exponent < 0 ? '-' : '+', mag);
   }
   right_justify(text, n, kWidth, out);
 }

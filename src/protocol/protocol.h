@@ -27,10 +27,12 @@ inline SimpleRow advance_simple(int64_t* eq, int64_t* nz, int64_t z) noexcept {
   return r;
 }
 
+// The larger of a and b as std::fmax has it (a NaN argument gives the
+// other one), without the call into the C library std::fmax compiles to.
+constexpr double larger(double a, double b) noexcept { return (a >= b || b != b) ? a : b; }
+
 // Position named by a variable index (host or local): its magnitude.
-constexpr int64_t position(int64_t index) noexcept {
-  return index < 0 ? -index : index;
-}
+constexpr int64_t position(int64_t index) noexcept { return index < 0 ? -index : index; }
 
 // The nine variable-index arguments of a flash block (dispatcher arguments 17
 // to 25). Arguments 20 and 21 (k = 3, 4 here) are component groups of NC
@@ -43,8 +45,7 @@ constexpr int64_t argument_size(int k, int64_t nc) noexcept {
 
 // DIM of a flash block: every index <= 0 becomes -(l + 1) and l grows by its
 // size. Returns l after the argument locals.
-inline int64_t assign_locals(int64_t* const idx[kFlashIndexCount], int64_t nc,
-                             int64_t l) noexcept {
+inline int64_t assign_locals(int64_t* const idx[kFlashIndexCount], int64_t nc, int64_t l) noexcept {
   for (int k = 0; k < kFlashIndexCount; ++k) {
     if (*idx[k] <= 0) {
       *idx[k] = -(l + 1);
@@ -56,8 +57,7 @@ inline int64_t assign_locals(int64_t* const idx[kFlashIndexCount], int64_t nc,
 
 // Number of local positions the nine arguments take once DIM has run (a
 // local index is then negative).
-inline int64_t own_local_count(const int64_t* const idx[kFlashIndexCount],
-                               int64_t nc) noexcept {
+inline int64_t own_local_count(const int64_t* const idx[kFlashIndexCount], int64_t nc) noexcept {
   int64_t n = 0;
   for (int k = 0; k < kFlashIndexCount; ++k) {
     if (*idx[k] < 0) n += argument_size(k, nc);

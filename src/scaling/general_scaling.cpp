@@ -6,27 +6,32 @@ namespace qev::gfl {
 
 double Scales::of(Scale k) const noexcept {
   switch (k) {
-    case Scale::s1: return s1;
-    case Scale::s2: return s2;
-    case Scale::s3: return s3;
-    case Scale::s5: return s5;
-    case Scale::s1s3: return s3 * s1;
-    case Scale::one: break;
+    case Scale::s1:
+      return s1;
+    case Scale::s2:
+      return s2;
+    case Scale::s3:
+      return s3;
+    case Scale::s5:
+      return s5;
+    case Scale::s1s3:
+      return s3 * s1;
+    case Scale::one:
+      break;
   }
   return 1.0;
 }
 
 Scales current_scales() noexcept {
-  return Scales{HOST_SCALE_SETTINGS[0], HOST_SCALE_SETTINGS[1],
-                HOST_SCALE_SETTINGS[2], HOST_SCALE_SETTINGS[4]};
+  return Scales{HOST_SCALE_SETTINGS[0], HOST_SCALE_SETTINGS[1], HOST_SCALE_SETTINGS[2],
+                HOST_SCALE_SETTINGS[4]};
 }
 
 void xscl(const int64_t* n, const Indices& idx, int64_t* lv, double* scales) noexcept {
   const Scales s = current_scales();
   const Layout L = block_layout(*n, idx, *lv);
-  for_each_local(L, [&](int64_t pos, int64_t code) {
-    scales[pos - 1] = s.of(scale_of_type(code));
-  });
+  for_each_local(L,
+                 [&](int64_t pos, int64_t code) { scales[pos - 1] = s.of(scale_of_type(code)); });
   *lv = L.end;
 }
 
@@ -34,8 +39,8 @@ namespace {
 
 // Divides (scale) or multiplies (unscale) every local value by its factor;
 // factor-1 variables are left as they are.
-void transform_variables(const int64_t* n, const Indices& idx, int64_t* lv,
-                         double* values, bool scale) noexcept {
+void transform_variables(const int64_t* n, const Indices& idx, int64_t* lv, double* values,
+                         bool scale) noexcept {
   const Scales s = current_scales();
   const Layout L = block_layout(*n, idx, *lv);
   for_each_local(L, [&](int64_t pos, int64_t code) {
@@ -47,8 +52,7 @@ void transform_variables(const int64_t* n, const Indices& idx, int64_t* lv,
   *lv = L.end;
 }
 
-void transform_residuals(const int64_t* n, int64_t* eq, double* residuals,
-                         bool scale) noexcept {
+void transform_residuals(const int64_t* n, int64_t* eq, double* residuals, bool scale) noexcept {
   const Scales s = current_scales();
   int64_t row = *eq;
   for_each_row_scale(*n, [&](Scale k) {
@@ -105,13 +109,26 @@ void sclj(const int64_t* n, int64_t* eq, int64_t* nz, double* jacobian) noexcept
   for_each_library_factor(nc, [&](LibraryFactor f) {
     double& v = jacobian[k++];
     switch (f) {
-      case LibraryFactor::one: break;
-      case LibraryFactor::by_s1: v = v / s.s1; break;
-      case LibraryFactor::by_s3: v = v / s.s3; break;
-      case LibraryFactor::s2_by_s3: v = v * s.s2 / s.s3; break;
-      case LibraryFactor::s5_by_s3: v = v * s.s5 / s.s3; break;
-      case LibraryFactor::s2: v = v * s.s2; break;
-      case LibraryFactor::s5: v = v * s.s5; break;
+      case LibraryFactor::one:
+        break;
+      case LibraryFactor::by_s1:
+        v = v / s.s1;
+        break;
+      case LibraryFactor::by_s3:
+        v = v / s.s3;
+        break;
+      case LibraryFactor::s2_by_s3:
+        v = v * s.s2 / s.s3;
+        break;
+      case LibraryFactor::s5_by_s3:
+        v = v * s.s5 / s.s3;
+        break;
+      case LibraryFactor::s2:
+        v = v * s.s2;
+        break;
+      case LibraryFactor::s5:
+        v = v * s.s5;
+        break;
     }
   });
   *eq += scaled_rows(nc);

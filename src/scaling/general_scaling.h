@@ -22,9 +22,7 @@ Scales current_scales() noexcept;
 // flash of 4n + 13 rows.
 constexpr int64_t scaled_rows(int64_t n) noexcept { return 7 * n + 20; }
 // Library non-zeros (rows H, V and the library's flash rows).
-constexpr int64_t library_nonzeros(int64_t n) noexcept {
-  return 2 * n * n + 20 * n + 40;
-}
+constexpr int64_t library_nonzeros(int64_t n) noexcept { return 2 * n * n + 20 * n + 40; }
 
 // Calls visit(row scale) for the 7n + 20 rows of the block in row order.
 template <typename Visit>
@@ -33,23 +31,23 @@ void for_each_row_scale(int64_t n, Visit&& visit) {
   auto repeat = [&](int64_t count, S s) {
     for (int64_t i = 0; i < count; ++i) visit(s);
   };
-  visit(S::one);           // volume rate
-  visit(S::s1);            // molar rate
-  repeat(3 * n, S::s1);    // composition, vapour and liquid component flows
-  repeat(3, S::s1s3);      // enthalpy balance, vapour and liquid enthalpy flow
-  visit(S::s3);            // product enthalpy (row H)
-  visit(S::one);           // product molar volume (row V)
+  visit(S::one);         // volume rate
+  visit(S::s1);          // molar rate
+  repeat(3 * n, S::s1);  // composition, vapour and liquid component flows
+  repeat(3, S::s1s3);    // enthalpy balance, vapour and liquid enthalpy flow
+  visit(S::s3);          // product enthalpy (row H)
+  visit(S::one);         // product molar volume (row V)
   for (int phase = 0; phase < 2; ++phase) {
-    visit(S::s1);          // flow balance
-    visit(S::s2);          // temperature
-    visit(S::s5);          // pressure
-    visit(S::s3);          // molar enthalpy
-    visit(S::one);         // molar volume
-    repeat(n, S::one);     // balances (vapour section) or equilibria (liquid)
-    visit(S::one);         // the phase's sum
-    repeat(n, S::one);     // the phase's group values
+    visit(S::s1);       // flow balance
+    visit(S::s2);       // temperature
+    visit(S::s5);       // pressure
+    visit(S::s3);       // molar enthalpy
+    visit(S::one);      // molar volume
+    repeat(n, S::one);  // balances (vapour section) or equilibria (liquid)
+    visit(S::one);      // the phase's sum
+    repeat(n, S::one);  // the phase's group values
   }
-  visit(S::one);           // closing row
+  visit(S::one);  // closing row
 }
 
 // Factors of the library's Jacobian entries. A quotient such as S2/S3
@@ -79,10 +77,10 @@ void for_each_library_factor(int64_t n, Visit&& visit) {
   };
   // Segment 1 (16 entries): rows H and V and the first three rows.
   visit(F::one), visit(F::by_s3), repeat(7, F::one), visit(F::by_s1), repeat(6, F::one);
-  phase();                 // segments 2 to 4
-  repeat(7, F::one);       // segment 5
-  phase();                 // segments 6 to 8
-  visit(F::one);           // segment 9: the closing row
+  phase();            // segments 2 to 4
+  repeat(7, F::one);  // segment 5
+  phase();            // segments 6 to 8
+  visit(F::one);      // segment 9: the closing row
 }
 
 void xscl(const int64_t* n, const Indices& idx, int64_t* lv, double* scales) noexcept;
@@ -93,9 +91,9 @@ void sclr(const int64_t* n, int64_t* eq, double* residuals) noexcept;
 void unsr(const int64_t* n, int64_t* eq, double* residuals) noexcept;
 void sclj(const int64_t* n, int64_t* eq, int64_t* nz, double* jacobian) noexcept;
 
-void xbnd(const int64_t* n, const Indices& idx, const double* values, int64_t* lv,
-          double* upper, double* lower, double* step) noexcept;
-void setbnd(const int64_t* k, const double* values, double* upper, double* lower,
-            double* step, const double* b, const double* d) noexcept;
+void xbnd(const int64_t* n, const Indices& idx, const double* values, int64_t* lv, double* upper,
+          double* lower, double* step) noexcept;
+void setbnd(const int64_t* k, const double* values, double* upper, double* lower, double* step,
+            const double* b, const double* d) noexcept;
 
 }  // namespace qev::gfl

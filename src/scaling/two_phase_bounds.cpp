@@ -16,9 +16,8 @@ double larger(double a, double b) noexcept {
 
 }  // namespace
 
-void xbnd(const int64_t* nc, const int64_t* f1, const int64_t* hf,
-          const Indices& idx, const double* xv, int64_t* lv, double* upper,
-          double* lower, double* step) noexcept {
+void xbnd(const int64_t* nc, const int64_t* f1, const int64_t* hf, const Indices& idx,
+          const double* xv, int64_t* lv, double* upper, double* lower, double* step) noexcept {
   const ScaleSettings s = ScaleSettings::from_host();
   const int64_t n = *nc;
   const Layout L = layout(n, idx, *lv);
@@ -40,22 +39,38 @@ void xbnd(const int64_t* nc, const int64_t* f1, const int64_t* hf,
   *lv = for_each_local(L, idx, [&](int64_t pos, Var kind, int64_t) {
     double u = 0.0, l = 0.0, b = 0.0;
     switch (kind) {
-      case Var::temperature: u = 1.5 * t, l = 0.5 * t, b = 0.1 * (1.5 * t); break;
-      case Var::vapour_fraction: u = 1.0, l = 0.0, b = 1.0; break;
-      case Var::duty: u = h, l = -h, b = 0.1 * h; break;
+      case Var::temperature:
+        u = 1.5 * t, l = 0.5 * t, b = 0.1 * (1.5 * t);
+        break;
+      case Var::vapour_fraction:
+        u = 1.0, l = 0.0, b = 1.0;
+        break;
+      case Var::duty:
+        u = h, l = -h, b = 0.1 * h;
+        break;
       case Var::vapour_flow:
       case Var::liquid_flow:
       case Var::vapour_total:
-      case Var::liquid_total: u = flow_upper, l = 0.0, b = 0.5 * feed; break;
+      case Var::liquid_total:
+        u = flow_upper, l = 0.0, b = 0.5 * feed;
+        break;
       case Var::vapour_enthalpy_flow:
       case Var::liquid_enthalpy_flow:
         u = enthalpy_flow, l = -1000.0 * s.s1 * s.s3, b = 0.1 * s.s1 * s.s3;
         break;
-      case Var::phi: u = 1000.0, l = -1000.0, b = 1.0; break;
-      case Var::kvalue: u = 1000.0 * kmax, l = 0.0, b = 0.1 * (1000.0 * kmax); break;
-      case Var::rpdf: u = 1000.0 * dmax, l = 0.0, b = 0.5 * (1000.0 * dmax); break;
+      case Var::phi:
+        u = 1000.0, l = -1000.0, b = 1.0;
+        break;
+      case Var::kvalue:
+        u = 1000.0 * kmax, l = 0.0, b = 0.1 * (1000.0 * kmax);
+        break;
+      case Var::rpdf:
+        u = 1000.0 * dmax, l = 0.0, b = 0.5 * (1000.0 * dmax);
+        break;
       case Var::upper_slack:
-      case Var::lower_slack: u = 1000.0, l = 0.0, b = 1.0; break;
+      case Var::lower_slack:
+        u = 1000.0, l = 0.0, b = 1.0;
+        break;
     }
     up(pos) = u, lo(pos) = l, st(pos) = b;
   });

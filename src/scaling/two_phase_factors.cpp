@@ -12,32 +12,42 @@ ScaleSettings ScaleSettings::from_host() noexcept {
 
 Factor variable_factor(Var kind, const ScaleSettings& s) noexcept {
   switch (kind) {
-    case Var::temperature: return {s.s2, false};
-    case Var::vapour_fraction: return {1.0, false};
+    case Var::temperature:
+      return {s.s2, false};
+    case Var::vapour_fraction:
+      return {1.0, false};
     case Var::duty:
     case Var::vapour_enthalpy_flow:
-    case Var::liquid_enthalpy_flow: return {s.s3 * s.s1, false};
-    case Var::kvalue: return {s.s6, false};
-    case Var::rpdf: return {s.s6, true};
+    case Var::liquid_enthalpy_flow:
+      return {s.s3 * s.s1, false};
+    case Var::kvalue:
+      return {s.s6, false};
+    case Var::rpdf:
+      return {s.s6, true};
     case Var::vapour_flow:
     case Var::liquid_flow:
     case Var::vapour_total:
     case Var::liquid_total:
     case Var::phi:
     case Var::upper_slack:
-    case Var::lower_slack: break;
+    case Var::lower_slack:
+      break;
   }
   return {s.s1, false};
 }
 
 Factor row_factor(Row kind, const ScaleSettings& s) noexcept {
   switch (kind) {
-    case Row::kvalue: return {s.s6, false};
-    case Row::rpdf: return {s.s6, true};
+    case Row::kvalue:
+      return {s.s6, false};
+    case Row::rpdf:
+      return {s.s6, true};
     case Row::vapour_enthalpy_flow:
     case Row::liquid_enthalpy_flow:
-    case Row::energy: return {s.s3 * s.s1, false};
-    default: break;
+    case Row::energy:
+      return {s.s3 * s.s1, false};
+    default:
+      break;
   }
   return {s.s1, false};
 }

@@ -2,16 +2,15 @@
 // block. XSCL and RSCL write the factors; SCLX/UNSX and SCLR/UNSR recompute
 // the same factors from HOST_SCALE_SETTINGS; SCLJ walks the non-zeros in the
 // sparsity order.
-#include "protocol/array1.h"
 #include "scaling/two_phase_scaling.h"
+#include "protocol/array1.h"
 
 namespace qev::two_phase {
 namespace {
 
 // Applies op(value, factor) to every local variable's entry of v.
 template <typename Op>
-void each_local(const int64_t* nc, const Indices& idx, int64_t* lv, double* v,
-                Op op) noexcept {
+void each_local(const int64_t* nc, const Indices& idx, int64_t* lv, double* v, Op op) noexcept {
   const ScaleSettings s = ScaleSettings::from_host();
   const Layout L = layout(*nc, idx, *lv);
   const Array1 out(v);
@@ -34,8 +33,7 @@ void each_row(const int64_t* nc, int64_t* eq, double* r, Op op) noexcept {
 
 }  // namespace
 
-void xscl(const int64_t* nc, const Indices& idx, int64_t* lv,
-          double* scales) noexcept {
+void xscl(const int64_t* nc, const Indices& idx, int64_t* lv, double* scales) noexcept {
   each_local(nc, idx, lv, scales, [](double& v, Var, Factor f) { v = f.scale(); });
 }
 
@@ -63,9 +61,9 @@ void unsr(const int64_t* nc, int64_t* eq, double* residuals) noexcept {
   each_row(nc, eq, residuals, [](double& v, Factor f) { v = f.to_physical(v); });
 }
 
-void sclj(const int64_t* nc, const int64_t* f1, const int64_t* hf,
-          const int64_t* p, const Indices& idx, const double* scales,
-          int64_t* eq, int64_t* lv, int64_t* nz, double* values) noexcept {
+void sclj(const int64_t* nc, const int64_t* f1, const int64_t* hf, const int64_t* p,
+          const Indices& idx, const double* scales, int64_t* eq, int64_t* lv, int64_t* nz,
+          double* values) noexcept {
   const ScaleSettings s = ScaleSettings::from_host();
   const int64_t n = *nc;
   const Layout L = layout(n, idx, *lv);

@@ -30,18 +30,16 @@ struct Factor {
 Factor variable_factor(Var kind, const ScaleSettings& s) noexcept;
 Factor row_factor(Row kind, const ScaleSettings& s) noexcept;
 
-void xscl(const int64_t* nc, const Indices& idx, int64_t* lv,
-          double* scales) noexcept;
+void xscl(const int64_t* nc, const Indices& idx, int64_t* lv, double* scales) noexcept;
 void rscl(const int64_t* nc, int64_t* eq, double* eq_scales) noexcept;
 void sclx(const int64_t* nc, const Indices& idx, int64_t* lv, double* x) noexcept;
 void unsx(const int64_t* nc, const Indices& idx, int64_t* lv, double* x) noexcept;
 void sclr(const int64_t* nc, int64_t* eq, double* residuals) noexcept;
 void unsr(const int64_t* nc, int64_t* eq, double* residuals) noexcept;
-void sclj(const int64_t* nc, const int64_t* f1, const int64_t* hf,
-          const int64_t* p, const Indices& idx, const double* scales,
-          int64_t* eq, int64_t* lv, int64_t* nz, double* values) noexcept;
-void xbnd(const int64_t* nc, const int64_t* f1, const int64_t* hf,
-          const Indices& idx, const double* x, int64_t* lv, double* upper,
-          double* lower, double* step) noexcept;
+void sclj(const int64_t* nc, const int64_t* f1, const int64_t* hf, const int64_t* p,
+          const Indices& idx, const double* scales, int64_t* eq, int64_t* lv, int64_t* nz,
+          double* values) noexcept;
+void xbnd(const int64_t* nc, const int64_t* f1, const int64_t* hf, const Indices& idx,
+          const double* x, int64_t* lv, double* upper, double* lower, double* step) noexcept;
 
 }  // namespace qev::two_phase

@@ -27,20 +27,20 @@ void set(const SetArgs& a) noexcept {
       xscl(a.nc, idx, a.lv, a.scales);
       rscl(a.nc, a.eq, a.eq_scales);
       *a.lv = entry;
-      ini(a.nc, a.method, a.stream, a.comps, a.f1, a.hf, a.p, a.diag, a.perturbation,
-          a.flash_int, a.code, idx, a.lv, a.ywork, a.xwork, a.x);
+      ini(a.nc, a.method, a.stream, a.comps, a.f1, a.hf, a.p, a.diag, a.perturbation, a.flash_int,
+          a.code, idx, a.lv, a.ywork, a.xwork, a.x);
       *a.lv = entry;
       xbnd(a.nc, a.f1, a.hf, idx, a.x, a.lv, a.upper, a.lower, a.step);
       break;
     }
     case 4:
-      res(a.nc, a.method, a.comps, a.f1, a.hf, a.p, a.diag, idx, a.x, a.lv, a.eq,
-          a.ywork, a.xwork, a.residuals);
+      res(a.nc, a.method, a.comps, a.f1, a.hf, a.p, a.diag, idx, a.x, a.lv, a.eq, a.ywork, a.xwork,
+          a.residuals);
       break;
     case 5:
       perturbation_cell = 0.001 * *a.perturbation;
-      jac(a.nc, a.method, a.comps, a.f1, a.hf, a.p, a.diag, &perturbation_cell, idx, a.x,
-          a.scales, a.eq, a.lv, a.nz, a.ywork, a.xwork, a.values);
+      jac(a.nc, a.method, a.comps, a.f1, a.hf, a.p, a.diag, &perturbation_cell, idx, a.x, a.scales,
+          a.eq, a.lv, a.nz, a.ywork, a.xwork, a.values);
       break;
   }
 }

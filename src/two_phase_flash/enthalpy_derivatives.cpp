@@ -7,17 +7,26 @@
 #include "host/diagnostics.h"
 #include "host/services.h"
 #include "protocol/array1.h"
+#include "protocol/protocol.h"
 #include "qev/host_services.h"
 #include "two_phase_flash/two_phase_flash.h"
 
 namespace qev::two_phase {
+namespace {
 
-void denfldx(const int64_t* nc, const int64_t* phase, const int64_t* method,
-             const int64_t* comps, const int64_t* diag, const double* a,
-             const int64_t* flow1, const int64_t* ppos, const int64_t* tpos,
-             const double* xv, int64_t* eq, int64_t* nz,
-             const double* fallback, double* scratch, double* values,
-             int64_t* first_out, int64_t* p_out, int64_t* t_out) noexcept {
+// c := flows / sum, member by member.
+void divide(double* __restrict c, const double* __restrict flows, int64_t n, double sum) noexcept {
+#pragma GCC unroll 2
+  for (int64_t m = 0; m < n; ++m) c[m] = flows[m] / sum;
+}
+
+}  // namespace
+
+void denfldx(const int64_t* nc, const int64_t* phase, const int64_t* method, const int64_t* comps,
+             const int64_t* diag, const double* a, const int64_t* flow1, const int64_t* ppos,
+             const int64_t* tpos, const double* xv, int64_t* eq, int64_t* nz,
+             const double* fallback, double* scratch, double* values, int64_t* first_out,
+             int64_t* p_out, int64_t* t_out) noexcept {
   // Cells handed to the host.
   static double tcell, pcell, h0, h1, dhdt;
   static int64_t flag, ierr;
@@ -34,15 +43,14 @@ void denfldx(const int64_t* nc, const int64_t* phase, const int64_t* method,
 
   auto report = [&] {
     if (ierr == 0) return;
-    host::report_conditions(
-        host::RoutineId{"QEV_", "DENT"}, host::property_group(*diag),
-        liquid ? "ERROR IN LIQUID ENTHALPY EVALUATION.  CONDITIONS"
-               : "ERROR IN VAPOR ENTHALPY EVALUATION.  CONDITIONS",
-        tcell, pcell, ". ENTHALPY", "DERIVATIVES PASSED TO SOLVER WILL NOT BE ACCURATE.");
+    host::report_conditions(host::RoutineId{"QEV_", "DENT"}, host::property_group(*diag),
+                            liquid ? "ERROR IN LIQUID ENTHALPY EVALUATION.  CONDITIONS"
+                                   : "ERROR IN VAPOR ENTHALPY EVALUATION.  CONDITIONS",
+                            tcell, pcell, ". ENTHALPY",
+                            "DERIVATIVES PASSED TO SOLVER WILL NOT BE ACCURATE.");
   };
   auto enthalpy = [&](double* h, double* second) {
-    host::enthalpy(ph, &tcell, &pcell, scratch, nc, comps, method, diag, &flag, h,
-                   second, &ierr);
+    host::enthalpy(ph, &tcell, &pcell, scratch, nc, comps, method, diag, &flag, h, second, &ierr);
     report();
   };
   auto set_base = [&](double s) {
@@ -63,19 +71,20 @@ void denfldx(const int64_t* nc, const int64_t* phase, const int64_t* method,
   *first_out = z0 + 1;
 
   const double aa = std::fabs(*a);
+  const double s1 = std::fabs(HOST_SCALE_SETTINGS[0]);
+  const double* const flows = x.at(*flow1);
   for (int64_t i = 1; i <= n; ++i) {
     if (s <= 0.0) {
-      host::pure_thermo(ph, &tcell, &pcell, &comps[i - 1], method, diag, pure_request,
-                        pure, &ierr);
+      host::pure_thermo(ph, &tcell, &pcell, &comps[i - 1], method, diag, pure_request, pure, &ierr);
       report();
       out(z0 + i) = pure[1];
       continue;
     }
-    const double h = std::fmax(std::fabs(flow(i)), std::fabs(HOST_SCALE_SETTINGS[0])) * aa;
+    const double h = larger(std::fabs(flows[i - 1]), s1) * aa;
     const double sp = s + h;
     if (sp > 1e-30) {
-      for (int64_t m = 1; m <= n; ++m) scratch[m - 1] = flow(m) / sp;
-      scratch[i - 1] = (flow(i) + h) / sp;
+      divide(scratch, flows, n, sp);
+      scratch[i - 1] = (flows[i - 1] + h) / sp;
     }
     enthalpy(&h1, &dhdt);
     out(z0 + i) = h0 + sp * (h1 - h0) / h;
@@ -83,7 +92,7 @@ void denfldx(const int64_t* nc, const int64_t* phase, const int64_t* method,
   set_base(s);
 
   const double p0 = pcell;
-  const double hp = std::fmax(std::fabs(p0), std::fabs(HOST_SCALE_SETTINGS[4])) * aa;
+  const double hp = larger(std::fabs(p0), std::fabs(HOST_SCALE_SETTINGS[4])) * aa;
   pcell = p0 + hp;
   enthalpy(&h1, &dhdt);
   pcell = p0;

@@ -111,38 +111,57 @@ bool fill_scratch_stream(const Block& b, const int64_t* nc, const int64_t* strea
   HOST_STREAM_VECTOR_SIZES(stream, &h.c, &h.d1, &h.d2);
   h.g = HOST_STREAM_CLASS_SETTING(stream);
   h.ncell = b.n;
-  HOST_STREAM_FILL(&h.s, &h.c, &kZero, nc, &h.ncell, &kZero, &kZero, &h.d1, &h.d2, &h.g,
-                   comps, b.x.at(b.fp), &h.f, &kRealZero, b.x.at(b.pp), b.x.at(b.hp));
+  HOST_STREAM_FILL(&h.s, &h.c, &kZero, nc, &h.ncell, &kZero, &kZero, &h.d1, &h.d2, &h.g, comps,
+                   b.x.at(b.fp), &h.f, &kRealZero, b.x.at(b.pp), b.x.at(b.hp));
   return h.f > kTiny;
 }
 
 // Step 6: the host flash under the block's code; the variables the code
 // names take its result. Returns the flash vapour fraction.
-double flash(const Block& b, const int64_t* method, const int64_t* diag,
-             const double* perturbation, const int64_t* flash_int,
-             const int64_t* code) noexcept {
+double flash(const Block& b, const int64_t* method, const int64_t* diag, const double* perturbation,
+             const int64_t* flash_int, const int64_t* code) noexcept {
   HostCells& h = cells();
   const Array1 x = b.x;
   const Layout& L = b.L;
   const double t = x(L.t), p = x(b.pp), vf = x(L.vf), q = x(L.q);
   switch (*code) {
-    case 1: h.spec[0] = p, h.spec[1] = q, h.spec[2] = t; break;
-    case 3: h.spec[0] = p, h.spec[1] = vf, h.spec[2] = t; break;
-    case 4: h.spec[0] = t, h.spec[1] = q, h.spec[2] = p; break;
-    case 5: h.spec[0] = t, h.spec[1] = vf, h.spec[2] = p; break;
-    default: h.spec[0] = t, h.spec[1] = p; break;
+    case 1:
+      h.spec[0] = p, h.spec[1] = q, h.spec[2] = t;
+      break;
+    case 3:
+      h.spec[0] = p, h.spec[1] = vf, h.spec[2] = t;
+      break;
+    case 4:
+      h.spec[0] = t, h.spec[1] = q, h.spec[2] = p;
+      break;
+    case 5:
+      h.spec[0] = t, h.spec[1] = vf, h.spec[2] = p;
+      break;
+    default:
+      h.spec[0] = t, h.spec[1] = p;
+      break;
   }
   const Array1<double> store(HOST_PARAM_STORE);
-  host::bracketed(&HOST_FLASH, store.at(h.s), &h.c, &h.d1, &h.d2, method, code, &kTwo,
-                  &kOne, flash_int, perturbation, &h.spec[0], &h.spec[1], &h.spec[2], diag,
-                  diag, &kZero, &kOne, store.at(stream_work::property_block()),
+  host::bracketed(&HOST_FLASH, store.at(h.s), &h.c, &h.d1, &h.d2, method, code, &kTwo, &kOne,
+                  flash_int, perturbation, &h.spec[0], &h.spec[1], &h.spec[2], diag, diag, &kZero,
+                  &kOne, store.at(stream_work::property_block()),
                   store.at(stream_work::component_block()), h.result2);
   switch (*code) {
-    case 1: x(L.t) = stream_work::temperature(), x(L.vf) = stream_work::vapour_fraction(); break;
-    case 3: x(L.t) = stream_work::temperature(), x(L.q) = stream_work::duty(); break;
-    case 4: x(b.pp) = stream_work::pressure(), x(L.vf) = stream_work::vapour_fraction(); break;
-    case 5: x(b.pp) = stream_work::pressure(), x(L.q) = stream_work::duty(); break;
-    default: x(L.vf) = stream_work::vapour_fraction(), x(L.q) = stream_work::duty(); break;
+    case 1:
+      x(L.t) = stream_work::temperature(), x(L.vf) = stream_work::vapour_fraction();
+      break;
+    case 3:
+      x(L.t) = stream_work::temperature(), x(L.q) = stream_work::duty();
+      break;
+    case 4:
+      x(b.pp) = stream_work::pressure(), x(L.vf) = stream_work::vapour_fraction();
+      break;
+    case 5:
+      x(b.pp) = stream_work::pressure(), x(L.q) = stream_work::duty();
+      break;
+    default:
+      x(L.vf) = stream_work::vapour_fraction(), x(L.q) = stream_work::duty();
+      break;
   }
   const double beta = stream_work::vapour_fraction();
   h.result2[1] = 1.0 - beta;
@@ -186,8 +205,8 @@ void split_from_flash(const Block& b, double beta, const int64_t* comps, double*
 // least p^2 away from 0. Without a flash, PHI takes the sign of the block's
 // side when it sits on one (S may have either sign, or be 0, when feed
 // members cancel), so the slack set from it is not negative and PHI = U - W.
-double denominators_and_phi(const Block& b, bool flashed, double beta,
-                            double one_minus_beta, double perturbation) noexcept {
+double denominators_and_phi(const Block& b, bool flashed, double beta, double one_minus_beta,
+                            double perturbation) noexcept {
   double sum = 0.0;
   for (int64_t i = 1; i <= b.n; ++i) {
     b.R(i) = 1.0 / (beta * b.K(i) + one_minus_beta);
@@ -195,7 +214,8 @@ double denominators_and_phi(const Block& b, bool flashed, double beta,
   }
   const double floor = perturbation * perturbation;
   const bool negative = flashed ? sum < 0.0 : (beta <= 0.0 || (beta < 1.0 && sum < 0.0));
-  const double phi = negative ? -std::fmax(std::fabs(sum), floor) : std::fmax(std::fabs(sum), floor);
+  const double phi =
+      negative ? -std::fmax(std::fabs(sum), floor) : std::fmax(std::fabs(sum), floor);
   b.x(b.L.phi) = phi;
   return phi;
 }
@@ -217,14 +237,12 @@ void vapour_fraction_and_slacks(const Block& b, double beta, double phi) noexcep
 
 }  // namespace
 
-void ini(const int64_t* nc, const int64_t* method, const int64_t* stream,
-         const int64_t* comps, const int64_t* f1, const int64_t* hf,
-         const int64_t* p, const int64_t* diag, const double* perturbation,
-         const int64_t* flash_int, const int64_t* code, const Indices& idx,
-         int64_t* lv, double* ywork, double* xwork, double* xv) noexcept {
+void ini(const int64_t* nc, const int64_t* method, const int64_t* stream, const int64_t* comps,
+         const int64_t* f1, const int64_t* hf, const int64_t* p, const int64_t* diag,
+         const double* perturbation, const int64_t* flash_int, const int64_t* code,
+         const Indices& idx, int64_t* lv, double* ywork, double* xwork, double* xv) noexcept {
   const int64_t n = *nc;
-  const Block b{n, layout(n, idx, *lv), Array1(xv), position(*f1), position(*p),
-                position(*hf)};
+  const Block b{n, layout(n, idx, *lv), Array1(xv), position(*f1), position(*p), position(*hf)};
   *lv = b.L.end();
   const Array1 x = b.x;
   const Layout& L = b.L;
@@ -251,8 +269,8 @@ void ini(const int64_t* nc, const int64_t* method, const int64_t* stream,
   const double* tcell = x.at(L.t);
   const double* pcell = x.at(b.pp);
   h.flag = 1;
-  host::kvalues(tcell, pcell, xwork, ywork, nc, comps, method, diag, &h.flag, x.at(L.k1),
-                &h.unread, &h.ierr);
+  host::kvalues(tcell, pcell, xwork, ywork, nc, comps, method, diag, &h.flag, x.at(L.k1), &h.unread,
+                &h.ierr);
   if (h.ierr != 0) report("2FLI", Service::kvalues, *diag, *tcell, *pcell);
 
   const double phi =

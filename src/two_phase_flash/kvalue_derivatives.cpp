@@ -1,11 +1,18 @@
 // The K-value rows of the two-phase flash Jacobian: forward differences of
 // the host's K-values through the Rachford-Rice compositions, each perturbed
 // composition obtained from the base one by an O(NC) update.
+//
+// The routine's own work is O(NC) per host call over about 3·NC² non-zeros,
+// so its inner loops are the cost of the whole Jacobian: between two host
+// calls one pass over the components writes the column of the call just
+// made and makes the compositions of the next one from the base ones
+// (docs/performance.md).
 #include <cmath>
 
 #include "host/diagnostics.h"
 #include "host/services.h"
 #include "protocol/array1.h"
+#include "protocol/protocol.h"
 #include "qev/host_services.h"
 #include "two_phase_flash/two_phase_flash.h"
 
@@ -16,31 +23,59 @@ constexpr double kTiny = 1e-30;
 
 void report_failure(int64_t diag, double t, double p) noexcept {
   host::report_conditions(host::RoutineId{"QEV_", "DKVL"}, host::property_group(diag),
-                          "ERROR IN EQUILIBRIUM K-VALUE EVALUATION. CONDITIONS", t, p,
-                          ".  K-VALUE", "DERIVATIVES PASSED TO SOLVER WILL NOT BE ACCURATE.");
+                          "ERROR IN EQUILIBRIUM K-VALUE EVALUATION. CONDITIONS", t, p, ".  K-VALUE",
+                          "DERIVATIVES PASSED TO SOLVER WILL NOT BE ACCURATE.");
 }
 
-// Adds `amount` to the unnormalised amount of member j of a composition c
-// normalised by `sum` (1-based j).
-void add_to_member(double* c, int64_t n, int64_t j, double amount,
-                   double sum) noexcept {
+// Adding `amount` to the unnormalised amount of member j of a composition
+// normalised by `sum` takes every other member c_m to c_m·sum / total and
+// member j to (amount + c_j·sum) / total, total = sum + amount; each member
+// is rounded as that product and quotient. A total not above 1e-30 leaves
+// the composition as it is (sum = total = 1, no member of its own).
+struct Update {
+  int64_t j = 0;  // 0: no member of its own
+  double amount = 0.0, sum = 1.0, total = 1.0;
+};
+Update update(int64_t j, double amount, double sum) noexcept {
   const double total = sum + amount;
-  if (!(total > kTiny)) return;
+  if (!(total > kTiny)) return {};
+  return {j, amount, sum, total};
+}
+void finish(double* c, const double* base, const Update& u) noexcept {
+  if (u.j > 0) c[u.j - 1] = (u.amount + base[u.j - 1] * u.sum) / u.total;
+}
+
+// The pass between two host calls, for m = 0..n-1: the column at `col`
+// (stride len) from the last call's K-values kp over step h, when `write`;
+// y from the base vapour composition; x from the base liquid one when
+// `move_x`.
+template <bool write, bool move_x>
+void pass(int64_t n, double* __restrict col, int64_t len, const double* __restrict kp,
+          const double* __restrict k0, double h, double* __restrict y, const double* __restrict by,
+          const Update& yu, double* __restrict x, const double* __restrict bx,
+          const Update& xu) noexcept {
+  const double ys = yu.sum, yt = yu.total, xs = xu.sum, xt = xu.total;
+#pragma GCC unroll 2
   for (int64_t m = 0; m < n; ++m) {
-    if (m != j - 1) c[m] = c[m] * sum / total;
+    if constexpr (write) col[m * len] = (kp[m] - k0[m]) / h;
+    y[m] = by[m] * ys / yt;
+    if constexpr (move_x) x[m] = bx[m] * xs / xt;
   }
-  c[j - 1] = (amount + c[j - 1] * sum) / total;
+}
+
+void write_column(int64_t n, double* __restrict col, int64_t len, const double* __restrict kp,
+                  const double* __restrict k0, double h) noexcept {
+#pragma GCC unroll 2
+  for (int64_t m = 0; m < n; ++m) col[m * len] = (kp[m] - k0[m]) / h;
 }
 
 }  // namespace
 
-void dkvldx(const int64_t* nc, const int64_t* method, const int64_t* comps,
-            const int64_t* diag, const double* a, const int64_t* f1,
-            const int64_t* r1, const int64_t* k1, const int64_t* ppos,
-            const int64_t* tpos, const double* xv, const double* scales,
-            int64_t* eq, int64_t* nz, double* ywork, double* xwork,
-            double* scratch, double* values, int64_t* f_out, int64_t* p_out,
-            int64_t* t_out, int64_t* r_out, int64_t* k_out,
+void dkvldx(const int64_t* nc, const int64_t* method, const int64_t* comps, const int64_t* diag,
+            const double* a, const int64_t* f1, const int64_t* r1, const int64_t* k1,
+            const int64_t* ppos, const int64_t* tpos, const double* xv, const double* scales,
+            int64_t* eq, int64_t* nz, double* ywork, double* xwork, double* scratch, double* values,
+            int64_t* f_out, int64_t* p_out, int64_t* t_out, int64_t* r_out, int64_t* k_out,
             int64_t* length_out) noexcept {
   // Cells handed to the host, and the two normalising sums.
   static double tcell, pcell, unread;
@@ -58,7 +93,6 @@ void dkvldx(const int64_t* nc, const int64_t* method, const int64_t* comps,
   *length_out = len;
 
   const Array1<const double> x(xv), s(scales);
-  const Array1 out(values);
   const int64_t fp = *f1, rp = *r1, kp = *k1;
   auto F = [&](int64_t i) { return x(fp + i - 1); };
   auto R = [&](int64_t i) { return x(rp + i - 1); };
@@ -91,56 +125,74 @@ void dkvldx(const int64_t* nc, const int64_t* method, const int64_t* comps,
   for (int64_t m = 0; m < n; ++m) base_x[m] = xwork[m], base_y[m] = ywork[m];
 
   auto call = [&](double* kout, double* second) {
-    host::kvalues(&tcell, &pcell, xwork, ywork, nc, comps, method, diag, &flag,
-                  kout, second, &ierr);
+    host::kvalues(&tcell, &pcell, xwork, ywork, nc, comps, method, diag, &flag, kout, second,
+                  &ierr);
     if (ierr != 0) report_failure(*diag, tcell, pcell);
   };
-  auto restore = [&] {
-    for (int64_t m = 0; m < n; ++m) xwork[m] = base_x[m], ywork[m] = base_y[m];
-  };
-  // Column k (1..len) of every row from the perturbed K-values over step h.
-  auto column = [&](int64_t k, double h) {
-    for (int64_t i = 1; i <= n; ++i) out(z0 + (i - 1) * len + k) = (kp1[i - 1] - k0[i - 1]) / h;
-  };
+  double* const rows = values + z0;  // rows[(i - 1)·len + k - 1]: row i, column k
 
   call(k0, &unread);
+
+  // The 3·NC composition columns: F_j, R_j, K_j. Column c's step and the
+  // amounts it adds to the unnormalised vapour and liquid members j (the K_j
+  // columns leave the liquid at its base).
   const double aa = std::fabs(*a);
-  for (int64_t j = 1; j <= n; ++j) {  // feed flows
-    const double h = std::fmax(std::fabs(F(j)), std::fabs(S1)) * aa;
-    add_to_member(ywork, n, j, K(j) * R(j) * h, sk);
-    add_to_member(xwork, n, j, R(j) * h, sr);
+  const double s1 = std::fabs(S1), s6 = std::fabs(S6), r_floor = 1.0 / std::fabs(S6);
+  struct Column {
+    double h;
+    Update y, x;
+  };
+  auto column = [&](int64_t c) -> Column {
+    if (c <= n) {
+      const int64_t j = c;
+      const double h = larger(std::fabs(F(j)), s1) * aa;
+      return {h, update(j, K(j) * R(j) * h, sk), update(j, R(j) * h, sr)};
+    }
+    if (c <= 2 * n) {
+      const int64_t j = c - n;
+      const double h = larger(larger(std::fabs(R(j)), r_floor), std::fabs(s(rp + j - 1))) * aa;
+      return {h, update(j, K(j) * F(j) * h, sk), update(j, F(j) * h, sr)};
+    }
+    const int64_t j = c - 2 * n;
+    const double h = larger(larger(std::fabs(K(j)), s6), std::fabs(s(kp + j - 1))) * aa;
+    return {h, update(j, R(j) * F(j) * h, sk), Update{}};
+  };
+  // Each perturbed composition is made from the base one, so a vector is
+  // never copied back between calls: the pass before a call writes the
+  // previous call's column and the next compositions; the pass after the
+  // last one writes its column and restores the vapour (the liquid is back
+  // at its base from the first K-value column on).
+  double h_last = 0.0;
+  for (int64_t c = 1; c <= 3 * n; ++c) {
+    const Column col = column(c);
+    double* const at = c == 1 ? rows : rows + (c - 2);  // the previous column's entries
+    if (c == 1) {
+      pass<false, true>(n, at, len, kp1, k0, h_last, ywork, base_y, col.y, xwork, base_x, col.x);
+    } else if (c <= 2 * n + 1) {
+      pass<true, true>(n, at, len, kp1, k0, h_last, ywork, base_y, col.y, xwork, base_x, col.x);
+    } else {
+      pass<true, false>(n, at, len, kp1, k0, h_last, ywork, base_y, col.y, xwork, base_x, col.x);
+    }
+    finish(ywork, base_y, col.y);
+    finish(xwork, base_x, col.x);
     call(kp1, &unread);
-    column(j, h);
-    restore();
+    h_last = col.h;
   }
-  for (int64_t j = 1; j <= n; ++j) {  // reciprocal denominators
-    const double h =
-        std::fmax(std::fmax(std::fabs(R(j)), 1.0 / std::fabs(S6)), std::fabs(s(rp + j - 1))) * aa;
-    add_to_member(ywork, n, j, K(j) * F(j) * h, sk);
-    add_to_member(xwork, n, j, F(j) * h, sr);
-    call(kp1, &unread);
-    column(n + j, h);
-    restore();
-  }
-  for (int64_t j = 1; j <= n; ++j) {  // K-values
-    const double h =
-        std::fmax(std::fmax(std::fabs(K(j)), std::fabs(S6)), std::fabs(s(kp + j - 1))) * aa;
-    add_to_member(ywork, n, j, R(j) * F(j) * h, sk);
-    call(kp1, &unread);
-    column(2 * n + j, h);
-    restore();
+  if (n > 0) {
+    pass<true, false>(n, rows + (3 * n - 1), len, kp1, k0, h_last, ywork, base_y, Update{}, xwork,
+                      base_x, Update{});
   }
   {  // pressure
     const double p0 = pcell;
-    const double h = std::fmax(std::fabs(p0), std::fabs(S5)) * aa;
+    const double h = larger(std::fabs(p0), std::fabs(S5)) * aa;
     pcell = p0 + h;
     call(kp1, &unread);
     pcell = p0;
-    column(3 * n + 1, h);
+    write_column(n, rows + 3 * n, len, kp1, k0, h);
   }
   flag = 2;  // temperature: the host's derivatives
   call(&unread, kp1);
-  for (int64_t i = 1; i <= n; ++i) out(z0 + (i - 1) * len + 3 * n + 2) = kp1[i - 1];
+  for (int64_t i = 0; i < n; ++i) rows[i * len + 3 * n + 1] = kp1[i];
 
   *eq += n;
   *nz = z0 + n * len;

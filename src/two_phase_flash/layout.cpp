@@ -28,17 +28,17 @@ Layout layout(int64_t nc, const Indices& idx, int64_t lv) noexcept {
   return L;
 }
 
-void dim(const int64_t* nc, int64_t* const idx[kFlashIndexCount], int64_t* eq,
-         int64_t* lv, int64_t* nz) noexcept {
+void dim(const int64_t* nc, int64_t* const idx[kFlashIndexCount], int64_t* eq, int64_t* lv,
+         int64_t* nz) noexcept {
   const int64_t n = *nc;
   *eq += equations(n);
   *lv = assign_locals(idx, n, *lv) + 2 * n + 3;
   *nz += nonzeros(n);
 }
 
-void spr(const int64_t* nc, const int64_t* f1, const int64_t* hf,
-         const int64_t* p, const Indices& idx, int64_t* eq, int64_t* lv,
-         int64_t* nz, int64_t* rows, int64_t* cols) noexcept {
+void spr(const int64_t* nc, const int64_t* f1, const int64_t* hf, const int64_t* p,
+         const Indices& idx, int64_t* eq, int64_t* lv, int64_t* nz, int64_t* rows,
+         int64_t* cols) noexcept {
   const Layout L = layout(*nc, idx, *lv);
   const Feed feed{position(*f1), position(*hf), position(*p)};
   const int64_t e0 = *eq;

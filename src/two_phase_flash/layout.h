@@ -48,8 +48,8 @@ enum class Var : int {
 // Positions of the block's variables (1-based, in the value vector).
 struct Layout {
   int64_t nc;
-  int64_t entry;  // local-variable counter on entry
-  int64_t base;   // entry + own-local count
+  int64_t entry;                           // local-variable counter on entry
+  int64_t base;                            // entry + own-local count
   int64_t t, vf, q, v1, l1, v, l, hv, hl;  // |index| of the nine arguments
   int64_t phi, k1, r1, u, w;               // internal locals
   int64_t end() const noexcept { return base + 2 * nc + 3; }
@@ -58,9 +58,7 @@ struct Layout {
 Layout layout(int64_t nc, const Indices& idx, int64_t lv) noexcept;
 
 constexpr int64_t equations(int64_t nc) noexcept { return 4 * nc + 9; }
-constexpr int64_t nonzeros(int64_t nc) noexcept {
-  return nc * (3 * nc + 21) + 23;
-}
+constexpr int64_t nonzeros(int64_t nc) noexcept { return nc * (3 * nc + 21) + 23; }
 constexpr int64_t kvalue_row_length(int64_t nc) noexcept { return 3 * nc + 2; }
 
 // Calls f(position, kind, member) for every local variable of the block in
@@ -71,10 +69,9 @@ constexpr int64_t kvalue_row_length(int64_t nc) noexcept { return 3 * nc + 2; }
 template <typename F>
 int64_t for_each_local(const Layout& L, const Indices& idx, F&& f) {
   static constexpr Var kArgumentVar[kFlashIndexCount] = {
-      Var::temperature,          Var::vapour_fraction, Var::duty,
-      Var::vapour_flow,          Var::liquid_flow,     Var::vapour_total,
-      Var::liquid_total,         Var::vapour_enthalpy_flow,
-      Var::liquid_enthalpy_flow};
+      Var::temperature,  Var::vapour_fraction,      Var::duty,
+      Var::vapour_flow,  Var::liquid_flow,          Var::vapour_total,
+      Var::liquid_total, Var::vapour_enthalpy_flow, Var::liquid_enthalpy_flow};
   for (int k = 0; k < kFlashIndexCount; ++k) {
     const int64_t index = *idx.p[k];
     if (index >= 0) continue;
@@ -94,16 +91,16 @@ int64_t for_each_local(const Layout& L, const Indices& idx, F&& f) {
 
 // The block's equations by kind, in row order.
 enum class Row : int {
-  kvalue,         // KVALRES, one per component
-  rpdf,           // RPDFRES, one per component
-  vapour_split,   // VPHSEQL, interleaved with
-  liquid_split,   // LPHSEQL
-  phase_balance,  // PHSMBAL
-  total_balance,  // TOTMBAL
-  phi,            // PHIFRES
-  split,          // COMPRES
-  upper,          // UPRES
-  lower,          // LORES
+  kvalue,                // KVALRES, one per component
+  rpdf,                  // RPDFRES, one per component
+  vapour_split,          // VPHSEQL, interleaved with
+  liquid_split,          // LPHSEQL
+  phase_balance,         // PHSMBAL
+  total_balance,         // TOTMBAL
+  phi,                   // PHIFRES
+  split,                 // COMPRES
+  upper,                 // UPRES
+  lower,                 // LORES
   vapour_enthalpy_flow,  // VAPENFL
   liquid_enthalpy_flow,  // LIQENFL
   energy,                // ENERBAL
@@ -124,6 +121,25 @@ constexpr RowKind row_kind(int64_t r, int64_t nc) noexcept {
   }
   return {static_cast<Row>(static_cast<int>(Row::phase_balance) + (r - 4 * nc - 1)), 0};
 }
+
+// Relative row (1 .. 4NC + 9) of each equation: the component rows of
+// member i, and the single rows after them. row_kind() is the inverse.
+constexpr int64_t kvalue_row(int64_t i) noexcept { return i; }
+constexpr int64_t rpdf_row(int64_t i, int64_t nc) noexcept { return nc + i; }
+constexpr int64_t vapour_split_row(int64_t i, int64_t nc) noexcept { return 2 * nc + 2 * i - 1; }
+constexpr int64_t liquid_split_row(int64_t i, int64_t nc) noexcept { return 2 * nc + 2 * i; }
+constexpr int64_t single_row(Row kind, int64_t nc) noexcept {
+  return 4 * nc + 1 + (static_cast<int>(kind) - static_cast<int>(Row::phase_balance));
+}
+
+static_assert(row_kind(kvalue_row(2), 3).kind == Row::kvalue &&
+              row_kind(rpdf_row(2, 3), 3).kind == Row::rpdf &&
+              row_kind(vapour_split_row(2, 3), 3).kind == Row::vapour_split &&
+              row_kind(liquid_split_row(2, 3), 3).kind == Row::liquid_split &&
+              row_kind(liquid_split_row(2, 3), 3).member == 2 &&
+              row_kind(single_row(Row::phase_balance, 3), 3).kind == Row::phase_balance &&
+              row_kind(single_row(Row::energy, 3), 3).kind == Row::energy &&
+              single_row(Row::energy, 3) == equations(3));
 
 // Host positions the sparsity pattern needs besides the layout.
 struct Feed {
@@ -180,6 +196,19 @@ void for_each_nonzero(const Layout& L, const Feed& feed, F&& f) {
   ++row;  // ENERBAL
   for (int64_t j = 1; j <= n; ++j) f(row, fi(j));
   f(row, feed.hf), f(row, L.q), f(row, L.hv), f(row, L.hl);
+}
+
+// Position (1-based, relative to the block's first non-zero) of the first
+// entry of relative row r in the order of for_each_nonzero. The Jacobian's
+// value writes follow that order row by row; builds with assertions check
+// every row's first value against this (two_phase_flash/jacobian.cpp).
+inline int64_t first_entry_of_row(const Layout& L, int64_t r) {
+  int64_t k = 0, first = 0;
+  for_each_nonzero(L, Feed{1, 1, 1}, [&](int64_t row, int64_t) {
+    ++k;
+    if (row == r && first == 0) first = k;
+  });
+  return first;
 }
 
 }  // namespace qev::two_phase

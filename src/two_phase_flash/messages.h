@@ -13,8 +13,7 @@ enum class Service { kvalues, vapour_enthalpy, liquid_enthalpy };
 
 // Reports a failure of `service` at (t, p) for the routine named by the
 // identifier words "QEV_" and `second`, when the host's check agrees.
-inline void report(const char* second, Service service, int64_t diag,
-                   double t, double p) noexcept {
+inline void report(const char* second, Service service, int64_t diag, double t, double p) noexcept {
   struct Text {
     const char *line1, *ending, *line3;
   };
@@ -29,8 +28,7 @@ inline void report(const char* second, Service service, int64_t diag,
   const Text& m = kTexts[static_cast<int>(service)];
   host::RoutineId id{};
   for (int i = 0; i < 4; ++i) id.first[i] = "QEV_"[i], id.second[i] = second[i];
-  host::report_conditions(id, host::property_group(diag), m.line1, t, p, m.ending,
-                          m.line3);
+  host::report_conditions(id, host::property_group(diag), m.line1, t, p, m.ending, m.line3);
 }
 
 }  // namespace qev::two_phase

@@ -71,24 +71,23 @@ class Name {
 };
 
 const char* variable_piece(Var v) noexcept {
-  static constexpr const char* kPieces[] = {"TFLS", "VFRC", "DUTY",   "FVAP", "FLIQ",
+  static constexpr const char* kPieces[] = {"TFLS", "VFRC", "DUTY",   "FVAP",   "FLIQ",
                                             "FVAP", "FLIQ", "ENFLOV", "ENFLOL", "PHI",
                                             "KVAL", "RPDF", "UBND",   "LBND"};
   return kPieces[static_cast<int>(v)];
 }
 
 const char* equation_piece(Row r) noexcept {
-  static constexpr const char* kPieces[] = {"KVALRES", "RPDFRES", "VPHSEQL", "LPHSEQL",
-                                            "PHSMBAL", "TOTMBAL", "PHIFRES", "COMPRES",
-                                            "UPRES",   "LORES",   "VAPENFL", "LIQENFL",
-                                            "ENERBAL"};
+  static constexpr const char* kPieces[] = {"KVALRES", "RPDFRES", "VPHSEQL", "LPHSEQL", "PHSMBAL",
+                                            "TOTMBAL", "PHIFRES", "COMPRES", "UPRES",   "LORES",
+                                            "VAPENFL", "LIQENFL", "ENERBAL"};
   return kPieces[static_cast<int>(r)];
 }
 
 }  // namespace
 
-void xnam(const int64_t* nc, const int64_t* nw, char* label, const int64_t* ids,
-          const Indices& idx, int64_t* lv, int64_t* names) noexcept {
+void xnam(const int64_t* nc, const int64_t* nw, char* label, const int64_t* ids, const Indices& idx,
+          int64_t* lv, int64_t* names) noexcept {
   make_prefix(label);
   const Layout L = layout(*nc, idx, *lv);
   // Records at the variables' positions: for the internal locals these are
@@ -101,8 +100,8 @@ void xnam(const int64_t* nc, const int64_t* nw, char* label, const int64_t* ids,
   });
 }
 
-void rnam(const int64_t* nc, const int64_t* nw, char* label, const int64_t* ids,
-          int64_t* eq, int64_t* names) noexcept {
+void rnam(const int64_t* nc, const int64_t* nw, char* label, const int64_t* ids, int64_t* eq,
+          int64_t* names) noexcept {
   make_prefix(label);
   const int64_t n = *nc;
   for (int64_t r = 1; r <= equations(n); ++r) {
@@ -116,8 +115,7 @@ void rnam(const int64_t* nc, const int64_t* nw, char* label, const int64_t* ids,
 }
 
 void xpp(const int64_t* nc, const Indices& idx, int64_t* lv, int64_t* types) noexcept {
-  static constexpr int64_t kCodes[] = {22, 44, 13, 11, 11, 11, 11, 13, 13,
-                                       11, 44, 44, 44, 44};
+  static constexpr int64_t kCodes[] = {22, 44, 13, 11, 11, 11, 11, 13, 13, 11, 44, 44, 44, 44};
   const Layout L = layout(*nc, idx, *lv);
   *lv = for_each_local(L, idx, [&](int64_t pos, Var v, int64_t) {
     HOST_SET_VAR_TYPE(&types[pos - 1], &kCodes[static_cast<int>(v)]);

@@ -11,10 +11,9 @@ namespace {
 constexpr double kTiny = 1e-30;
 }  // namespace
 
-void res(const int64_t* nc, const int64_t* method, const int64_t* comps,
-         const int64_t* f1, const int64_t* hf, const int64_t* p,
-         const int64_t* diag, const Indices& idx, const double* xv,
-         int64_t* lv, int64_t* eq, double* ywork, double* xwork,
+void res(const int64_t* nc, const int64_t* method, const int64_t* comps, const int64_t* f1,
+         const int64_t* hf, const int64_t* p, const int64_t* diag, const Indices& idx,
+         const double* xv, int64_t* lv, int64_t* eq, double* ywork, double* xwork,
          double* residuals) noexcept {
   // Cells handed to the host services.
   static int64_t flag, ierr;
@@ -50,49 +49,48 @@ void res(const int64_t* nc, const int64_t* method, const int64_t* comps,
 
   // KVALRES: the host writes its K-values straight into the residual rows.
   flag = 1;
-  host::kvalues(tcell, pcell, xwork, ywork, nc, comps, method, diag, &flag,
-                r.at(e0 + 1), &unread, &ierr);
+  host::kvalues(tcell, pcell, xwork, ywork, nc, comps, method, diag, &flag, r.at(e0 + 1), &unread,
+                &ierr);
   if (ierr != 0) report("2FLR", Service::kvalues, *diag, *tcell, *pcell);
-  for (int64_t i = 1; i <= n; ++i) r(e0 + i) -= K(i);
+  auto row = [&](int64_t relative) -> double& { return r(e0 + relative); };
+  auto single = [&](Row kind) -> double& { return row(single_row(kind, n)); };
+  for (int64_t i = 1; i <= n; ++i) row(kvalue_row(i)) -= K(i);
 
-  for (int64_t i = 1; i <= n; ++i) {  // RPDFRES
-    r(e0 + n + i) = 1.0 - R(i) * (vf * K(i) + (1.0 - vf));
+  for (int64_t i = 1; i <= n; ++i) {
+    row(rpdf_row(i, n)) = 1.0 - R(i) * (vf * K(i) + (1.0 - vf));
+    row(vapour_split_row(i, n)) = x(L.v1 + i - 1) - vf * K(i) * R(i) * F(i);
+    row(liquid_split_row(i, n)) = x(L.l1 + i - 1) - (1.0 - vf) * R(i) * F(i);
   }
-  for (int64_t i = 1; i <= n; ++i) {  // VPHSEQL, LPHSEQL
-    r(e0 + 2 * n + 2 * i - 1) = x(L.v1 + i - 1) - vf * K(i) * R(i) * F(i);
-    r(e0 + 2 * n + 2 * i) = x(L.l1 + i - 1) - (1.0 - vf) * R(i) * F(i);
-  }
-  const int64_t s = e0 + 4 * n;  // the single rows follow
   const double v = x(L.v), l = x(L.l), phi = x(L.phi), u = x(L.u), w = x(L.w);
-  r(s + 1) = v - vf * (v + l);
-  r(s + 2) = v + l - sf;
+  single(Row::phase_balance) = v - vf * (v + l);
+  single(Row::total_balance) = v + l - sf;
   double rr = 0.0;
   for (int64_t i = 1; i <= n; ++i) rr += (K(i) * R(i) - R(i)) * F(i);
-  r(s + 3) = phi - rr;
-  r(s + 4) = phi - u + w;
-  r(s + 5) = u * (1.0 - vf);
-  r(s + 6) = w * vf;
+  single(Row::phi) = phi - rr;
+  single(Row::split) = phi - u + w;
+  single(Row::upper) = u * (1.0 - vf);
+  single(Row::lower) = w * vf;
 
   double sv = 0.0, sl = 0.0;
   for (int64_t i = 1; i <= n; ++i) sv += x(L.v1 + i - 1);
   if (sv > kTiny) {
     for (int64_t i = 1; i <= n; ++i) y_out(i) = x(L.v1 + i - 1) / sv;
   }
-  host::enthalpy(host::Phase::vapour, tcell, pcell, ywork, nc, comps, method,
-                 diag, &flag, &h_vap, &unread, &ierr);
+  host::enthalpy(host::Phase::vapour, tcell, pcell, ywork, nc, comps, method, diag, &flag, &h_vap,
+                 &unread, &ierr);
   if (ierr != 0) report("2FLR", Service::vapour_enthalpy, *diag, *tcell, *pcell);
-  r(s + 7) = sv * h_vap - x(L.hv);
+  single(Row::vapour_enthalpy_flow) = sv * h_vap - x(L.hv);
 
   for (int64_t i = 1; i <= n; ++i) sl += x(L.l1 + i - 1);
   if (sl > kTiny) {
     for (int64_t i = 1; i <= n; ++i) x_out(i) = x(L.l1 + i - 1) / sl;
   }
-  host::enthalpy(host::Phase::liquid, tcell, pcell, xwork, nc, comps, method,
-                 diag, &flag, &h_liq, &unread, &ierr);
+  host::enthalpy(host::Phase::liquid, tcell, pcell, xwork, nc, comps, method, diag, &flag, &h_liq,
+                 &unread, &ierr);
   if (ierr != 0) report("2FLR", Service::liquid_enthalpy, *diag, *tcell, *pcell);
-  r(s + 8) = sl * h_liq - x(L.hl);
+  single(Row::liquid_enthalpy_flow) = sl * h_liq - x(L.hl);
 
-  r(s + 9) = x(L.hv) + x(L.hl) - sf * x(position(*hf)) - x(L.q);
+  single(Row::energy) = x(L.hv) + x(L.hl) - sf * x(position(*hf)) - x(L.q);
   *eq = e0 + equations(n);
 }
 

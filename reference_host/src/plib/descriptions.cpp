@@ -47,17 +47,14 @@ std::string_view entry(const char* table, int64_t width, int64_t k) {
 }  // namespace
 
 void PropertyLibrary::flash_map(
-    const int64_t* n_, const int64_t*, const int64_t* water_option,
-    const int64_t* extra_option, const int64_t*, const int64_t*,
-    const char* component_names, const char* units, const char* quantities6,
-    const char*, const char* prod_label, const char* liq_label,
-    const char* vap_label, const char*, char*, char* per_variable,
-    char* var_descriptions, char* items30, char* eq_descriptions,
-    const int64_t* const* lib_vars, int64_t component_names_len,
-    int64_t units_len, int64_t quantities6_len, int64_t, int64_t prod_len,
-    int64_t liq_len, int64_t vap_len, int64_t, int64_t,
-    int64_t per_variable_len, int64_t var_descriptions_len,
-    int64_t items30_len, int64_t eq_descriptions_len) {
+    const int64_t* n_, const int64_t*, const int64_t* water_option, const int64_t* extra_option,
+    const int64_t*, const int64_t*, const char* component_names, const char* units,
+    const char* quantities6, const char*, const char* prod_label, const char* liq_label,
+    const char* vap_label, const char*, char*, char* per_variable, char* var_descriptions,
+    char* items30, char* eq_descriptions, const int64_t* const* lib_vars,
+    int64_t component_names_len, int64_t units_len, int64_t quantities6_len, int64_t,
+    int64_t prod_len, int64_t liq_len, int64_t vap_len, int64_t, int64_t, int64_t per_variable_len,
+    int64_t var_descriptions_len, int64_t items30_len, int64_t eq_descriptions_len) {
   const int64_t n = *n_;
   const PlibSizes sizes = plib_sizes(n);
   const int64_t dw = var_descriptions_len > 0 ? var_descriptions_len : kWidth;
@@ -74,15 +71,13 @@ void PropertyLibrary::flash_map(
   // Component text i in lower case (the first 8 characters of its entry).
   char comp_buf[8];
   auto component = [&](int64_t i) {
-    const std::string_view c =
-        trimmed(component_names + (i - 1) * cw, std::min<int64_t>(cw, 8));
+    const std::string_view c = trimmed(component_names + (i - 1) * cw, std::min<int64_t>(cw, 8));
     for (size_t k = 0; k < c.size(); ++k)
       comp_buf[k] = static_cast<char>(std::tolower(static_cast<unsigned char>(c[k])));
     return std::string_view(comp_buf, c.size());
   };
-  const std::string_view moles = quantity(1), temperature = quantity(2),
-                         pressure = quantity(3), enthalpy = quantity(4),
-                         volume = quantity(5), fug = quantity(6);
+  const std::string_view moles = quantity(1), temperature = quantity(2), pressure = quantity(3),
+                         enthalpy = quantity(4), volume = quantity(5), fug = quantity(6);
 
   // ---- variables, at the library numbers the caller gives -------------
   std::memset(var_descriptions, ' ', static_cast<size_t>(sizes.variables * dw));
@@ -106,10 +101,10 @@ void PropertyLibrary::flash_map(
     int64_t total, t, p, h, v, comp, sum, group;
   };
   const PhaseNumbers phases[2] = {
-      {vap, 'v', number(3), number(4), number(5), number(6), number(7),
-       number(8), number(9), number(10)},
-      {liq, 'l', number(11), number(12), number(13), number(14), number(15),
-       number(16), number(17), number(18)},
+      {vap, 'v', number(3), number(4), number(5), number(6), number(7), number(8), number(9),
+       number(10)},
+      {liq, 'l', number(11), number(12), number(13), number(14), number(15), number(16), number(17),
+       number(18)},
   };
   for (const PhaseNumbers& ph : phases) {
     var(ph.total, Text() << ph.label << moles, unit(1), ph.letter);
@@ -118,10 +113,9 @@ void PropertyLibrary::flash_map(
     var(ph.h, Text() << ph.label << enthalpy, unit(4), ph.letter);
     var(ph.v, Text() << ph.label << volume, unit(5), ph.letter);
     for (int64_t i = 1; i <= n; ++i) {
-      var(ph.comp + i - 1, Text() << ph.label << "mole frac" << component(i),
-          unit(6), ph.letter);
-      var(ph.group + i - 1, Text() << ph.label << fug << "coef" << component(i),
-          unit(7), ph.letter);
+      var(ph.comp + i - 1, Text() << ph.label << "mole frac" << component(i), unit(6), ph.letter);
+      var(ph.group + i - 1, Text() << ph.label << fug << "coef" << component(i), unit(7),
+          ph.letter);
     }
     var(ph.sum, Text() << ph.label << "mole frac sum", unit(6), ph.letter);
   }
@@ -142,19 +136,16 @@ void PropertyLibrary::flash_map(
     eq(Text() << label << volume);
   };
   auto fugacity_rows = [&](std::string_view label) {
-    for (int64_t i = 1; i <= n; ++i)
-      eq(Text() << label << fug << "coef" << component(i));
+    for (int64_t i = 1; i <= n; ++i) eq(Text() << label << fug << "coef" << component(i));
   };
   eq(Text() << vap << moles);
   state_rows(vap);
-  for (int64_t i = 1; i <= n; ++i)
-    eq(Text() << prod << "mole frac" << component(i));
+  for (int64_t i = 1; i <= n; ++i) eq(Text() << prod << "mole frac" << component(i));
   eq(Text() << vap << "mole frac sum");
   fugacity_rows(vap);
   eq(Text() << liq << moles);
   state_rows(liq);
-  for (int64_t i = 1; i <= n; ++i)
-    eq(Text() << vap << liq << "equil" << component(i));
+  for (int64_t i = 1; i <= n; ++i) eq(Text() << vap << liq << "equil" << component(i));
   eq(Text() << liq << "mole frac sum");
   fugacity_rows(liq);
   eq(Text() << vap << liq << "sum closure");

@@ -6,8 +6,8 @@
 
 namespace refhost::plib_detail {
 
-bool evaluate(Phase ph, double t, double p, const double* c, int64_t n,
-              const int64_t* comps, int64_t selector, PhaseResult* out) {
+bool evaluate(Phase ph, double t, double p, const double* c, int64_t n, const int64_t* comps,
+              int64_t selector, PhaseResult* out) {
   out->n = n;
   if (n < 0 || n > kMaxN) return false;
   static thermo::PhaseEvaluation e;  // large: kept out of the stack

@@ -57,9 +57,7 @@ struct PhaseView {
   const double* dphi = nullptr;  // n consecutive blocks
 };
 
-PhaseView view_of(const PhaseResult& r) {
-  return {r.h, r.v, r.phi, r.dh(), r.dv(), r.dphi(0)};
-}
+PhaseView view_of(const PhaseResult& r) { return {r.h, r.v, r.phi, r.dh(), r.dv(), r.dphi(0)}; }
 
 // Own-state results of the residual and Jacobian routines (large: static).
 PhaseResult& own(Phase ph) {
@@ -74,26 +72,23 @@ struct Cells {
   const double *z, *y, *gV, *x, *gL;
 };
 
-Cells read_cells(int64_t n, const double* c_f, const double* c_t,
-                 const double* c_p, const double* c_hp, const double* c_vp,
-                 const double* c_z, const double* c_vf, const double* c_vtot,
-                 const double* c_vt, const double* c_vpr, const double* c_vh,
-                 const double* c_vv, const double* c_y, const double* c_vs,
-                 const double* c_vg, const double* c_ltot, const double* c_lt,
-                 const double* c_lpr, const double* c_lh, const double* c_lv,
-                 const double* c_x, const double* c_ls, const double* c_lg) {
-  return {n,      *c_f,  *c_t,   *c_p,   *c_hp, *c_vp, *c_vf, *c_vtot,
-          *c_vt,  *c_vpr, *c_vh, *c_vv,  *c_vs, *c_ltot, *c_lt, *c_lpr,
-          *c_lh,  *c_lv, *c_ls,  c_z,    c_y,   c_vg,  c_x,   c_lg};
+Cells read_cells(int64_t n, const double* c_f, const double* c_t, const double* c_p,
+                 const double* c_hp, const double* c_vp, const double* c_z, const double* c_vf,
+                 const double* c_vtot, const double* c_vt, const double* c_vpr, const double* c_vh,
+                 const double* c_vv, const double* c_y, const double* c_vs, const double* c_vg,
+                 const double* c_ltot, const double* c_lt, const double* c_lpr, const double* c_lh,
+                 const double* c_lv, const double* c_x, const double* c_ls, const double* c_lg) {
+  return {n,     *c_f,    *c_t,  *c_p,   *c_hp, *c_vp, *c_vf, *c_vtot, *c_vt, *c_vpr, *c_vh, *c_vv,
+          *c_vs, *c_ltot, *c_lt, *c_lpr, *c_lh, *c_lv, *c_ls, c_z,     c_y,   c_vg,   c_x,   c_lg};
 }
 
-#define PLIB_CELL_ARGS                                                      \
-  c_f, c_t, c_p, c_hp, c_vp, c_z, c_vf, c_vtot, c_vt, c_vpr, c_vh, c_vv, c_y, \
-      c_vs, c_vg, c_ltot, c_lt, c_lpr, c_lh, c_lv, c_x, c_ls, c_lg
+#define PLIB_CELL_ARGS                                                                            \
+  c_f, c_t, c_p, c_hp, c_vp, c_z, c_vf, c_vtot, c_vt, c_vpr, c_vh, c_vv, c_y, c_vs, c_vg, c_ltot, \
+      c_lt, c_lpr, c_lh, c_lv, c_x, c_ls, c_lg
 
 // Writes the two phases' values (and blocks) in the caller's layout.
-void publish(const PhaseResult& liq, const PhaseResult& vap, int64_t n,
-             double* a, double* b, double* gl, double* gv, double* work2) {
+void publish(const PhaseResult& liq, const PhaseResult& vap, int64_t n, double* a, double* b,
+             double* gl, double* gv, double* work2) {
   a[1] = liq.v;
   a[2] = liq.h;
   b[1] = vap.v;
@@ -116,9 +111,9 @@ void publish(const PhaseResult& liq, const PhaseResult& vap, int64_t n,
 }
 
 // Properties of both phases at (t, p, x, y) into the caller's arrays.
-void thermo_at(int64_t n, const int64_t* comps, const double* x,
-               const double* y, double t, double p, double* a, double* b,
-               double* gl, double* gv, double* work2, int64_t* ierr) {
+void thermo_at(int64_t n, const int64_t* comps, const double* x, const double* y, double t,
+               double p, double* a, double* b, double* gl, double* gv, double* work2,
+               int64_t* ierr) {
   if (n < 0 || n > kMaxN) {
     a[1] = a[2] = b[1] = b[2] = 0.0;
     for (int64_t i = 0; i < n; ++i) gl[i] = gv[i] = 1.0;
@@ -139,26 +134,21 @@ void thermo_at(int64_t n, const int64_t* comps, const double* x,
 void PropertyLibrary::begin(const int64_t*, const int64_t*) { components().n = -1; }
 void PropertyLibrary::end() { components().n = -1; }
 
-void PropertyLibrary::thermo(const int64_t*, const int64_t*, const int64_t* n,
-                             const int64_t* comps, const double* x,
-                             const double* y, const double* t, const double* p,
-                             double* a, double* b, double* gl, double* gv,
-                             double*, double*, int64_t* ierr) {
+void PropertyLibrary::thermo(const int64_t*, const int64_t*, const int64_t* n, const int64_t* comps,
+                             const double* x, const double* y, const double* t, const double* p,
+                             double* a, double* b, double* gl, double* gv, double*, double*,
+                             int64_t* ierr) {
   thermo_at(*n, comps, x, y, *t, *p, a, b, gl, gv, nullptr, ierr);
 }
 
-void PropertyLibrary::thermo_derivs(const int64_t*, const int64_t*,
-                                    const int64_t* n, const int64_t* comps,
-                                    const double* x, const double* y,
-                                    const double* t, const double* p,
-                                    double* a, double* b, double* gl,
-                                    double* gv, double*, double* work2,
-                                    int64_t* ierr) {
+void PropertyLibrary::thermo_derivs(const int64_t*, const int64_t*, const int64_t* n,
+                                    const int64_t* comps, const double* x, const double* y,
+                                    const double* t, const double* p, double* a, double* b,
+                                    double* gl, double* gv, double*, double* work2, int64_t* ierr) {
   const bool fits = *n >= 0 && *n <= kMaxN;
   thermo_at(*n, comps, x, y, *t, *p, a, b, gl, gv, fits ? work2 : nullptr, ierr);
   if (!fits) std::fill(work2, work2 + (2 * *n + 4) * (*n + 2), 0.0);
 }
-
 
 namespace {
 
@@ -175,25 +165,21 @@ PhaseView phase_view(Phase ph, const Cells& s, const PhaseView& passed, bool* ok
     return passed;
   }
   PhaseResult& r = own(ph);
-  if (!plib_detail::evaluate(ph, t, p, vap ? s.y : s.x, s.n, c.numbers, method(), &r))
-    *ok = false;
+  if (!plib_detail::evaluate(ph, t, p, vap ? s.y : s.x, s.n, c.numbers, method(), &r)) *ok = false;
   return view_of(r);
 }
 
 }  // namespace
 
-void PropertyLibrary::flash(const int64_t* n_, const int64_t*, const int64_t*,
-                            const int64_t*, const int64_t* row_h,
-                            const int64_t* row_v, int64_t* eq_counter,
-                            const int64_t*, const int64_t*, double* residuals,
-                            PLIB_VALUE_CELLS, const double* a2,
-                            const double* b2, const double* a3,
-                            const double* b3, const double* gl,
-                            const double* gv, double*, double*, double*,
-                            const int64_t*, const int64_t*, double*,
-                            const int64_t*, const int64_t*, int64_t* ierr) {
-  (void)c_w1, (void)c_w2, (void)c_w3, (void)c_w4, (void)c_w5, (void)c_w6,
-      (void)c_w7, (void)c_w8, (void)c_w9;
+void PropertyLibrary::flash(const int64_t* n_, const int64_t*, const int64_t*, const int64_t*,
+                            const int64_t* row_h, const int64_t* row_v, int64_t* eq_counter,
+                            const int64_t*, const int64_t*, double* residuals, PLIB_VALUE_CELLS,
+                            const double* a2, const double* b2, const double* a3, const double* b3,
+                            const double* gl, const double* gv, double*, double*, double*,
+                            const int64_t*, const int64_t*, double*, const int64_t*, const int64_t*,
+                            int64_t* ierr) {
+  (void)c_w1, (void)c_w2, (void)c_w3, (void)c_w4, (void)c_w5, (void)c_w6, (void)c_w7, (void)c_w8,
+      (void)c_w9;
   const int64_t n = *n_;
   const int64_t neq = plib_sizes(n).equations;
   double* r = residuals + (*eq_counter - 1);  // r[0] is row V + 1
@@ -243,19 +229,16 @@ void PropertyLibrary::flash(const int64_t* n_, const int64_t*, const int64_t*,
 }
 
 void PropertyLibrary::flash_jac(
-    const int64_t* n_, const int64_t*, const int64_t*, const int64_t*,
-    const int64_t*, const int64_t* pos_h, const int64_t*, const int64_t* pos_v,
-    int64_t* eq_counter, const int64_t*, const int64_t*, const int64_t*,
-    double* values, const int64_t*, int64_t* nz_counter, PLIB_VALUE_CELLS,
-    const double* a2, const double* d_a2, const double* b2,
-    const double* d_b2, const double* a3, const double* d_a3,
-    const double* b3, const double* d_b3, const double* gl,
-    const double* d_gl, const double* gv, const double* d_gv, const double*,
-    const double*, const double*, const double*, const double*,
-    const double*, const int64_t*, const int64_t*, const double*,
-    const double*, const int64_t*, int64_t* ierr) {
-  (void)c_w1, (void)c_w2, (void)c_w3, (void)c_w4, (void)c_w5, (void)c_w6,
-      (void)c_w7, (void)c_w8, (void)c_w9;
+    const int64_t* n_, const int64_t*, const int64_t*, const int64_t*, const int64_t*,
+    const int64_t* pos_h, const int64_t*, const int64_t* pos_v, int64_t* eq_counter, const int64_t*,
+    const int64_t*, const int64_t*, double* values, const int64_t*, int64_t* nz_counter,
+    PLIB_VALUE_CELLS, const double* a2, const double* d_a2, const double* b2, const double* d_b2,
+    const double* a3, const double* d_a3, const double* b3, const double* d_b3, const double* gl,
+    const double* d_gl, const double* gv, const double* d_gv, const double*, const double*,
+    const double*, const double*, const double*, const double*, const int64_t*, const int64_t*,
+    const double*, const double*, const int64_t*, int64_t* ierr) {
+  (void)c_w1, (void)c_w2, (void)c_w3, (void)c_w4, (void)c_w5, (void)c_w6, (void)c_w7, (void)c_w8,
+      (void)c_w9;
   const int64_t n = *n_;
   const PlibSizes sizes = plib_sizes(n);
   const int64_t own_nz = sizes.nonzeros - 8;
@@ -273,10 +256,8 @@ void PropertyLibrary::flash_jac(
   }
   const Cells s = read_cells(n, PLIB_CELL_ARGS);
   bool ok = true;
-  const PhaseView vap =
-      phase_view(Phase::vapour, s, {*b3, *b2, gv, d_b3, d_b2, d_gv}, &ok);
-  const PhaseView liq =
-      phase_view(Phase::liquid, s, {*a3, *a2, gl, d_a3, d_a2, d_gl}, &ok);
+  const PhaseView vap = phase_view(Phase::vapour, s, {*b3, *b2, gv, d_b3, d_b2, d_gv}, &ok);
+  const PhaseView liq = phase_view(Phase::liquid, s, {*a3, *a2, gl, d_a3, d_a2, d_gl}, &ok);
   const double bt = beta(s.VF), dbt = dbeta(s.VF);
   const int64_t w = n + 2;
 
@@ -343,8 +324,8 @@ namespace {
 // 0 keeps its entry. Stops when no entry moves by more than 1e-13 of the
 // largest, after 50 rounds, or when an evaluation fails or gives a
 // non-finite entry (then w keeps its last finite values).
-void substitute(Phase incipient, double t, double p, const double* c, double* w,
-                int64_t n, const int64_t* comps) {
+void substitute(Phase incipient, double t, double p, const double* c, double* w, int64_t n,
+                const int64_t* comps) {
   const Phase present = incipient == Phase::vapour ? Phase::liquid : Phase::vapour;
   PhaseResult& pres = own(present);
   PhaseResult& inc = own(incipient);
@@ -379,15 +360,13 @@ void substitute(Phase incipient, double t, double p, const double* c, double* w,
 // rows H and V, so every row but the equilibria, the balances and the liquid
 // sum row (exact for a converged flash of the same model) holds.
 void PropertyLibrary::phase_init(
-    const int64_t*, const int64_t*, const int64_t* n_, const int64_t* comps,
-    const int64_t*, const int64_t*, const int64_t*, void*, void*, void*,
-    double* c_f, double* c_t, double* c_p, double* c_hp, double* c_vp,
-    double* c_z, double* c_vf, double*, double* c_vtot, double* c_vt,
-    double* c_vpr, double* c_vh, double* c_vv, double* c_y, double* c_vs,
-    double* c_vg, double* c_ltot, double* c_lt, double* c_lpr, double* c_lh,
-    double* c_lv, double* c_x, double* c_ls, double* c_lg, double*, double*,
-    double*, double*, double*, double*, double*, double*, double*, double*,
-    void*, const double*, double* a, double* b, double* gl, double* gv,
+    const int64_t*, const int64_t*, const int64_t* n_, const int64_t* comps, const int64_t*,
+    const int64_t*, const int64_t*, void*, void*, void*, double* c_f, double* c_t, double* c_p,
+    double* c_hp, double* c_vp, double* c_z, double* c_vf, double*, double* c_vtot, double* c_vt,
+    double* c_vpr, double* c_vh, double* c_vv, double* c_y, double* c_vs, double* c_vg,
+    double* c_ltot, double* c_lt, double* c_lpr, double* c_lh, double* c_lv, double* c_x,
+    double* c_ls, double* c_lg, double*, double*, double*, double*, double*, double*, double*,
+    double*, double*, double*, void*, const double*, double* a, double* b, double* gl, double* gv,
     double*, double*, void*, const int64_t*, const int64_t*, int64_t* ierr) {
   const int64_t n = *n_;
   if (n < 0 || n > kMaxN) {

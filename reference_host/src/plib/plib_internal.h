@@ -40,7 +40,7 @@ struct PhaseResult {
 // derivatives are by the raw entries, the normalisation included. False when
 // the thermodynamics could not evaluate the state (values are still finite
 // best efforts) or n exceeds kMaxN (then nothing is evaluated).
-bool evaluate(Phase ph, double t, double p, const double* c, int64_t n,
-              const int64_t* comps, int64_t selector, PhaseResult* out);
+bool evaluate(Phase ph, double t, double p, const double* c, int64_t n, const int64_t* comps,
+              int64_t selector, PhaseResult* out);
 
 }  // namespace refhost::plib_detail

@@ -16,8 +16,8 @@ using plib_detail::trimmed;
 // index is written and the error flag left as it was, so a caller that clears
 // the flag once and looks it up several times sees any failure among them;
 // an unknown text sets the flag to 1 and leaves the index alone.
-void PropertyLibrary::unit_index(const char* unit, int64_t* index,
-                                 int64_t* ierr, int64_t unit_len) {
+void PropertyLibrary::unit_index(const char* unit, int64_t* index, int64_t* ierr,
+                                 int64_t unit_len) {
   struct Known {
     std::string_view text;
     int64_t index;
@@ -45,23 +45,18 @@ void PropertyLibrary::unit_index(const char* unit, int64_t* index,
 
 // One vapour-liquid configuration: the counts depend on n only, and the two
 // product-row flags (or rows) are left as given.
-void PropertyLibrary::flash_sizes(const int64_t*, const int64_t*,
-                                  const int64_t*, const int64_t*,
-                                  const int64_t*, const int64_t*,
-                                  const int64_t* n, const int64_t*, int64_t*,
-                                  int64_t*, int64_t* nvar, int64_t* neq,
-                                  int64_t* nnz) {
+void PropertyLibrary::flash_sizes(const int64_t*, const int64_t*, const int64_t*, const int64_t*,
+                                  const int64_t*, const int64_t*, const int64_t* n, const int64_t*,
+                                  int64_t*, int64_t*, int64_t* nvar, int64_t* neq, int64_t* nnz) {
   const PlibSizes s = plib_sizes(*n);
   *nvar = s.variables;
   *neq = s.equations;
   *nnz = s.nonzeros;
 }
 
-void PropertyLibrary::next_nonzero(const int64_t*, const int64_t*,
-                                   const int64_t*, const int64_t*,
-                                   const int64_t* row, int64_t* counter,
-                                   int64_t* rows, int64_t* cols,
-                                   const int64_t* column) {
+void PropertyLibrary::next_nonzero(const int64_t*, const int64_t*, const int64_t*, const int64_t*,
+                                   const int64_t* row, int64_t* counter, int64_t* rows,
+                                   int64_t* cols, const int64_t* column) {
   *counter += 1;
   rows[*counter - 1] = *row;
   cols[*counter - 1] = *column;
@@ -99,26 +94,21 @@ struct PhaseColumns {
 }  // namespace
 
 void PropertyLibrary::flash_pattern(
-    const int64_t* n_, const int64_t*, const int64_t*, const int64_t*,
-    const int64_t*, const int64_t*, const int64_t*, const int64_t*,
-    const int64_t* row_h, const int64_t* row_v, int64_t* eq_counter,
-    int64_t* nz_counter, int64_t* cols, int64_t* rows, const int64_t* pos_f,
-    const int64_t* pos_t, const int64_t* pos_p, const int64_t* pos_hp,
-    const int64_t* pos_vp, const int64_t* pos_z, const int64_t* pos_vf,
-    const int64_t*, const int64_t* pos_v, const int64_t* pos_vt,
-    const int64_t* pos_vpr, const int64_t* pos_vh, const int64_t* pos_vv,
-    const int64_t* pos_y, const int64_t* pos_vs, const int64_t* pos_vg,
-    const int64_t* pos_l, const int64_t* pos_lt, const int64_t* pos_lpr,
-    const int64_t* pos_lh, const int64_t* pos_lv, const int64_t* pos_x,
-    const int64_t* pos_ls, const int64_t* pos_lg, const int64_t*,
-    const int64_t*, const int64_t*, const int64_t*, const int64_t*,
-    const int64_t*, const int64_t*, const int64_t*, const int64_t*) {
+    const int64_t* n_, const int64_t*, const int64_t*, const int64_t*, const int64_t*,
+    const int64_t*, const int64_t*, const int64_t*, const int64_t* row_h, const int64_t* row_v,
+    int64_t* eq_counter, int64_t* nz_counter, int64_t* cols, int64_t* rows, const int64_t* pos_f,
+    const int64_t* pos_t, const int64_t* pos_p, const int64_t* pos_hp, const int64_t* pos_vp,
+    const int64_t* pos_z, const int64_t* pos_vf, const int64_t*, const int64_t* pos_v,
+    const int64_t* pos_vt, const int64_t* pos_vpr, const int64_t* pos_vh, const int64_t* pos_vv,
+    const int64_t* pos_y, const int64_t* pos_vs, const int64_t* pos_vg, const int64_t* pos_l,
+    const int64_t* pos_lt, const int64_t* pos_lpr, const int64_t* pos_lh, const int64_t* pos_lv,
+    const int64_t* pos_x, const int64_t* pos_ls, const int64_t* pos_lg, const int64_t*,
+    const int64_t*, const int64_t*, const int64_t*, const int64_t*, const int64_t*, const int64_t*,
+    const int64_t*, const int64_t*) {
   const int64_t n = *n_;
   const int64_t F = *pos_f, T = *pos_t, P = *pos_p, VF = *pos_vf, z = *pos_z;
-  const PhaseColumns vap{*pos_v,  *pos_vt, *pos_vpr, *pos_vh,
-                         *pos_vv, *pos_y,  *pos_vs,  *pos_vg};
-  const PhaseColumns liq{*pos_l,  *pos_lt, *pos_lpr, *pos_lh,
-                         *pos_lv, *pos_x,  *pos_ls,  *pos_lg};
+  const PhaseColumns vap{*pos_v, *pos_vt, *pos_vpr, *pos_vh, *pos_vv, *pos_y, *pos_vs, *pos_vg};
+  const PhaseColumns liq{*pos_l, *pos_lt, *pos_lpr, *pos_lh, *pos_lv, *pos_x, *pos_ls, *pos_lg};
   RowWriter put(nz_counter, rows, cols);
 
   put.row(*row_h);
@@ -169,8 +159,7 @@ void PropertyLibrary::flash_pattern(
 
 // ---- texts ----------------------------------------------------------------
 
-void PropertyLibrary::upper(char* result, const char* text, int64_t result_len,
-                            int64_t text_len) {
+void PropertyLibrary::upper(char* result, const char* text, int64_t result_len, int64_t text_len) {
   const int64_t m = std::min(result_len, text_len);
   for (int64_t i = 0; i < m; ++i)
     result[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[i])));

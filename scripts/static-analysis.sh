@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Static analysis of the library (src/) and the reference property-model
+# library (reference_host/src/plib/): clang-tidy with the checks of
+# .clang-tidy (every finding an error) and cppcheck (warnings, performance,
+# portability). Exits non-zero on any finding. Run by .ci/run.
+#   scripts/static-analysis.sh [BUILD_DIR]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+build=${1:-build-analysis}
+cmake -S . -B "$build" -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DQEV_BENCHMARKS=OFF >/dev/null
+# clang-tidy reads GCC's command lines; drop the one GCC-only option.
+sed -i 's/ -fvect-cost-model=dynamic//g' "$build/compile_commands.json"
+
+root=$(pwd)
+echo "static-analysis: clang-tidy"
+run-clang-tidy -p "$build" -quiet -j "${JOBS:-$(nproc)}" \
+  "$root/src/.*\\.cpp\$|$root/reference_host/src/plib/.*\\.cpp\$" >"$build/clang-tidy.log" 2>&1 || {
+  grep -E "(warning|error):" "$build/clang-tidy.log" | sort -u
+  echo "static-analysis: clang-tidy found the above (log: $build/clang-tidy.log)"
+  exit 1
+}
+
+echo "static-analysis: cppcheck"
+cppcheck --quiet --error-exitcode=1 --enable=warning,performance,portability --std=c++20 \
+  --inline-suppr -I include -I src -I reference_host/include -I reference_host/src \
+  src reference_host/src/plib
+echo "static-analysis: clean"
