@@ -142,9 +142,8 @@ void write_flowsheet_report(std::ostream& out, Flowsheet& fs, const SolveResult&
     out << " (" << std::max(1, k.passes) << " sequential passes before Newton)\n";
   }
   for (const DesignSpec& d : k.specifications)
-    out << "  specification " << (d.fix.stream.empty() ? d.fix.unit : d.fix.stream) << " " << d.fix.quantity
-        << (d.fix.component.empty() ? "" : " " + d.fix.component) << " = " << g(d.value) << ", "
-        << (d.free.stream.empty() ? d.free.unit : d.free.stream) << " " << d.free.quantity << " free\n";
+    out << "  specification " << specification_text(d.fix) << " = " << g(d.value) << ", "
+        << specification_text(d.free) << " free\n";
   for (const std::string& n : fs.notes) out << "  note          " << n << "\n";
   if (!fs.missing_families.empty()) {
     out << "  not attached  ";
