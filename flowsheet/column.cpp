@@ -805,7 +805,10 @@ void ColumnUnit::initialise(Flowsheet& fs) {
   // Every stage's feed from its neighbours' estimated products, then the
   // stage's flash block: adiabatic stages flash their feed at their duty
   // (so the block finds its own phase state), the condenser and reboiler at
-  // their temperatures.
+  // the vapour fraction of their estimated traffic (at their temperatures a
+  // flash of the estimated feed may leave one phase out, and a block that
+  // starts at a bound of its vapour fraction with a zero slack starts on a
+  // singular Jacobian).
   std::vector<double> hl(n), hv(n);
   for (size_t s = 0; s < n; ++s) {
     hl[s] = host.enthalpy(false, t[s], pressure[s], x[s]);
@@ -829,7 +832,7 @@ void ColumnUnit::initialise(Flowsheet& fs) {
       const double up = vo[s] + uv[s], down = lo[s] + ul[s];
       sys.value(st.vf) = up + down > 0 ? up / (up + down) : 0.5;
     }
-    st.flash->set_initialisation_code(fs.is_fixed(st.q) ? 1 : 2);
+    st.flash->set_initialisation_code(fs.is_fixed(st.q) ? 1 : 3);
   }
   auto flash_stage = [&](size_t s) {
     // (An adiabatic stage's duty and a total condenser's VF are put back

@@ -224,6 +224,20 @@ std::vector<NamedCase> example_columns() {
   two.specs = {spec("reflux_ratio", 0.5), spec("boilup_ratio", 0.5)};
   out.push_back({"two feeds, superheated vapour and subcooled liquid", two});
   out.push_back({"absorber, liquid alone below the gas inlet", absorber()});
+  ColumnCase splitter;  // the condenser's and reboiler's own flashes at
+                        // their temperatures would leave a phase out
+  splitter.ids = {"PROPANE", "IBUTANE", "NBUTANE"};
+  splitter.model = Model::peng_robinson;
+  splitter.flows = {0.4, 0.3, 0.3};
+  splitter.feed_t = 320;
+  splitter.feed_p = 1.8e6;
+  splitter.stages = 40;
+  splitter.feed_stage = 20;
+  splitter.condenser = Condenser::partial;
+  splitter.top_p = 1.6e6;
+  splitter.dp = 700;
+  splitter.specs = {spec("reboiler_duty", 3e7), spec("recovery", 0.95, "bottoms", "IBUTANE")};
+  out.push_back({"C3/C4 splitter, partial condenser, reboiler duty and recovery", splitter});
   return out;
 }
 
