@@ -53,6 +53,8 @@ std::string shape_key(const Case& c) {
   return k;
 }
 
+}  // namespace
+
 // Newton from a warm start in two stages. The property relations on the
 // flash products (the products' molar enthalpies among them) sit downstream
 // of the flash block in the single-flash flowsheet, but on a phase without
@@ -82,8 +84,6 @@ SolveResult solve_in_stages(Flowsheet& fs, double tolerance, int max_iterations)
   whole.iterations += first.iterations;
   return whole;
 }
-
-}  // namespace
 
 Continuation::Continuation(ModelLibrary& lib, std::vector<int64_t> comps) : lib_(lib), comps_(std::move(comps)) {}
 

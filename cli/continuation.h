@@ -102,6 +102,11 @@ class Continuation {
   int solves_ = 0, fresh_ = 0;
 };
 
+// Newton from a warm start: the flash and everything upstream first, the
+// property relations on the products set aside; then each property variable
+// settled on its relation, and the whole system.
+SolveResult solve_in_stages(Flowsheet& fs, double tolerance, int max_iterations);
+
 // Phase state of the answer in a built flowsheet.
 PhaseState phase_of(Flowsheet& fs);
 
