@@ -27,6 +27,7 @@
 #include "sweep.h"
 #include "batch.h"
 #include "continuation.h"
+#include "envelope.h"
 #include "tools.h"
 #include "verify.h"
 
@@ -357,6 +358,7 @@ int run_command(const Options& o) {
     if (o.command == "props") return run_props(o);
     if (o.command == "sweep") return run_sweep(o);
     if (o.command == "batch") return run_batch(o, run_command);
+    if (o.command == "envelope") return run_envelope(o);
     return solve_case(o);
   } catch (const InputError& e) {
     print_error("", e.what());
