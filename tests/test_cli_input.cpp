@@ -162,13 +162,18 @@ TEST(CliBadInput, KeysGivenTwiceAreRefusedByPath) {
     const char* text;
     const char* field;
   } cases[] = {
-      {R"({"components": ["METHANE"], "components": ["ETHANE"]})", "components: given twice"},
-      {R"({"feed": {"flows": [1], "T": 300, "T": 5000}})", "feed.T: given twice"},
-      {R"({"components": [{"id": "X", "tc": 300, "tc": 310}]})", "components[0].tc: given twice"},
-      {R"({"states": [{"T": 1}, {"P": 1, "phase": "liquid", "P": 2}]})", "states[1].P: given twice"},
+      {R"({"components": ["METHANE"], "components": ["ETHANE"]})", "twice.json: components: given twice"},
+      {R"({"feed": {"flows": [1], "T": 300, "T": 5000}})", "twice.json: feed.T: given twice"},
+      {R"({"components": [{"id": "X", "tc": 300, "tc": 310}]})", "twice.json: components[0].tc: given twice"},
+      {R"({"states": [{"T": 1}, {"P": 1, "phase": "liquid", "P": 2}]})", "twice.json: states[1].P: given twice"},
   };
-  for (const auto& c : cases)
-    expect_rejected(run_qev("solve " + write_file("twice.json", c.text).string()), c.field, c.text);
+  // The message names the file as every other refusal of its content does.
+  for (const char* command : {"solve", "props", "sweep", "envelope", "optimise"})
+    for (const auto& c : cases) {
+      const std::string vary = std::string(command) == "sweep" ? " --vary flash.T=250:260:2" : "";
+      expect_rejected(run_qev(std::string(command) + " " + write_file("twice.json", c.text).string() + vary),
+                      c.field, std::string(command) + " " + c.text);
+    }
   // The same key in different objects is no repetition.
   json ok = good_case();
   ok["feed"]["T"] = 250.0;
@@ -179,6 +184,8 @@ TEST(CliBadInput, PathsThatAreNoCaseFileAreBadInput) {
   // Not the model library's status (3): these are the user's input.
   expect_rejected(run_qev("solve " + qevtest::scratch_dir().string()), "is a directory", "directory");
   expect_rejected(run_qev("props /"), "is a directory", "root directory");
+  expect_rejected(run_qev("batch " + qevtest::scratch_dir().string()), "is a directory", "directory as a batch");
+  expect_rejected(run_qev("batch /dev/zero"), "longer than 16 MiB", "endless device as a batch");
   expect_rejected(run_qev("solve /dev/null"), "not valid JSON", "empty device");
   expect_rejected(run_qev("solve /dev/zero"), "longer than 16 MiB", "endless device");
   std::string huge_number = good_case().dump();
