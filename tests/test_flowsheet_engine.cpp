@@ -1,11 +1,13 @@
 // The flowsheet engine driven directly: a recycle's answer against plain
-// successive substitution with the reference host's flash engine, the
-// Newton method's globalisation at work from far starts, and the structure
+// successive substitution with the reference host's flash engine, design
+// specifications against a bisection with the same engine, the Newton
+// method's globalisation at work from far starts, and the structure
 // analysis naming what is over- and under-determined.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -126,24 +128,224 @@ TEST(FlowsheetNewton, PoorTearGuessesNeedTheStepBoundsAndTheLineSearch) {
     json c = example("drum-recycle.json");
     c["streams"] = {{{"name", "RECYCLE"}, {"guess", {{"flows", f.flows}, {"T", f.t}}}}};
     c["solver"] = {{"passes", 0}};
-    Built with = build(c, f.block);
-    const SolveResult r = solve(*with.fs, 1e-10, 50);
-    ASSERT_TRUE(r.converged) << f.what << ": " << r.message;
-    bool shortened = false;
-    for (const IterationRecord& h : r.history) shortened |= h.step > 0 && h.step < 1;
-    EXPECT_TRUE(shortened) << f.what << ": every step was a full one";
-    // The same answer as from the sequential passes.
     json near = example("drum-recycle.json");
     Built reference = build(near, f.block);
     ASSERT_TRUE(solve(*reference.fs, 1e-10, 50).converged);
-    const std::vector<double> a = flows(*with.fs, "GAS"), b = flows(*reference.fs, "GAS");
-    for (size_t i = 0; i < a.size(); ++i) EXPECT_NEAR(a[i], b[i], 1e-9) << f.what << " " << i;
+    // The careful steps alone, and with the flowsheet's watchdog.
+    for (const NewtonOptions& o : {NewtonOptions{}, NewtonOptions::for_flowsheets()}) {
+      const std::string what = std::string(f.what) + (o.watchdog ? " (watchdog)" : "");
+      Built with = build(c, f.block);
+      const SolveResult r = solve(*with.fs, 1e-10, 50, o);
+      ASSERT_TRUE(r.converged) << what << ": " << r.message;
+      bool shortened = false;
+      for (const IterationRecord& h : r.history) shortened |= h.step > 0 && h.step < 1;
+      EXPECT_TRUE(shortened) << what << ": every step was a full one";
+      // The same answer as from the sequential passes.
+      const std::vector<double> a = flows(*with.fs, "GAS"), b = flows(*reference.fs, "GAS");
+      for (size_t i = 0; i < a.size(); ++i) EXPECT_NEAR(a[i], b[i], 1e-9) << what << " " << i;
+    }
 
     Built without = build(c, f.block);
     NewtonOptions bare;
     bare.step_bounds = bare.line_search = false;
     const SolveResult plain = solve(*without.fs, 1e-10, 50, bare);
     EXPECT_FALSE(plain.converged) << f.what << ": converged without the globalisation in " << plain.iterations;
+  }
+}
+
+// Far starts a flowsheet meets: a design specification far from the base
+// case, a recycle of most of the liquid (its tear far from the answer after
+// the sequential passes), a freed valve pressure whose effect runs through
+// the whole train. The flowsheet's globalisation (step bounds that widen,
+// the line search, the watchdog's full steps) reaches a verified answer;
+// the plain Newton method, or the careful steps alone, do not where marked.
+struct Far {
+  const char* what;
+  const char* file;
+  FlashBlock block;
+  std::function<void(json&)> change;
+  bool plain_fails, careful_fails;
+};
+
+json fix_free(const json& fix, double value, const json& free) { return {{"fix", fix}, {"value", value}, {"free", free}}; }
+
+TEST(FlowsheetNewton, FarStartsReachAVerifiedAnswer) {
+  const json purity = {{"stream", "GAS"}, {"quantity", "mole_fraction"}, {"component", "METHANE"}};
+  const json lp_gas = {{"stream", "LP-GAS"}, {"quantity", "total_flow"}};
+  const Far cases[] = {
+      {"purity from a drum at 300 K", "drum-recycle.json", FlashBlock::two_phase,
+       [&](json& c) {
+         c["units"][2]["T"] = 300.0;
+         c["specifications"] = {fix_free(purity, 0.88, {{"unit", "DRUM"}, {"quantity", "T"}})};
+       },
+       true, false},
+      {"95 % of the liquid recycled", "drum-recycle.json", FlashBlock::two_phase,
+       [](json& c) { c["units"][3]["fractions"] = {0.95}; }, true, true},
+      {"90 % of the liquid recycled", "drum-recycle.json", FlashBlock::general,
+       [](json& c) { c["units"][3]["fractions"] = {0.9}; }, true, false},
+      {"valve pressure for the gas", "two-stage-train.json", FlashBlock::two_phase,
+       [&](json& c) { c["specifications"] = {fix_free(lp_gas, 0.1, {{"unit", "VALVE"}, {"quantity", "P"}})}; },
+       false, true},
+      {"valve pressure for the gas", "two-stage-train.json", FlashBlock::general,
+       [&](json& c) { c["specifications"] = {fix_free(lp_gas, 0.1, {{"unit", "VALVE"}, {"quantity", "P"}})}; },
+       false, true},
+  };
+  for (const Far& f : cases) {
+    const std::string what = std::string(f.what) + " (" + block_name(f.block) + ")";
+    json c = example(f.file);
+    f.change(c);
+    auto reaches = [&](const NewtonOptions& o, int* iterations = nullptr) {
+      Built b = build(c, f.block);
+      const SolveResult r = solve(*b.fs, 1e-10, 50, o);
+      if (iterations) *iterations = r.iterations;
+      return r.converged && b.fs->verify().empty();
+    };
+    int iterations = 0;
+    EXPECT_TRUE(reaches(NewtonOptions::for_flowsheets(), &iterations)) << what;
+    EXPECT_LT(iterations, 30) << what;
+    NewtonOptions plain;
+    plain.step_bounds = plain.line_search = false;
+    if (f.plain_fails) {
+      EXPECT_FALSE(reaches(plain)) << what << ": reached by the plain Newton method";
+    }
+    if (f.careful_fails) {
+      EXPECT_FALSE(reaches(NewtonOptions{})) << what << ": reached by careful steps alone";
+    }
+  }
+}
+
+// Design specifications against answers found here without the engine: the
+// freed variable searched by bisection, each trial evaluated with the
+// reference host's flash engine (around the recycle by plain successive
+// substitution), the freed duty then from the overall energy balance.
+refhost::thermo::FlashResult host_flash(const Built& b, const std::vector<double>& z,
+                                        const refhost::thermo::FlashRequest& req) {
+  refhost::thermo::FlashResult f;
+  EXPECT_TRUE(refhost::thermo::flash(b.comps.data(), z.data(), static_cast<int64_t>(z.size()),
+                                     static_cast<int64_t>(b.kase.thermo.model), req, &f));
+  return f;
+}
+
+refhost::thermo::FlashRequest at_t_p(double t, double p) {
+  refhost::thermo::FlashRequest req;
+  req.spec = refhost::thermo::FlashSpec::t_p;
+  req.t = t;
+  req.p = p;
+  return req;
+}
+
+double total(const std::vector<double>& f) {
+  double s = 0;
+  for (double v : f) s += v;
+  return s;
+}
+
+// The root of g, which changes sign between lo and hi.
+double bisect(double lo, double hi, const std::function<double(double)>& g) {
+  const double glo = g(lo);
+  EXPECT_LT(glo * g(hi), 0) << "no root between " << lo << " and " << hi;
+  for (int k = 0; k < 100 && hi - lo > 1e-13 * std::fabs(hi); ++k) {
+    const double mid = 0.5 * (lo + hi);
+    ((g(mid) < 0) == (glo < 0) ? lo : hi) = mid;
+  }
+  return 0.5 * (lo + hi);
+}
+
+// The chiller and adiabatic drum of purity-spec.json and
+// recycle-purity-spec.json at the drum's T: the gas methane fraction, and
+// the chiller's duty (gas and purge out, feed in), half the liquid returned
+// to the chiller's inlet when `recycled`.
+struct ChilledDrum {
+  double methane, duty;
+};
+
+ChilledDrum chilled_drum(const Built& b, const std::vector<double>& feed, double h_feed, double t, double p,
+                         bool recycled) {
+  const size_t nc = feed.size();
+  std::vector<double> recycle(nc, 0.0);
+  refhost::thermo::FlashResult f;
+  double mix = 0;
+  for (int k = 0; k < 400; ++k) {
+    std::vector<double> m(nc);
+    for (size_t i = 0; i < nc; ++i) m[i] = feed[i] + recycle[i];
+    mix = total(m);
+    f = host_flash(b, m, at_t_p(t, p));
+    if (!recycled) break;
+    double change = 0;
+    for (size_t i = 0; i < nc; ++i) {
+      const double r = 0.5 * mix * (1 - f.vf) * f.x[i];
+      change = std::max(change, std::fabs(r - recycle[i]));
+      recycle[i] = r;
+    }
+    if (change < 1e-16) break;
+  }
+  const double gas = mix * f.vf, liquid_out = mix * (1 - f.vf) - total(recycle);
+  // One phase: a vapour's y is the feed's, a liquid's the incipient vapour's.
+  const double methane = f.phases == 2 || f.phase == refhost::Phase::vapour ? f.y[1] : 0.0;
+  return {methane, gas * f.hv + liquid_out * f.hl - total(feed) * h_feed};
+}
+
+TEST(FlowsheetSpecification, FreedVariableEqualsTheBisectionWithTheHostFlash) {
+  struct Case {
+    const char* file;
+    const char* freed;  // the freed variable
+    const char* check;  // another variable the search gives
+  };
+  const Case cases[] = {
+      {"purity-spec.json", "CHILLER.DUTY", "DRUM.TEMP"},
+      {"recycle-purity-spec.json", "CHILLER.DUTY", "DRUM.TEMP"},
+      {"two-stage-train.json", "VALVE.PRES", "LP.TEMP"},
+  };
+  for (const Case& k : cases) {
+    json c = example(k.file);
+    const bool valve = std::string(k.file) == "two-stage-train.json";
+    if (valve)
+      c["specifications"] = {fix_free({{"stream", "LP-GAS"}, {"quantity", "total_flow"}}, 0.1,
+                                      {{"unit", "VALVE"}, {"quantity", "P"}})};
+    const std::vector<double> feed = c["units"][0]["flows"];
+    const double t_feed = c["units"][0]["T"], p = c["units"][0]["P"];
+
+    for (FlashBlock block : {FlashBlock::two_phase, FlashBlock::general}) {
+      const std::string what = std::string(k.file) + " (" + block_name(block) + ")";
+      Built b = build(c, block);
+      const SolveResult r = solve(*b.fs, 1e-12, 50, NewtonOptions::for_flowsheets());
+      ASSERT_TRUE(r.converged) << what << ": " << r.message;
+      ASSERT_TRUE(b.fs->verify().empty()) << what;
+      const double h_feed = host_flash(b, feed, at_t_p(t_feed, p)).h;
+      double freed = 0, other = 0;
+      if (!valve) {
+        const double target = c["specifications"][0]["value"];
+        const bool recycled = c["units"].size() > 3;
+        auto purity = [&](double t) { return chilled_drum(b, feed, h_feed, t, p, recycled).methane - target; };
+        double t = t_feed;  // down from the feed's T to the first too pure gas
+        while (purity(t) < 0 && t > 100) t -= 2;
+        other = bisect(t, t + 2, purity);
+        freed = chilled_drum(b, feed, h_feed, other, p, recycled).duty;
+      } else {
+        // The heater's phases at 250 K after its drop are the drum's
+        // products; the drum's liquid expands through the valve at duty 0
+        // and the low-pressure drum takes the valve's phases as they are.
+        const double hp = p - double(c["units"][1]["pressure_drop"]);
+        const refhost::thermo::FlashResult h = host_flash(b, feed, at_t_p(c["units"][1]["T"], hp));
+        const double liquid = total(feed) * (1 - h.vf);
+        const std::vector<double> x(h.x, h.x + feed.size());
+        auto expand = [&](double pv) {
+          refhost::thermo::FlashRequest req;
+          req.spec = refhost::thermo::FlashSpec::p_duty;
+          req.p = pv;
+          req.feed_h = h.hl;
+          req.flow = liquid;
+          return host_flash(b, x, req);
+        };
+        auto gas = [&](double pv) { return liquid * expand(pv).vf - 0.1; };
+        double pv = hp;  // down from the drum's P to the first valve that flashes too much
+        while (gas(pv) < 0 && pv > 1e5) pv *= 0.8;
+        freed = bisect(pv, pv / 0.8, gas);
+        other = expand(freed).t;
+      }
+      EXPECT_NEAR(b.fs->sys.x[b.var(k.freed) - 1], freed, 1e-7 * std::fabs(freed)) << what << " " << k.freed;
+      EXPECT_NEAR(b.fs->sys.x[b.var(k.check) - 1], other, 1e-7 * other) << what << " " << k.check;
+    }
   }
 }
 
