@@ -425,6 +425,15 @@ Case parse_case(const json& j) {
     if (given > 2) fail("flash", "over-specified: give exactly two of T, P, VF and duty");
     if (given < 2) fail("flash", "under-specified: give exactly two of T, P, VF and duty");
     if (!c.flash.t && !c.flash.p) fail("flash", "give T or P as one of the two specifications");
+    // Constant K-values fix the split by the feed alone, and the model's
+    // enthalpies do not depend on P: these specifications leave T or P
+    // without an equation (a singular Jacobian, never an answer).
+    if (c.thermo.model == Model::constant_k && c.flash.vf)
+      fail("flash.VF", std::string("the constant-k model's split does not depend on T or P, so a vapour fraction "
+                                   "leaves ") + (c.flash.t ? "P" : "T") + " undetermined (give T and P, or P and duty)");
+    if (c.thermo.model == Model::constant_k && c.flash.t && c.flash.duty)
+      fail("flash.duty", "the constant-k model's enthalpies do not depend on P, so T and a duty leave P undetermined "
+                         "(give T and P, or P and duty)");
   }
   if (c.feed.t && !c.feed.p) {
     if (!c.flash.p) fail("feed.P", "missing (the flash pressure is not given either)");

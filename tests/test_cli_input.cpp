@@ -116,6 +116,24 @@ TEST(CliBadInput, EveryClassIsOneLineNamingTheFieldWithStatusTwo) {
        },
        "feed.enthalpy: must lie between"},
       {"absurd duty", "solve", [](json& j) { j["flash"] = {{"P", 2e6}, {"duty", 1e300}}; }, "flash.duty: must lie between"},
+      {"constant-k with a vapour fraction", "solve",
+       [](json& j) {
+         j["thermo"] = {{"model", "constant-k"}, {"k", {2.0, 1.0, 0.5}}};
+         j["flash"] = {{"P", 2e6}, {"VF", 0.3}};
+       },
+       "flash.VF: the constant-k model's split does not depend on T or P, so a vapour fraction leaves T undetermined"},
+      {"constant-k with a bubble point at T", "solve",
+       [](json& j) {
+         j["thermo"] = {{"model", "constant-k"}, {"k", {2.0, 1.0, 0.5}}};
+         j["flash"] = {{"T", 250.0}, {"VF", 0.0}};
+       },
+       "leaves P undetermined"},
+      {"constant-k with T and duty", "solve",
+       [](json& j) {
+         j["thermo"] = {{"model", "constant-k"}, {"k", {2.0, 1.0, 0.5}}};
+         j["flash"] = {{"T", 250.0}, {"duty", 0.0}};
+       },
+       "flash.duty: the constant-k model's enthalpies do not depend on P"},
       {"tolerance too loose to be honest", "solve", [](json& j) { j["solver"]["tolerance"] = 0.5; }, "solver.tolerance"},
       {"props: temperature beyond the models", "props", [](json& j) { j["states"][0]["T"] = 1e6; }, "states[0].T: must lie between"},
       // Text from the input is shown with its control characters visible.
