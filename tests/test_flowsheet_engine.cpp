@@ -251,25 +251,47 @@ double bisect(double lo, double hi, const std::function<double(double)>& g) {
   return 0.5 * (lo + hi);
 }
 
-// The chiller and adiabatic drum of purity-spec.json and
-// recycle-purity-spec.json at the drum's T: the gas methane fraction, and
-// the chiller's duty (gas and purge out, feed in), half the liquid returned
-// to the chiller's inlet when `recycled`.
-struct ChilledDrum {
-  double methane, duty;
+// The independent answer of a design specification: the freed variable's
+// value and that of another variable the search gives.
+struct Answer {
+  double freed, other;
 };
 
-ChilledDrum chilled_drum(const Built& b, const std::vector<double>& feed, double h_feed, double t, double p,
-                         bool recycled) {
-  const size_t nc = feed.size();
+// The feed unit's flows, T, P and molar enthalpy (units[0] of every case here).
+struct Feed {
+  std::vector<double> flows;
+  double t, p, h;
+};
+
+Feed feed_of(const Built& b, const json& c) {
+  Feed f{c["units"][0]["flows"], c["units"][0]["T"], c["units"][0]["P"], 0.0};
+  f.h = host_flash(b, f.flows, at_t_p(f.t, f.p)).h;
+  return f;
+}
+
+// The methane fraction of the vapour (one phase: a vapour's y is the feed's,
+// a liquid's the incipient vapour's, so none) or of the liquid.
+double methane_vapour(const refhost::thermo::FlashResult& f) {
+  return f.phases == 2 || f.phase == refhost::Phase::vapour ? f.y[1] : 0.0;
+}
+double methane_liquid(const refhost::thermo::FlashResult& f) {
+  return f.phases == 2 || f.phase == refhost::Phase::liquid ? f.x[1] : 0.0;
+}
+
+// purity-spec.json and recycle-purity-spec.json: the chiller and adiabatic
+// drum at the drum's T, half the drum's liquid returned to the chiller's
+// inlet when `recycled`. The gas methane fraction, and the chiller's duty
+// from the overall energy balance (gas and purge out, feed in).
+Answer chilled_drum(const Built& b, const Feed& feed, double t, bool recycled) {
+  const size_t nc = feed.flows.size();
   std::vector<double> recycle(nc, 0.0);
   refhost::thermo::FlashResult f;
   double mix = 0;
   for (int k = 0; k < 400; ++k) {
     std::vector<double> m(nc);
-    for (size_t i = 0; i < nc; ++i) m[i] = feed[i] + recycle[i];
+    for (size_t i = 0; i < nc; ++i) m[i] = feed.flows[i] + recycle[i];
     mix = total(m);
-    f = host_flash(b, m, at_t_p(t, p));
+    f = host_flash(b, m, at_t_p(t, feed.p));
     if (!recycled) break;
     double change = 0;
     for (size_t i = 0; i < nc; ++i) {
@@ -280,71 +302,113 @@ ChilledDrum chilled_drum(const Built& b, const std::vector<double>& feed, double
     if (change < 1e-16) break;
   }
   const double gas = mix * f.vf, liquid_out = mix * (1 - f.vf) - total(recycle);
-  // One phase: a vapour's y is the feed's, a liquid's the incipient vapour's.
-  const double methane = f.phases == 2 || f.phase == refhost::Phase::vapour ? f.y[1] : 0.0;
-  return {methane, gas * f.hv + liquid_out * f.hl - total(feed) * h_feed};
+  return {gas * f.hv + liquid_out * f.hl - total(feed.flows) * feed.h, methane_vapour(f)};
+}
+
+Answer purity_by_chiller_duty(const Built& b, const json& c) {
+  const Feed feed = feed_of(b, c);
+  const double target = c["specifications"][0]["value"];
+  const bool recycled = c["units"].size() > 3;
+  auto purity = [&](double t) { return chilled_drum(b, feed, t, recycled).other - target; };
+  double t = feed.t;  // down from the feed's T to the first too pure gas
+  while (purity(t) < 0 && t > 100) t -= 2;
+  const double answer = bisect(t, t + 2, purity);
+  return {chilled_drum(b, feed, answer, recycled).freed, answer};
+}
+
+// two-stage-train.json with the low-pressure gas flow fixed at 0.1 kmol/s
+// by the valve's pressure. The heater's phases after its drop are the
+// drum's products; the drum's liquid expands through the valve at duty 0
+// and the low-pressure drum takes the valve's phases as they are.
+Answer gas_flow_by_valve_pressure(const Built& b, const json& c) {
+  const Feed feed = feed_of(b, c);
+  const double hp = feed.p - double(c["units"][1]["pressure_drop"]);
+  const refhost::thermo::FlashResult h = host_flash(b, feed.flows, at_t_p(c["units"][1]["T"], hp));
+  const double liquid = total(feed.flows) * (1 - h.vf);
+  const std::vector<double> x(h.x, h.x + feed.flows.size());
+  auto expand = [&](double pv) {
+    refhost::thermo::FlashRequest req;
+    req.spec = refhost::thermo::FlashSpec::p_duty;
+    req.p = pv;
+    req.feed_h = h.hl;
+    req.flow = liquid;
+    return host_flash(b, x, req);
+  };
+  auto gas = [&](double pv) { return liquid * expand(pv).vf - 0.1; };
+  double pv = hp;  // down from the drum's P to the first valve that flashes too much
+  while (gas(pv) < 0 && pv > 1e5) pv *= 0.8;
+  const double answer = bisect(pv, pv / 0.8, gas);
+  return {answer, expand(answer).t};
+}
+
+// stripper-recycle.json at the heater's T: the drum's liquid heated and
+// flashed again, the stripped gas returned to the drum's inlet, converged
+// by going round the loop. The bottoms' methane fraction, and the heater's
+// duty from its own inlet and outlet.
+Answer stripper(const Built& b, const Feed& feed, double t_drum, double t) {
+  const size_t nc = feed.flows.size();
+  std::vector<double> recycle(nc, 0.0), liquid(nc);
+  refhost::thermo::FlashResult d, s;
+  for (int k = 0; k < 400; ++k) {
+    std::vector<double> m(nc);
+    for (size_t i = 0; i < nc; ++i) m[i] = feed.flows[i] + recycle[i];
+    const double mix = total(m);
+    d = host_flash(b, m, at_t_p(t_drum, feed.p));
+    for (size_t i = 0; i < nc; ++i) liquid[i] = mix * (1 - d.vf) * d.x[i];
+    s = host_flash(b, liquid, at_t_p(t, feed.p));
+    double change = 0;
+    for (size_t i = 0; i < nc; ++i) {
+      const double r = total(liquid) * s.vf * s.y[i];
+      change = std::max(change, std::fabs(r - recycle[i]));
+      recycle[i] = r;
+    }
+    if (change < 1e-16) break;
+  }
+  return {total(liquid) * (s.h - d.hl), methane_liquid(s)};
+}
+
+Answer bottoms_by_heater_t(const Built& b, const json& c) {
+  const Feed feed = feed_of(b, c);
+  const double target = c["specifications"][0]["value"], t_drum = c["units"][2]["T"];
+  auto methane = [&](double t) { return stripper(b, feed, t_drum, t).other - target; };
+  double t = t_drum + 5;  // up from the drum's T to the first bottoms too lean in methane
+  while (methane(t) > 0 && t < 500) t += 5;
+  const double answer = bisect(t - 5, t, methane);
+  return {answer, stripper(b, feed, t_drum, answer).freed};
 }
 
 TEST(FlowsheetSpecification, FreedVariableEqualsTheBisectionWithTheHostFlash) {
   struct Case {
     const char* file;
     const char* freed;  // the freed variable
-    const char* check;  // another variable the search gives
+    const char* other;  // another variable the search gives
+    std::function<Answer(const Built&, const json&)> independent;
   };
+  // A liquid returned to the drum it came from leaves the products as they
+  // are (recycle-purity-spec.json has the answer of purity-spec.json, only
+  // the flows inside the loop differ); the stripper's gas, flashed at
+  // another T, moves them.
   const Case cases[] = {
-      {"purity-spec.json", "CHILLER.DUTY", "DRUM.TEMP"},
-      {"recycle-purity-spec.json", "CHILLER.DUTY", "DRUM.TEMP"},
-      {"two-stage-train.json", "VALVE.PRES", "LP.TEMP"},
+      {"purity-spec.json", "CHILLER.DUTY", "DRUM.TEMP", purity_by_chiller_duty},
+      {"recycle-purity-spec.json", "CHILLER.DUTY", "DRUM.TEMP", purity_by_chiller_duty},
+      {"two-stage-train.json", "VALVE.PRES", "LP.TEMP", gas_flow_by_valve_pressure},
+      {"stripper-recycle.json", "HEATER.TEMP", "HEATER.DUTY", bottoms_by_heater_t},
   };
   for (const Case& k : cases) {
     json c = example(k.file);
-    const bool valve = std::string(k.file) == "two-stage-train.json";
-    if (valve)
+    if (std::string(k.file) == "two-stage-train.json")
       c["specifications"] = {fix_free({{"stream", "LP-GAS"}, {"quantity", "total_flow"}}, 0.1,
                                       {{"unit", "VALVE"}, {"quantity", "P"}})};
-    const std::vector<double> feed = c["units"][0]["flows"];
-    const double t_feed = c["units"][0]["T"], p = c["units"][0]["P"];
-
+    Answer a{};
     for (FlashBlock block : {FlashBlock::two_phase, FlashBlock::general}) {
       const std::string what = std::string(k.file) + " (" + block_name(block) + ")";
       Built b = build(c, block);
       const SolveResult r = solve(*b.fs, 1e-12, 50, NewtonOptions::for_flowsheets());
       ASSERT_TRUE(r.converged) << what << ": " << r.message;
       ASSERT_TRUE(b.fs->verify().empty()) << what;
-      const double h_feed = host_flash(b, feed, at_t_p(t_feed, p)).h;
-      double freed = 0, other = 0;
-      if (!valve) {
-        const double target = c["specifications"][0]["value"];
-        const bool recycled = c["units"].size() > 3;
-        auto purity = [&](double t) { return chilled_drum(b, feed, h_feed, t, p, recycled).methane - target; };
-        double t = t_feed;  // down from the feed's T to the first too pure gas
-        while (purity(t) < 0 && t > 100) t -= 2;
-        other = bisect(t, t + 2, purity);
-        freed = chilled_drum(b, feed, h_feed, other, p, recycled).duty;
-      } else {
-        // The heater's phases at 250 K after its drop are the drum's
-        // products; the drum's liquid expands through the valve at duty 0
-        // and the low-pressure drum takes the valve's phases as they are.
-        const double hp = p - double(c["units"][1]["pressure_drop"]);
-        const refhost::thermo::FlashResult h = host_flash(b, feed, at_t_p(c["units"][1]["T"], hp));
-        const double liquid = total(feed) * (1 - h.vf);
-        const std::vector<double> x(h.x, h.x + feed.size());
-        auto expand = [&](double pv) {
-          refhost::thermo::FlashRequest req;
-          req.spec = refhost::thermo::FlashSpec::p_duty;
-          req.p = pv;
-          req.feed_h = h.hl;
-          req.flow = liquid;
-          return host_flash(b, x, req);
-        };
-        auto gas = [&](double pv) { return liquid * expand(pv).vf - 0.1; };
-        double pv = hp;  // down from the drum's P to the first valve that flashes too much
-        while (gas(pv) < 0 && pv > 1e5) pv *= 0.8;
-        freed = bisect(pv, pv / 0.8, gas);
-        other = expand(freed).t;
-      }
-      EXPECT_NEAR(b.fs->sys.x[b.var(k.freed) - 1], freed, 1e-7 * std::fabs(freed)) << what << " " << k.freed;
-      EXPECT_NEAR(b.fs->sys.x[b.var(k.check) - 1], other, 1e-7 * other) << what << " " << k.check;
+      if (block == FlashBlock::two_phase) a = k.independent(b, c);
+      EXPECT_NEAR(b.fs->sys.x[b.var(k.freed) - 1], a.freed, 1e-7 * std::fabs(a.freed)) << what << " " << k.freed;
+      EXPECT_NEAR(b.fs->sys.x[b.var(k.other) - 1], a.other, 1e-7 * std::fabs(a.other)) << what << " " << k.other;
     }
   }
 }
