@@ -41,7 +41,7 @@ void add_library(CLI::App* c, Options& o) {
 }  // namespace
 
 const std::vector<std::string>& command_names() {
-  static const std::vector<std::string> names = {"solve", "sweep", "batch", "props", "components", "demo"};
+  static const std::vector<std::string> names = {"solve", "sweep", "envelope", "batch", "props", "components", "demo"};
   return names;
 }
 
@@ -95,6 +95,20 @@ std::unique_ptr<CLI::App> make_parser(Options& o) {
   sweep->add_flag("--json", o.json, "print one JSON object instead of the table");
   add_block(sweep, o);
   add_library(sweep, o);
+
+  CLI::App* envelope = app->add_subcommand(
+      "envelope", "trace the P-T phase envelope of the case's feed: bubble and dew curves, critical point");
+  envelope->add_option("file", o.file, "the case file; its components, model and feed composition are used")
+      ->type_name("CASE.json");
+  envelope->add_option("--quality", o.quality, "also trace lines of these vapour fractions, comma-separated")
+      ->type_name("VF,VF,...");
+  envelope->add_option("--csv", o.csv, "also write the curves' points as comma-separated values")
+      ->type_name("FILE.csv");
+  envelope->add_option("--plot", o.plot, "also draw the envelope, P in MPa against T in K, critical point marked")
+      ->type_name("FILE.svg");
+  envelope->add_flag("--json", o.json, "print one JSON object instead of the tables");
+  add_block(envelope, o);
+  add_library(envelope, o);
 
   CLI::App* batch = app->add_subcommand(
       "batch", "solve many cases, one a line, on worker processes; one JSON result a line in input order");
@@ -163,7 +177,7 @@ bool parse_command_line(int argc, const char* const* argv, Options& o, std::ostr
     }
   }
   if ((o.command == "solve" || o.command == "props" || o.command == "sweep" ||
-       o.command == "batch") && o.file.empty())
+       o.command == "envelope" || o.command == "batch") && o.file.empty())
     throw InputError(o.command + ": no input file given");
   return true;
 }

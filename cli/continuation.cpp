@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "flowsheet/host.h"
+#include "flowsheet_report.h"
 #include "report.h"
 #include "verify.h"
 
@@ -21,24 +22,27 @@ const char* phase_state_name(PhaseState s) {
   return "unknown";
 }
 
-PhaseState phase_of(Flowsheet& fs) {
-  const Results r = collect(fs);
-  if (r.relaxed) {
+PhaseState phase_of(Flowsheet& fs, const FlashBlockBase& flash) {
+  System& s = fs.sys;
+  const double vf = flash.vapour_fraction(s);
+  if (flash.is_general()) {
     // The general block's relaxed vapour fraction leaves 0..1 in one phase.
-    if (r.vf_relaxed < 0) return PhaseState::liquid;
-    if (r.vf_relaxed > 1) return PhaseState::vapour;
+    if (vf < 0) return PhaseState::liquid;
+    if (vf > 1) return PhaseState::vapour;
     return PhaseState::two_phase;
   }
   // The two-phase block: a complementarity slack becomes active (positive)
   // when the vapour fraction sits on its bound.
-  if (const auto* two = dynamic_cast<const TwoPhaseFlash*>(fs.flash)) {
+  if (const auto* two = dynamic_cast<const TwoPhaseFlash*>(&flash)) {
     const int64_t nc = fs.ctx.nc;
-    const double u = fs.sys.value(two->phi() + 2 * nc + 1), w = fs.sys.value(two->phi() + 2 * nc + 2);
-    if (r.vf_relaxed <= 0 && w > 0) return PhaseState::liquid;
-    if (r.vf_relaxed >= 1 && u > 0) return PhaseState::vapour;
+    const double u = s.value(two->phi() + 2 * nc + 1), w = s.value(two->phi() + 2 * nc + 2);
+    if (vf <= 0 && w > 0) return PhaseState::liquid;
+    if (vf >= 1 && u > 0) return PhaseState::vapour;
   }
   return PhaseState::two_phase;
 }
+
+PhaseState phase_of(Flowsheet& fs) { return phase_of(fs, *fs.flash); }
 
 namespace {
 
@@ -51,6 +55,168 @@ std::string shape_key(const Case& c) {
     if (*c.flash.vf == 1.0) k += "/dew";
   }
   return k;
+}
+
+// A flowsheet's: the bubble and dew points of its two-phase units, and the
+// values of the specifications that are rows of their own (a mole fraction,
+// a total flow), whose coefficients hold the value.
+std::string shape_key(const FlowsheetCase& c) {
+  std::string k;
+  for (const UnitSpec& u : c.units)
+    if (u.vf && u.block.value_or(c.block) == FlashBlock::two_phase && (*u.vf == 0.0 || *u.vf == 1.0))
+      k += u.name + (*u.vf == 0.0 ? "/bubble;" : "/dew;");
+  for (const DesignSpec& d : c.specifications)
+    if (!d.fix.stream.empty() && (d.fix.quantity == "mole_fraction" || d.fix.quantity == "total_flow")) {
+      char b[40];
+      std::snprintf(b, sizeof b, "%.17g;", d.value);
+      k += b;
+    }
+  return k;
+}
+
+const SolverSpec& solver_of(const Case& c) { return c.solver; }
+const SolverSpec& solver_of(const FlowsheetCase& c) { return c.solver; }
+
+// The feed unit's outlet as it computes it: the molar enthalpy of a feed at
+// T and P, or the temperature of a feed given by its enthalpy; the host's
+// flash runs only when the feed changed.
+void put_feed(Flowsheet& fs, const Stream& out, const std::vector<double>& flows, std::optional<double> t, double p,
+              std::optional<double> enthalpy, FeedState& cache) {
+  if (cache.flows != flows || cache.t != t || cache.p != p || cache.h_given != enthalpy) {
+    cache = {flows, t, p, enthalpy, t.value_or(0.0), enthalpy.value_or(0.0)};
+    if (t) feed_enthalpy(fs.ctx.comps, flows, fs.ctx.selector, *t, p, &cache.h);
+    else if (p > 0) feed_temperature(fs.ctx.comps, flows, fs.ctx.selector, p, cache.h, &cache.t_value);
+  }
+  // Only what is fixed: a specification may have freed a feed's flow.
+  System& s = fs.sys;
+  auto put = [&](int64_t var, double v) {
+    if (fs.is_fixed(var)) s.value(var) = v;
+  };
+  for (int64_t i = 0; i < fs.ctx.nc; ++i) put(out.first + i, flows[static_cast<size_t>(i)]);
+  put(out.t, cache.t_value);
+  put(out.p, p);
+  put(out.h, cache.h);
+}
+
+// The values the case fixes, put into a built flowsheet of its shape.
+void put_case_values(Flowsheet& fs, const Case& c, std::map<size_t, FeedState>& feeds) {
+  // The single-flash flowsheet: the feed unit's stream FEED (component
+  // flows, T, P and molar enthalpy, all fixed) and the flash unit's
+  // specified quantities.
+  System& s = fs.sys;
+  const double p = c.feed.p ? *c.feed.p : (c.flash.p ? *c.flash.p : 0.0);
+  put_feed(fs, fs.stream("FEED"), c.feed.flows, c.feed.t, p, c.feed.enthalpy, feeds[0]);
+  Unit& flash = *fs.flash_unit();
+  if (c.flash.t) s.value(flash.quantity("T")) = *c.flash.t;
+  if (c.flash.p) s.value(flash.quantity("P")) = *c.flash.p;
+  if (c.flash.vf) s.value(flash.quantity("VF")) = *c.flash.vf;
+  if (c.flash.duty) s.value(flash.quantity("duty")) = *c.flash.duty;
+  if (flash.held_slack) s.value(flash.held_slack) = 0.0;
+  fs.single = c;
+}
+
+void put_case_values(Flowsheet& fs, const FlowsheetCase& c, std::map<size_t, FeedState>& feeds) {
+  System& s = fs.sys;
+  auto put = [&](int64_t var, const std::optional<double>& v) {
+    if (var > 0 && v && fs.is_fixed(var)) s.value(var) = *v;
+  };
+  // The units are built in the order of the case's list, one per entry.
+  for (size_t k = 0; k < fs.units.size() && k < c.units.size(); ++k) {
+    Unit& u = *fs.units[k];
+    const UnitSpec& spec = c.units[k];
+    if (u.type() == "feed") {
+      put_feed(fs, *u.outlets[0], spec.flows, spec.t, spec.p.value_or(0.0), spec.enthalpy, feeds[k]);
+      continue;
+    }
+    put(u.quantity("T"), spec.t);
+    put(u.quantity("P"), spec.p);
+    put(u.quantity("VF"), spec.vf);
+    put(u.quantity("duty"), spec.duty);
+    put(u.quantity("pressure_drop"), spec.pressure_drop);
+    for (size_t f = 0; f < spec.fractions.size(); ++f)
+      put(u.quantity("fraction" + std::to_string(f + 1)), spec.fractions[f]);
+    if (u.held_slack) s.value(u.held_slack) = 0.0;
+  }
+  // A specification's value on the variable it fixes (those that are rows
+  // of their own carry it in the row: another shape).
+  for (const DesignSpec& d : c.specifications) {
+    int64_t var = 0;
+    const QuantitySpec& q = d.fix;
+    if (!q.stream.empty()) {
+      const Stream& st = fs.stream(q.stream);
+      if (q.quantity == "T") var = st.t;
+      else if (q.quantity == "P") var = st.p;
+      else if (q.quantity == "flow")
+        for (int64_t i = 0; i < fs.ctx.nc; ++i)
+          if (fs.component_id(i) == q.component) var = st.first + i;
+    } else {
+      for (const auto& u : fs.units)
+        if (u->name() == q.unit)
+          var = u->quantity(q.quantity == "fraction" ? "fraction" + std::to_string(q.outlet) : q.quantity);
+    }
+    put(var, d.value);
+  }
+}
+
+std::unique_ptr<Flowsheet> build_flowsheet(const Case& c, ModelLibrary& lib, const std::vector<int64_t>& comps) {
+  auto fs = std::make_unique<Flowsheet>(c, lib, comps);
+  fs->build();
+  return fs;
+}
+
+std::unique_ptr<Flowsheet> build_flowsheet(const FlowsheetCase& c, ModelLibrary& lib,
+                                           const std::vector<int64_t>& comps) {
+  auto fs = std::make_unique<Flowsheet>(c, lib, comps);
+  fs->build();
+  return fs;
+}
+
+// Every K-value 1 in a flash block: the trivial branch, not an answer to
+// carry on from.
+bool trivial(Flowsheet& fs, const FlashBlockBase& f) {
+  if (fs.ctx.nc < 2) return false;
+  const std::vector<double> x = f.composition(fs.sys, false), y = f.composition(fs.sys, true);
+  double spread = 0;
+  for (size_t i = 0; i < x.size(); ++i)
+    if (x[i] > 0) spread = std::max(spread, std::fabs(y[i] / x[i] - 1.0));
+  return spread < 1e-6;
+}
+
+// The physical check of an answer, and the phase of each flash.
+void judge(Flowsheet& fs, const Case&, PointAnswer& a) {
+  if (collect(fs).trivial) {
+    a.solve.converged = false;
+    a.solve.message = "trivial solution (every K-value 1)";
+    return;
+  }
+  a.check = check_answer(fs);
+}
+
+void judge(Flowsheet& fs, const FlowsheetCase&, PointAnswer& a) {
+  for (const auto& u : fs.units)
+    if (u->flash && trivial(fs, *u->flash)) {
+      a.solve.converged = false;
+      a.solve.message = u->name() + ": trivial solution (every K-value 1)";
+      return;
+    }
+  a.check = check_flowsheet_answer(fs);
+}
+
+void phases_of(Flowsheet& fs, const Case&, PointAnswer& a) {
+  a.phase = phase_of(fs);
+  a.phases = {{"", a.phase}};
+}
+
+void phases_of(Flowsheet& fs, const FlowsheetCase&, PointAnswer& a) {
+  a.phases.clear();
+  for (const auto& u : fs.units)
+    if (u->flash) a.phases.emplace_back(u->name(), phase_of(fs, *u->flash));
+  a.phase = a.phases.empty() ? PhaseState::unknown : a.phases.front().second;
+}
+
+nlohmann::ordered_json result_of(Flowsheet& fs, const Case&, const SolveResult& sr) { return to_json(fs, sr); }
+nlohmann::ordered_json result_of(Flowsheet& fs, const FlowsheetCase&, const SolveResult& sr) {
+  return flowsheet_json(fs, sr);
 }
 
 // Newton from a warm start in two stages. The property relations on the
@@ -85,110 +251,82 @@ SolveResult solve_in_stages(Flowsheet& fs, double tolerance, int max_iterations)
 
 }  // namespace
 
-Continuation::Continuation(ModelLibrary& lib, std::vector<int64_t> comps) : lib_(lib), comps_(std::move(comps)) {}
+template <class C>
+BasicContinuation<C>::BasicContinuation(ModelLibrary& lib, std::vector<int64_t> comps)
+    : lib_(lib), comps_(std::move(comps)) {}
 
-Flowsheet& Continuation::flowsheet_for(const Case& c, bool* built) {
+template <class C>
+std::shared_ptr<Flowsheet> BasicContinuation<C>::flowsheet_for(const C& c) {
   const std::string key = shape_key(c);
   auto it = shapes_.find(key);
-  *built = it == shapes_.end();
-  if (*built) {
-    auto fs = std::make_unique<Flowsheet>(c, lib_, comps_);
-    fs->build();
-    it = shapes_.emplace(key, std::move(fs)).first;
-  }
-  return *it->second;
+  if (it != shapes_.end()) return it->second;
+  // Shapes that hold a specification's value are many on a sweep of it:
+  // keep a few (the last good answer's and the last attempt's stay alive
+  // through their own references).
+  if (shapes_.size() >= 8)
+    for (auto k = shapes_.begin(); k != shapes_.end();)
+      k = k->second == good_ ? std::next(k) : shapes_.erase(k);
+  return shapes_.emplace(key, build_flowsheet(c, lib_, comps_)).first->second;
 }
 
-void Continuation::put_values(Flowsheet& fs, const Case& c) {
-  // The single-flash flowsheet: the feed unit's stream FEED (component
-  // flows, T, P and molar enthalpy, all fixed) and the flash unit's
-  // specified quantities.
-  System& s = fs.sys;
-  const Stream& feed = fs.stream("FEED");
-  const double p = c.feed.p ? *c.feed.p : (c.flash.p ? *c.flash.p : 0.0);
-  if (feed_.flows != c.feed.flows || feed_.t != c.feed.t || feed_.p != p || feed_.h_given != c.feed.enthalpy) {
-    feed_ = {c.feed.flows, c.feed.t, p, c.feed.enthalpy, c.feed.t.value_or(0.0), c.feed.enthalpy.value_or(0.0)};
-    // As the feed unit computes them: the enthalpy of a feed at T and P, or
-    // the temperature of a feed given by its enthalpy.
-    if (c.feed.t) feed_enthalpy(comps_, c.feed.flows, fs.ctx.selector, *c.feed.t, p, &feed_.h);
-    else if (p > 0) feed_temperature(comps_, c.feed.flows, fs.ctx.selector, p, feed_.h, &feed_.t_value);
-  }
-  for (int64_t i = 0; i < fs.ctx.nc; ++i) s.value(feed.first + i) = c.feed.flows[static_cast<size_t>(i)];
-  s.value(feed.t) = feed_.t_value;
-  s.value(feed.p) = p;
-  s.value(feed.h) = feed_.h;
-  Unit& flash = *fs.flash_unit();
-  if (c.flash.t) s.value(flash.quantity("T")) = *c.flash.t;
-  if (c.flash.p) s.value(flash.quantity("P")) = *c.flash.p;
-  if (c.flash.vf) s.value(flash.quantity("VF")) = *c.flash.vf;
-  if (c.flash.duty) s.value(flash.quantity("duty")) = *c.flash.duty;
-  if (flash.held_slack) s.value(flash.held_slack) = 0.0;
+template <class C>
+void BasicContinuation<C>::put_values(Flowsheet& fs, const C& c) {
+  put_case_values(fs, c, feeds_);
   // The bounds of free variables follow the answer, by the units' own rule.
   for (Unit* u : fs.order) u->bound(fs);
-  fs.single = c;
 }
 
-bool Continuation::finish_attempt(Flowsheet& fs, const Case& c, PointAnswer& a) {
+template <class C>
+bool BasicContinuation<C>::finish_attempt(const std::shared_ptr<Flowsheet>& fs, const C& c, PointAnswer& a) {
   ++solves_;
   ++a.attempts;
   a.iterations += a.solve.iterations;
-  bool ok = a.solve.converged;
   a.check = AnswerCheck{};
-  if (ok && collect(fs).trivial) {
-    // Every K-value 1: the trivial branch, not an answer to carry on from.
-    ok = false;
+  // Called converged only as a physically valid answer, as `qev solve` does.
+  if (a.solve.converged) judge(*fs, c, a);
+  if (a.solve.converged && !a.check.valid) {
     a.solve.converged = false;
-    a.solve.message = "trivial solution (every K-value 1)";
+    a.solve.message = a.check.reason();
   }
-  if (ok) {
-    // Called converged only as a physically valid answer, as `qev solve` does.
-    a.check = check_answer(fs);
-    if (!a.check.valid) {
-      ok = false;
-      a.solve.converged = false;
-      a.solve.message = a.check.v.reason;
-    }
-  }
+  const bool ok = a.solve.converged;
   if (std::getenv("QEV_DEBUG"))
-    std::fprintf(stderr, "attempt T=%g conv=%d it=%d: %s\n", c.flash.t.value_or(-1), ok, a.solve.iterations,
-                 a.solve.message.c_str());
-  last_ = &fs;
+    std::fprintf(stderr, "attempt conv=%d it=%d: %s\n", ok, a.solve.iterations, a.solve.message.c_str());
+  last_ = fs;
   if (ok) {
-    good_ = &fs;
+    good_ = fs;
     good_case_ = c;
-    good_x_ = fs.sys.x;
+    good_x_ = fs->sys.x;
   }
   return ok;
 }
 
-bool Continuation::attempt(const Case& c, PointAnswer& a) {
+template <class C>
+bool BasicContinuation<C>::attempt(const C& c, PointAnswer& a) {
   if (!good_) return fresh_attempt(c, a);
-  bool built = false;
-  Flowsheet& fs = flowsheet_for(c, &built);
-  if (fs.sys.x.size() != good_x_.size()) throw std::logic_error("flowsheet shapes differ in layout");
-  fs.sys.x = good_x_;
-  put_values(fs, c);
-  a.solve = solve_in_stages(fs, c.solver.tolerance, c.solver.max_iterations);
+  const std::shared_ptr<Flowsheet> fs = flowsheet_for(c);
+  if (fs->sys.x.size() != good_x_.size()) throw std::logic_error("flowsheet shapes differ in layout");
+  fs->sys.x = good_x_;
+  put_values(*fs, c);
+  a.solve = solve_in_stages(*fs, solver_of(c).tolerance, solver_of(c).max_iterations);
   return finish_attempt(fs, c, a);
 }
 
-bool Continuation::fresh_attempt(const Case& c, PointAnswer& a) {
-  // A flowsheet of its own, started from the flash block's initialisation
-  // and solved as `qev solve` solves it; it takes the shape's place only
-  // when it converges (the last good answer may live in the one it replaces).
-  auto fs = std::make_unique<Flowsheet>(c, lib_, comps_);
-  fs->build();
+template <class C>
+bool BasicContinuation<C>::fresh_attempt(const C& c, PointAnswer& a) {
+  // A flowsheet of its own, started from the units' initialisation and
+  // solved as `qev solve` solves it; it takes the shape's place only when it
+  // converges (the last good answer may live in the one it replaces).
+  std::shared_ptr<Flowsheet> fs = build_flowsheet(c, lib_, comps_);
   a.fresh = true;
   ++fresh_;
-  a.solve = qevfs::solve(*fs, c.solver.tolerance, c.solver.max_iterations);
-  Flowsheet& f = *fs;
-  spare_ = std::move(fs);
-  if (!finish_attempt(f, c, a)) return false;
-  shapes_[shape_key(c)] = std::move(spare_);
+  a.solve = qevfs::solve(*fs, solver_of(c).tolerance, solver_of(c).max_iterations);
+  if (!finish_attempt(fs, c, a)) return false;
+  shapes_[shape_key(c)] = fs;
   return true;
 }
 
-PointAnswer Continuation::solve(const Case& target, const std::function<Case(double)>& path, bool restart_failed) {
+template <class C>
+PointAnswer BasicContinuation<C>::solve(const C& target, const std::function<C(double)>& path, bool restart_failed) {
   PointAnswer a;
   bool ok = attempt(target, a);
   if (!ok && good_ && path) {
@@ -211,15 +349,20 @@ PointAnswer Continuation::solve(const Case& target, const std::function<Case(dou
     ok = fresh_attempt(target, a);
   }
   a.converged = ok;
-  a.result = to_json(*last_, a.solve);
+  a.result = result_of(*last_, target, a.solve);
   if (a.check.v.checked) a.result["verification"] = check_json(a.check);
-  a.phase = ok ? phase_of(*last_) : PhaseState::unknown;
+  if (ok) phases_of(*last_, target, a);
+  else a.phase = PhaseState::unknown;
   return a;
 }
 
-Continuation::Snapshot Continuation::snapshot() const { return {good_, good_case_, good_x_}; }
+template <class C>
+typename BasicContinuation<C>::Snapshot BasicContinuation<C>::snapshot() const {
+  return {good_, good_case_, good_x_};
+}
 
-void Continuation::restore(const Snapshot& s) {
+template <class C>
+void BasicContinuation<C>::restore(const Snapshot& s) {
   good_ = s.fs;
   good_case_ = s.kase;
   good_x_ = s.x;
@@ -228,5 +371,8 @@ void Continuation::restore(const Snapshot& s) {
     put_values(*good_, good_case_);
   }
 }
+
+template class BasicContinuation<Case>;
+template class BasicContinuation<FlowsheetCase>;
 
 }  // namespace qevcli

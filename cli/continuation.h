@@ -7,8 +7,14 @@
 //
 // The specification may change shape between points (a bubble point of the
 // two-phase block holds a slack and drops a row; a curve traced in P and then
-// in T changes the flash specification code): every shape keeps its own built
-// flowsheet, and the answer moves between them, since they share one layout.
+// in T changes the flash specification code; a flowsheet's mole-fraction or
+// total-flow specification is a row whose coefficients hold the value): every
+// shape keeps its own built flowsheet, and the answer moves between them,
+// since they share one layout.
+//
+// Two kinds of case: the single flash (Case) and a flowsheet
+// (FlowsheetCase); on a flowsheet every flash-type unit has its phase state
+// and its answer verified.
 #pragma once
 
 #include <functional>
@@ -28,12 +34,24 @@
 
 namespace qevcli {
 
+// A feed as the host's flash last evaluated it: its molar enthalpy at T and
+// P, or its temperature at P and a given enthalpy.
+struct FeedState {
+  std::vector<double> flows;
+  std::optional<double> t;
+  double p = 0;
+  std::optional<double> h_given;
+  double t_value = 0, h = 0;
+};
+
 // Where a point lies: one phase or two.
 enum class PhaseState { liquid, two_phase, vapour, unknown };
 const char* phase_state_name(PhaseState s);
 
 struct PointAnswer {
   bool converged = false;
+  // Per flash-type unit in unit order (the single flash: one, named "").
+  std::vector<std::pair<std::string, PhaseState>> phases;
   SolveResult solve;           // of the last attempt (the point itself)
   int attempts = 0;            // Newton solves spent on the point (sub-steps included)
   int iterations = 0;          // Newton iterations over those attempts
@@ -43,9 +61,10 @@ struct PointAnswer {
   nlohmann::ordered_json result;  // the solve's JSON (as `qev solve --json`)
 };
 
-class Continuation {
+template <class C>
+class BasicContinuation {
  public:
-  Continuation(ModelLibrary& lib, std::vector<int64_t> comps);
+  BasicContinuation(ModelLibrary& lib, std::vector<int64_t> comps);
 
   // Solves the case `target` from the last good answer. A failed attempt is
   // retried as a path of smaller steps from the last good case towards
@@ -54,18 +73,18 @@ class Continuation {
   // `target`); with none, the target alone is tried. When that fails too
   // and `restart_failed` is set, the point is solved from its own
   // initialisation (PointAnswer::fresh tells).
-  PointAnswer solve(const Case& target, const std::function<Case(double)>& path = {}, bool restart_failed = false);
+  PointAnswer solve(const C& target, const std::function<C(double)>& path = {}, bool restart_failed = false);
 
   // The last good answer's case and flowsheet (null before the first).
   bool has_answer() const { return good_ != nullptr; }
-  const Case& good_case() const { return good_case_; }
-  Flowsheet* good_flowsheet() const { return good_; }
+  const C& good_case() const { return good_case_; }
+  Flowsheet* good_flowsheet() const { return good_.get(); }
 
   // The last good state, to come back to after a detour (locating a phase
   // boundary between two points).
   struct Snapshot {
-    Flowsheet* fs = nullptr;
-    Case kase;
+    std::shared_ptr<Flowsheet> fs;
+    C kase;
     std::vector<double> x;
   };
   Snapshot snapshot() const;
@@ -77,32 +96,31 @@ class Continuation {
   int fresh_starts() const { return fresh_; }
 
  private:
-  bool attempt(const Case& c, PointAnswer& a);
-  bool fresh_attempt(const Case& c, PointAnswer& a);
-  bool finish_attempt(Flowsheet& fs, const Case& c, PointAnswer& a);
-  Flowsheet& flowsheet_for(const Case& c, bool* built);
-  void put_values(Flowsheet& fs, const Case& c);
+  bool attempt(const C& c, PointAnswer& a);
+  bool fresh_attempt(const C& c, PointAnswer& a);
+  bool finish_attempt(const std::shared_ptr<Flowsheet>& fs, const C& c, PointAnswer& a);
+  std::shared_ptr<Flowsheet> flowsheet_for(const C& c);
+  void put_values(Flowsheet& fs, const C& c);
 
   ModelLibrary& lib_;
   std::vector<int64_t> comps_;
-  std::map<std::string, std::unique_ptr<Flowsheet>> shapes_;
-  Flowsheet* good_ = nullptr;
-  Flowsheet* last_ = nullptr;  // of the last attempt
-  std::unique_ptr<Flowsheet> spare_;  // a fresh start that failed (last_ may point to it)
-  Case good_case_;
+  std::map<std::string, std::shared_ptr<Flowsheet>> shapes_;
+  std::shared_ptr<Flowsheet> good_;
+  std::shared_ptr<Flowsheet> last_;  // of the last attempt
+  C good_case_;
   std::vector<double> good_x_;
-  // The feed enthalpy of the last feed state evaluated (host flash).
-  struct FeedState {
-    std::vector<double> flows;
-    std::optional<double> t;
-    double p = 0;
-    std::optional<double> h_given;
-    double t_value = 0, h = 0;
-  } feed_;
+  // The last feed state evaluated by the host's flash, per feed unit (the
+  // single flash: its one feed).
+  std::map<size_t, FeedState> feeds_;
   int solves_ = 0, fresh_ = 0;
 };
 
-// Phase state of the answer in a built flowsheet.
+using Continuation = BasicContinuation<Case>;
+using FlowsheetContinuation = BasicContinuation<FlowsheetCase>;
+
+// Phase state of the answer in a built flowsheet: of its (first) flash, or
+// of one flash block.
 PhaseState phase_of(Flowsheet& fs);
+PhaseState phase_of(Flowsheet& fs, const FlashBlockBase& flash);
 
 }  // namespace qevcli

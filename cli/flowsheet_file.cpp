@@ -1,6 +1,7 @@
 #include "flowsheet_file.h"
 
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <set>
 
@@ -60,11 +61,21 @@ double number(const json& v, const std::string& field) {
   return d;
 }
 
-double positive(const json& v, const std::string& field) {
+// A number inside one of the command's limits (docs/case-format.md,
+// "Limits"); the message names the range and its unit.
+double within(const json& v, const std::string& field, const Range& r) {
   const double d = number(v, field);
-  if (!(d > 0)) fail(field, "must be positive");
+  if (!(d >= r.lo && d <= r.hi)) {
+    char buf[160];
+    std::snprintf(buf, sizeof buf, "must lie between %g and %g%s%s (%s), found %g", r.lo, r.hi, *r.unit ? " " : "",
+                  r.unit, r.why, d);
+    fail(field, buf);
+  }
   return d;
 }
+double temperature(const json& v, const std::string& field) { return within(v, field, kTemperatureRange); }
+double pressure(const json& v, const std::string& field) { return within(v, field, kPressureRange); }
+double enthalpy(const json& v, const std::string& field) { return within(v, field, kMolarEnthalpyRange); }
 
 std::string text(const json& v, const std::string& field) {
   if (!v.is_string() || v.get<std::string>().empty()) fail(field, std::string("expected a name, found ") + type_name(v));
@@ -84,6 +95,22 @@ std::vector<double> flows(const json& v, const std::string& field, size_t nc, bo
     sum += out.back();
   }
   if (positive_total && !(sum > 0)) fail(field, "the total flow must be positive");
+  if (positive_total) {
+    char buf[200];
+    if (!(sum >= kTotalFlowRange.lo && sum <= kTotalFlowRange.hi)) {
+      std::snprintf(buf, sizeof buf, "the total flow must lie between %g and %g kmol/s (%s), found %g",
+                    kTotalFlowRange.lo, kTotalFlowRange.hi, kTotalFlowRange.why, sum);
+      fail(field, buf);
+    }
+    for (size_t i = 0; i < nc; ++i)
+      if (out[i] > 0 && out[i] < kSmallestFlowFraction * sum) {
+        std::snprintf(buf, sizeof buf,
+                      "a component flow is 0 or at least %g of the total flow (smaller traces are below what the "
+                      "balances resolve), found %g",
+                      kSmallestFlowFraction, out[i]);
+        fail(field + "[" + std::to_string(i) + "]", buf);
+      }
+  }
   return out;
 }
 
@@ -127,8 +154,8 @@ void read_report(Object& u, UnitSpec& s) {
 // or P: the flash; one of T, duty, VF and P or a pressure drop (0 by
 // default): heater and cooler; an outlet pressure or a pressure drop: valve.
 void read_flash_specs(Object& u, UnitSpec& s) {
-  if (const json* t = u.find("T")) s.t = positive(*t, u.field("T"));
-  if (const json* p = u.find("P")) s.p = positive(*p, u.field("P"));
+  if (const json* t = u.find("T")) s.t = temperature(*t, u.field("T"));
+  if (const json* p = u.find("P")) s.p = pressure(*p, u.field("P"));
   if (const json* d = u.find("pressure_drop")) s.pressure_drop = number(*d, u.field("pressure_drop"));
   if (const json* vf = u.find("VF")) {
     s.vf = number(*vf, u.field("VF"));
@@ -169,14 +196,14 @@ UnitSpec read_unit(const json& v, const std::string& field, size_t nc) {
 
   if (t == "feed") {
     s.flows = flows(u.need("flows"), u.field("flows"), nc, true);
-    if (const json* x = u.find("T")) s.t = positive(*x, u.field("T"));
-    if (const json* x = u.find("enthalpy")) s.enthalpy = number(*x, u.field("enthalpy"));
-    s.p = positive(u.need("P"), u.field("P"));
+    if (const json* x = u.find("T")) s.t = temperature(*x, u.field("T"));
+    if (const json* x = u.find("enthalpy")) s.enthalpy = enthalpy(*x, u.field("enthalpy"));
+    s.p = pressure(u.need("P"), u.field("P"));
     if (s.t && s.enthalpy) fail(field, "give either \"T\" or \"enthalpy\", not both");
     if (!s.t && !s.enthalpy) fail(u.field("T"), "missing (give \"T\" and \"P\", or \"enthalpy\" and \"P\")");
   } else if (t == "mixer") {
     if (s.inlets.empty()) fail(u.field("inlets"), "at least one inlet is needed");
-    if (const json* x = u.find("P")) s.p = positive(*x, u.field("P"));
+    if (const json* x = u.find("P")) s.p = pressure(*x, u.field("P"));
     if (const json* b = u.find("block")) s.block = block_of(*b, u.field("block"));
   } else if (t == "splitter") {
     if (s.outlets.size() < 2) fail(u.field("outlets"), "two or more outlets are needed");
@@ -251,9 +278,9 @@ FlowsheetCase parse_flowsheet(const json& j) {
       if (const json* g = o.find("guess")) {
         Object gg(*g, o.field("guess"));
         if (const json* f = gg.find("flows")) st.flows = flows(*f, gg.field("flows"), nc, false);
-        if (const json* t = gg.find("T")) st.t = positive(*t, gg.field("T"));
-        if (const json* p = gg.find("P")) st.p = positive(*p, gg.field("P"));
-        if (const json* h = gg.find("enthalpy")) st.enthalpy = number(*h, gg.field("enthalpy"));
+        if (const json* t = gg.find("T")) st.t = temperature(*t, gg.field("T"));
+        if (const json* p = gg.find("P")) st.p = pressure(*p, gg.field("P"));
+        if (const json* h = gg.find("enthalpy")) st.enthalpy = enthalpy(*h, gg.field("enthalpy"));
         gg.finish();
       }
       o.finish();
@@ -301,13 +328,13 @@ FlowsheetCase parse_flowsheet(const json& j) {
 
   if (const json* s = top.find("solver")) {
     Object f(*s, "solver");
-    if (const json* tol = f.find("tolerance")) c.solver.tolerance = positive(*tol, "solver.tolerance");
+    if (const json* tol = f.find("tolerance")) c.solver.tolerance = within(*tol, "solver.tolerance", kToleranceRange);
     if (const json* it = f.find("max_iterations")) {
       if (!it->is_number_integer() || it->get<int64_t>() < 1 || it->get<int64_t>() > 100000)
         fail("solver.max_iterations", "expected a positive integer");
       c.solver.max_iterations = static_cast<int>(it->get<int64_t>());
     }
-    if (const json* p = f.find("perturbation")) c.solver.perturbation = positive(*p, "solver.perturbation");
+    if (const json* p = f.find("perturbation")) c.solver.perturbation = within(*p, "solver.perturbation", kPerturbationRange);
     if (const json* p = f.find("passes")) {
       if (!p->is_number_integer() || p->get<int64_t>() < 0 || p->get<int64_t>() > 1000)
         fail("solver.passes", "expected an integer from 0 to 1000");

@@ -26,6 +26,8 @@
 #include "report.h"
 #include "sweep.h"
 #include "batch.h"
+#include "continuation.h"
+#include "envelope.h"
 #include "tools.h"
 #include "verify.h"
 
@@ -138,6 +140,56 @@ int solve_flowsheet(const Options& o, const nlohmann::json& j, Clock::time_point
   return sr.converged ? kConverged : kNotConverged;
 }
 
+// A fresh solve of a single-flash case from the flash block's
+// initialisation. On Peng-Robinson a solve that fails, or whose answer does
+// not verify, is tried again from fresh starts with the other root rules: a
+// single root labelled by its density (one-phase dense fluids), then every
+// phase on its stable real root (the physical fluid). The root rule of the
+// answer stays set (the report evaluates the products with it).
+struct FreshSolve {
+  std::unique_ptr<Flowsheet> fs;
+  SolveResult sr;
+  AnswerCheck check;
+};
+
+FreshSolve solve_fresh(const Case& c, ModelLibrary& lib, const std::vector<int64_t>& comps,
+                       std::unique_ptr<Flowsheet> fs) {
+  using refhost::thermo::RootRule;
+  refhost::thermo::set_root_rule(RootRule::standard);
+  FreshSolve f{std::move(fs), {}, {}};
+  f.sr = solve(*f.fs, c.solver.tolerance, c.solver.max_iterations);
+  f.check = check_answer(*f.fs);
+  if (!(f.sr.converged && f.check.valid) && c.thermo.model == refhost::thermo::Model::peng_robinson) {
+    const std::string first = f.sr.converged ? f.check.v.reason : f.sr.message;
+    for (RootRule rule : {RootRule::by_density, RootRule::stable_real}) {
+      refhost::thermo::set_root_rule(rule);
+      auto again = std::make_unique<Flowsheet>(c, lib, comps);
+      again->build();
+      SolveResult sr2 = solve(*again, c.solver.tolerance, c.solver.max_iterations);
+      const AnswerCheck check2 = check_answer(*again);
+      if (sr2.converged && check2.valid) {
+        again->notes.push_back(std::string("solved again from the host flash's answer with ") +
+                               (rule == RootRule::stable_real ? "every phase on its stable real root"
+                                                              : "a single root labelled by its density") +
+                               " (the first solve: " + first + ")");
+        f = {std::move(again), std::move(sr2), check2};
+        return f;
+      }
+    }
+    refhost::thermo::set_root_rule(RootRule::standard);
+  }
+  return f;
+}
+
+// Whether a solve is an answer the command reports as converged: solved to
+// tolerance, physically valid, finite and balanced.
+bool honest(Flowsheet& fs, const SolveResult& sr, const AnswerCheck& check) {
+  if (!sr.converged || !check.valid) return false;
+  SolveResult copy = sr;
+  verify_answer(fs, copy);
+  return copy.converged;
+}
+
 int solve_case(const Options& o) {
   const auto t0 = Clock::now();
   if (const nlohmann::json j = read_json_file(o.file); is_flowsheet_case(j)) return solve_flowsheet(o, j, t0);
@@ -161,45 +213,64 @@ int solve_case(const Options& o) {
     const size_t over = write_jacobian_check(std::cout, *fs, check_jacobian(*fs), 15, o.jacobian_tolerance);
     return over == 0 ? kConverged : kNotConverged;
   }
-  SolveResult sr = solve(*fs, c.solver.tolerance, c.solver.max_iterations);
-  AnswerCheck check = check_answer(*fs);
-  if (!(sr.converged && check.valid) && c.thermo.model == refhost::thermo::Model::peng_robinson) {
-    // Recovery: fresh starts from the flash engine's verified answer with the
-    // other root rules: a single root labelled by its density (one-phase
-    // dense fluids), then every phase on its stable real root (the physical fluid).
-    using refhost::thermo::RootRule;
-    const std::string first = sr.converged ? check.v.reason : sr.message;
-    for (RootRule rule : {RootRule::by_density, RootRule::stable_real}) {
-      refhost::thermo::set_root_rule(rule);
-      auto again = std::make_unique<Flowsheet>(c, lib, comps);
-      again->build();
-      SolveResult sr2 = solve(*again, c.solver.tolerance, c.solver.max_iterations);
-      const AnswerCheck check2 = check_answer(*again);
-      if (sr2.converged && check2.valid) {
-        again->notes.push_back(std::string("solved again from the host flash's answer with ") +
-                               (rule == RootRule::stable_real ? "every phase on its stable real root"
-                                                              : "a single root labelled by its density") +
-                               " (the first solve: " + first + ")");
-        fs = std::move(again);
+  FreshSolve first = solve_fresh(c, lib, comps, std::move(fs));
+  std::unique_ptr<Flowsheet> own = std::move(first.fs);
+  std::unique_ptr<Continuation> carried;
+  Flowsheet* shown = own.get();
+  SolveResult sr = std::move(first.sr);
+  AnswerCheck check = first.check;
+  if (!honest(*shown, sr, check)) {
+    // Recovery: the other flash block, from its own start. When it reaches
+    // a verified answer, this block is started there by a flash at that
+    // answer's T and P (or at its P and VF, or T and VF) and carried from it
+    // to the case's own specification; the answer reported is this block's,
+    // solved and verified on its own equations.
+    Case other = c;
+    other.flash.block = c.flash.block == FlashBlock::general ? FlashBlock::two_phase : FlashBlock::general;
+    auto ofs = std::make_unique<Flowsheet>(other, lib, comps);
+    ofs->build();
+    const refhost::thermo::RootRule rule = refhost::thermo::root_rule();
+    FreshSolve alt = solve_fresh(other, lib, comps, std::move(ofs));
+    if (honest(*alt.fs, alt.sr, alt.check) && !collect(*alt.fs).trivial) {
+      const Results r = collect(*alt.fs);
+      const std::string why = sr.converged ? check.v.reason : sr.message;
+      for (int start = 0; start < 3; ++start) {
+        Case at = c;
+        at.flash.t.reset(), at.flash.p.reset(), at.flash.vf.reset(), at.flash.duty.reset();
+        if (start != 1) at.flash.t = r.t;
+        if (start != 2) at.flash.p = r.p;
+        if (start != 0) at.flash.vf = r.vf;
+        if (at.flash.code() == c.flash.code()) continue;  // the case itself, from the same start
+        auto cont = std::make_unique<Continuation>(lib, comps);
+        if (!cont->solve(at).converged) continue;
+        PointAnswer a = cont->solve(c);
+        if (!a.converged) continue;
+        Flowsheet* fs2 = cont->good_flowsheet();
+        SolveResult sr2 = a.solve;
+        if (!honest(*fs2, sr2, a.check)) continue;
+        fs2->notes.push_back(std::string("solved again from the ") + block_name(other.flash.block) +
+                             " block's answer (the first solve: " + why + ")");
+        carried = std::move(cont);
+        shown = fs2;
         sr = std::move(sr2);
-        check = check2;
+        check = a.check;
         break;
       }
     }
-    if (!(sr.converged && check.valid)) refhost::thermo::set_root_rule(RootRule::standard);
+    if (!carried) refhost::thermo::set_root_rule(rule);
   }
   if (sr.converged && !check.valid) sr.converged = false, sr.message = check.v.reason;
-  verify_answer(*fs, sr);
+  verify_answer(*shown, sr);
   if (!sr.converged && c.thermo.model == refhost::thermo::Model::peng_robinson) {
-    const std::string none = missing_saturation_point(*fs);
+    const std::string none = missing_saturation_point(*shown);
     if (!none.empty()) sr.message = none;
   }
   if (o.json) {
-    nlohmann::ordered_json j = to_json(*fs, sr);
+    nlohmann::ordered_json j = to_json(*shown, sr);
     j["verification"] = check_json(check);
     std::cout << j.dump(2) << "\n";
   } else {
-    write_report(std::cout, *fs, sr, o.file);
+    write_report(std::cout, *shown, sr, o.file);
     write_check(std::cout, check);
   }
   if (o.profile) write_profile(o.json ? std::cerr : std::cout,
@@ -233,6 +304,7 @@ int run_command(const Options& o) {
     if (o.command == "props") return run_props(o);
     if (o.command == "sweep") return run_sweep(o);
     if (o.command == "batch") return run_batch(o, run_command);
+    if (o.command == "envelope") return run_envelope(o);
     return solve_case(o);
   } catch (const InputError& e) {
     print_error("", e.what());

@@ -174,13 +174,24 @@ void write_panel(std::ostream& o, const Panel& p, double ox, double oy, double p
             << colour << "\"/>\n";
   }
   o << "</g>\n";
+  std::vector<std::pair<double, double>> labels;  // placed so far, to keep them apart
   for (const Point& q : p.points) {
     if (!f.inside(q.x, q.y)) continue;
     const double x = f.fx(q.x), y = f.fy(q.y);
+    double ly = y - 7;
+    for (bool moved = true; moved;) {
+      moved = false;
+      for (const auto& [px, py] : labels)
+        if (std::fabs(px - (x + 9)) < 90 && std::fabs(py - ly) < 12) {
+          ly = py + 13;
+          moved = true;
+        }
+    }
+    labels.emplace_back(x + 9, ly);
     o << "<rect x=\"" << num(x - 5) << "\" y=\"" << num(y - 5)
       << "\" width=\"10\" height=\"10\" fill=\"black\" transform=\"rotate(45 " << num(x) << " " << num(y)
       << ")\"/>\n";
-    o << "<text x=\"" << num(x + 9) << "\" y=\"" << num(y - 7) << "\" font-size=\"11\">" << esc(q.name)
+    o << "<text x=\"" << num(x + 9) << "\" y=\"" << num(ly) << "\" font-size=\"11\">" << esc(q.name)
       << "</text>\n";
   }
   // Legend to the right of the plotting area.

@@ -10,6 +10,8 @@
 
 #include "case_file.h"
 #include "continuation.h"
+#include "flowsheet_file.h"
+#include "flowsheet_report.h"
 #include "flowsheet/host.h"
 #include "plot.h"
 #include "progress.h"
@@ -69,6 +71,136 @@ std::string unit_of_field(const std::string& last, bool flows) {
 }
 
 const char* const kNames = "T, P, VF, duty, feed.T, feed.P, feed.enthalpy, feed.flow, feed.flows.ID";
+const char* const kFlowsheetNames =
+    "UNIT.T, UNIT.P, UNIT.VF, UNIT.duty, FEED.flow, FEED.flows.ID, SPLITTER.fraction1, a specification's "
+    "STREAM.QUANTITY";
+
+// A flowsheet's names, resolved to where the value sits in the case file:
+// a unit's given quantity (UNIT.T, UNIT.P, UNIT.VF, UNIT.duty,
+// UNIT.pressure_drop), a feed unit's UNIT.T, UNIT.P, UNIT.enthalpy,
+// UNIT.flow (the total, composition kept) and UNIT.flows.ID (or UNIT.ID), a
+// splitter's UNIT.fraction1, UNIT.fraction2, ... (UNIT.fraction: the
+// first), and a design specification's value by the quantity it fixes
+// (UNIT.Q as above, STREAM.T, STREAM.P, STREAM.total_flow, STREAM.flow.ID,
+// STREAM.mole_fraction.ID). False when the name's first part is neither a
+// unit nor a stream a specification fixes.
+bool flowsheet_name(const std::vector<std::string>& parts, const json& kase, const std::vector<std::string>& ids,
+                    const std::string& field, SweptValue& v) {
+  const json& units = kase["units"];
+  const json empty = json::array();
+  const json& specs = kase.contains("specifications") && kase["specifications"].is_array() ? kase["specifications"] : empty;
+  auto str = [](const json& j, const char* k) {
+    return j.is_object() && j.contains(k) && j[k].is_string() ? j[k].get<std::string>() : std::string();
+  };
+  auto spec_at = [&](size_t i) { return "specifications[" + std::to_string(i) + "]"; };
+  auto component = [&](const std::string& id) {
+    const auto it = std::find(ids.begin(), ids.end(), upper(id));
+    if (it == ids.end()) throw InputError(field + ": unknown component \"" + id + "\"");
+    return static_cast<size_t>(it - ids.begin());
+  };
+  static const std::map<std::string, std::string> measure = {
+      {"T", "K"}, {"P", "Pa"}, {"duty", "W"}, {"pressure_drop", "Pa"}, {"VF", ""}, {"enthalpy", "J/kmol"},
+      {"flow", "kmol/s"}, {"total_flow", "kmol/s"}, {"mole_fraction", ""}};
+  // A specification's value swept: both ends within what its quantity allows.
+  auto spec_value = [&](size_t i, const std::string& quantity) {
+    v.at = json::json_pointer("/specifications") / i / "value";
+    v.unit = measure.count(quantity) ? measure.at(quantity) : "";
+    const double lo = std::min(v.from, v.to), hi = std::max(v.from, v.to);
+    const std::string where = field + ": " + spec_at(i) + ".value: ";
+    if ((quantity == "mole_fraction" || quantity == "fraction" || quantity == "VF") && (lo < 0 || hi > 1))
+      throw InputError(where + "a " + (quantity == "VF" ? "vapour fraction" : quantity == "fraction" ? "split fraction" : "mole fraction") + " lies in 0 to 1");
+    if ((quantity == "T" || quantity == "P") && lo <= 0) throw InputError(where + quantity + " must be positive");
+    if ((quantity == "flow" || quantity == "total_flow") && lo < 0) throw InputError(where + "a flow cannot be negative");
+    return true;
+  };
+  const std::string& name = parts[0];
+  size_t k = units.size();
+  for (size_t i = 0; i < units.size(); ++i)
+    if (str(units[i], "name") == name) k = i;
+  if (k < units.size()) {
+    const json& u = units[k];
+    const std::string type = str(u, "type");
+    if (parts.size() < 2) throw InputError(field + ": give UNIT.QUANTITY (" + name + " is a unit)");
+    std::string q = parts[1];
+    const json::json_pointer at = json::json_pointer("/units") / k;
+    // A quantity a specification frees is an unknown, not a value to set.
+    auto not_freed = [&](const std::string& quantity, int64_t outlet) {
+      for (size_t i = 0; i < specs.size(); ++i) {
+        const json& f = specs[i].contains("free") ? specs[i]["free"] : json();
+        const int64_t o = f.is_object() && f.contains("outlet") && f["outlet"].is_number_integer() ? f["outlet"].get<int64_t>() : 1;
+        if (str(f, "unit") == name && str(f, "quantity") == quantity && o == outlet)
+          throw InputError(field + ": " + name + "." + parts[1] + " is freed by " + spec_at(i) +
+                           " (sweep a specification's value, or a quantity the case fixes)");
+      }
+    };
+    if (type == "feed") {
+      if (q == "flow" && parts.size() == 2) {
+        v.total_flow = true;
+        v.at = at / "flows";
+        v.unit = "kmol/s";
+        if (v.from <= 0 || v.to <= 0) throw InputError(field + ": the total feed flow must be positive");
+        return true;
+      }
+      if ((q == "flows" && parts.size() == 3) || (parts.size() == 2 && q != "T" && q != "P" && q != "enthalpy")) {
+        const size_t c = component(parts.back());
+        // A specification may free one of the feed's flows.
+        const std::string out = str(u, "outlet");
+        for (size_t i = 0; i < specs.size(); ++i) {
+          const json& f = specs[i].contains("free") ? specs[i]["free"] : json();
+          if (!out.empty() && str(f, "stream") == out && str(f, "quantity") == "flow" && upper(str(f, "component")) == ids[c])
+            throw InputError(field + ": " + name + "'s flow of " + ids[c] + " is freed by " + spec_at(i));
+        }
+        v.at = at / "flows" / c;
+        v.unit = "kmol/s";
+        return true;
+      }
+    }
+    int64_t outlet = 1;
+    if (type == "splitter" && q.rfind("fraction", 0) == 0 && parts.size() == 2) {
+      const std::string n = q.substr(8);
+      outlet = n.empty() ? 1 : (n.find_first_not_of("0123456789") == std::string::npos ? std::stoll(n) : 0);
+      const size_t given = u.contains("fractions") && u["fractions"].is_array() ? u["fractions"].size() : 0;
+      if (outlet < 1 || static_cast<size_t>(outlet) > given)
+        throw InputError(field + ": splitter " + name + " has split fractions fraction1 to fraction" + std::to_string(given));
+      not_freed("fraction", outlet);
+      v.at = at / "fractions" / static_cast<size_t>(outlet - 1);
+      v.unit = "";
+      return true;
+    }
+    if (parts.size() == 2 && measure.count(q) && u.contains(q) && u[q].is_number()) {
+      not_freed(q, 1);
+      v.at = at / q;
+      v.unit = measure.at(q);
+      return true;
+    }
+    for (size_t i = 0; i < specs.size(); ++i) {
+      const json& f = specs[i].contains("fix") ? specs[i]["fix"] : json();
+      const std::string fq = str(f, "quantity");
+      const int64_t o = f.is_object() && f.contains("outlet") && f["outlet"].is_number_integer() ? f["outlet"].get<int64_t>() : 1;
+      if (str(f, "unit") == name && parts.size() == 2 && (fq == q || (fq == "fraction" && q == "fraction" + std::to_string(o))))
+        return spec_value(i, fq);
+    }
+    std::string fixed;
+    for (const char* g : {"T", "P", "VF", "duty", "pressure_drop", "enthalpy"})
+      if (u.contains(g)) fixed += std::string(fixed.empty() ? "" : ", ") + g;
+    throw InputError(field + ": unit " + name + " does not fix " + parts[1] +
+                     (fixed.empty() ? std::string() : " (it fixes " + fixed + ")"));
+  }
+  // A stream quantity that a specification fixes.
+  bool a_stream = false;
+  for (size_t i = 0; i < specs.size(); ++i) {
+    const json& f = specs[i].contains("fix") ? specs[i]["fix"] : json();
+    if (str(f, "stream") != name) continue;
+    a_stream = true;
+    const std::string fq = str(f, "quantity");
+    const bool per_component = fq == "flow" || fq == "mole_fraction";
+    if (parts.size() == (per_component ? 3u : 2u) && parts[1] == fq &&
+        (!per_component || upper(parts[2]) == upper(str(f, "component"))))
+      return spec_value(i, fq);
+  }
+  if (a_stream) throw InputError(field + ": no specification fixes that quantity of stream " + name);
+  return false;
+}
 
 }  // namespace
 
@@ -92,6 +224,10 @@ SweptValue parse_vary(const std::string& text, const json& kase) {
 
   // The name: a short one for the flash specification, or a path into the
   // case file whose list members may be named by component identifier.
+  if (is_flowsheet_case(kase) && kase["units"].is_array()) {
+    const std::vector<std::string> parts = split(v.name, '.');
+    if (!parts.empty() && flowsheet_name(parts, kase, component_ids(kase), field, v)) return v;
+  }
   std::string path = v.name;
   if (path == "T" || path == "P" || path == "VF" || path == "duty") path = "flash." + path;
   const std::vector<std::string> ids = component_ids(kase);
@@ -133,8 +269,8 @@ SweptValue parse_vary(const std::string& text, const json& kase) {
         if (kase["flash"].contains(k)) fixed += std::string(fixed.empty() ? "" : " and ") + k;
       throw InputError(field + ": the case's flash does not fix " + parts[1] + " (it fixes " + fixed + ")");
     }
-    throw InputError(field + ": unknown variable \"" + v.name + "\" (" + kNames +
-                     ", or a number the case file gives)");
+    throw InputError(field + ": unknown variable \"" + v.name + "\" (" +
+                     (is_flowsheet_case(kase) ? kFlowsheetNames : kNames) + ", or a number the case file gives)");
   }
   if (!node->is_number())
     throw InputError(field + ": unknown variable \"" + v.name + "\" (not a number of the case file)");
@@ -173,21 +309,59 @@ std::vector<std::pair<std::string, double>> output_values(const ojson& result, c
   return out;
 }
 
+std::vector<std::pair<std::string, double>> flowsheet_output_values(const ojson& result,
+                                                                   const std::vector<std::string>& ids) {
+  std::vector<std::pair<std::string, double>> out;
+  auto number = [&](const std::string& name, const ojson& j) {
+    if (j.is_number()) out.emplace_back(name, j.get<double>());
+  };
+  number("iterations", result["iterations"]);
+  number("residual_norm", result["residual_norm"]);
+  if (result.contains("streams"))
+    for (const ojson& st : result["streams"]) {
+      const std::string n = st["name"].get<std::string>();
+      for (const char* k : {"T", "P", "VF", "flow", "enthalpy"}) number(n + "." + k, st[k]);
+      for (size_t i = 0; i < ids.size() && i < st["flows"].size(); ++i) {
+        number(n + ".flows." + ids[i], st["flows"][i]);
+        number(n + ".x." + ids[i], st["mole_fractions"][i]);
+      }
+    }
+  if (result.contains("units"))
+    for (const ojson& u : result["units"]) {
+      const std::string n = u["name"].get<std::string>();
+      for (const auto& [k, v] : u.items()) number(n + "." + k, v);
+      if (u.contains("properties"))
+        for (const auto& [k, v] : u["properties"].items()) {
+          std::string key = k;
+          std::replace(key.begin(), key.end(), ' ', '.');  // "vapour MW" -> "vapour.MW"
+          number(n + "." + key, v);
+        }
+    }
+  if (result.contains("balance"))
+    for (const auto& [k, v] : result["balance"].items()) number("balance." + k, v);
+  return out;
+}
+
 std::string output_unit(const std::string& name) {
   const std::vector<std::string> parts = split(name, '.');
   if (parts.empty()) return "";
-  const std::string& first = parts.front();
-  const std::string last = parts.size() > 1 && (first == "x" || first == "y" || first == "K" ||
-                                                 first == "vapour_flows" || first == "liquid_flows")
-                               ? first
-                               : parts.back();
+  // Per-component lists: fractions, or flows.
+  for (size_t i = 0; i + 1 < parts.size(); ++i) {
+    const std::string& p = parts[i];
+    if (p == "x" || p == "y" || p == "K") return "";
+    if (p == "flows" || p == "vapour_flows" || p == "liquid_flows") return "kmol/s";
+  }
   static const std::map<std::string, std::string> units = {
-      {"T", "K"}, {"P", "Pa"}, {"duty", "W"}, {"V", "kmol/s"}, {"L", "kmol/s"},
-      {"feed_enthalpy", "J/kmol"}, {"vapour_flows", "kmol/s"}, {"liquid_flows", "kmol/s"},
+      {"T", "K"}, {"P", "Pa"}, {"duty", "W"}, {"V", "kmol/s"}, {"L", "kmol/s"}, {"flow", "kmol/s"},
+      {"pressure_drop", "Pa"}, {"feed_enthalpy", "J/kmol"},
       {"enthalpy", "J/kmol"}, {"enthalpy_direct", "J/kmol"}, {"entropy", "J/(kmol K)"},
       {"entropy_direct", "J/(kmol K)"}, {"heat_capacity", "J/(kmol K)"}, {"molar_volume", "m3/kmol"},
-      {"molecular_weight", "kg/kmol"}, {"PHI", "kmol/s"}, {"U", "kmol/s"}, {"W", "kmol/s"}};
-  const auto it = units.find(last);
+      {"molecular_weight", "kg/kmol"}, {"PHI", "kmol/s"}, {"U", "kmol/s"}, {"W", "kmol/s"},
+      // A flowsheet's property relations and balances.
+      {"MW", "kg/kmol"}, {"EN", "J/kmol"}, {"ENC", "J/kmol"}, {"SM", "J/(kmol K)"}, {"SMC", "J/(kmol K)"},
+      {"CP", "J/(kmol K)"}, {"VM", "m3/kmol"}, {"mass_in", "kmol/s"}, {"mass_out", "kmol/s"},
+      {"energy_in", "W"}, {"energy_out", "W"}};
+  const auto it = units.find(parts.back());
   return it == units.end() ? "" : it->second;
 }
 
@@ -214,18 +388,98 @@ std::string fmt(double v) {
   return b;
 }
 
-Case case_from(const json& j, const std::string& source) {
+// What differs between the two kinds of case: the single flash (Case) and
+// a flowsheet (FlowsheetCase).
+Case parse_kind(const json& j, const Case*) { return parse_case(j); }
+FlowsheetCase parse_kind(const json& j, const FlowsheetCase*) { return parse_flowsheet(j); }
+
+template <class C>
+C case_from(const json& j, const std::string& source) {
   try {
-    return parse_case(j);
+    return parse_kind(j, static_cast<const C*>(nullptr));
   } catch (const InputError& e) {
     throw InputError(source + ": " + e.what());
   }
 }
 
-std::vector<std::string> chosen_outputs(const std::string& list,
-                                        const std::vector<std::pair<std::string, double>>& known) {
+std::vector<std::pair<std::string, double>> outputs_of(const ojson& r, const std::vector<std::string>& ids,
+                                                       const Case*) {
+  return output_values(r, ids);
+}
+std::vector<std::pair<std::string, double>> outputs_of(const ojson& r, const std::vector<std::string>& ids,
+                                                       const FlowsheetCase*) {
+  return flowsheet_output_values(r, ids);
+}
+
+std::vector<std::string> default_outputs(const Case&) { return {"T", "P", "VF", "duty"}; }
+// A flowsheet's: what its specifications free, then the temperature and
+// vapour fraction of its flash-type units (at most eight in all).
+std::vector<std::string> default_outputs(const FlowsheetCase& c) {
   std::vector<std::string> names;
-  if (list.empty()) return {"T", "P", "VF", "duty"};
+  auto add = [&](const std::string& n) {
+    if (names.size() < 8 && std::find(names.begin(), names.end(), n) == names.end()) names.push_back(n);
+  };
+  for (const DesignSpec& d : c.specifications)
+    if (!d.free.unit.empty())
+      add(d.free.unit + "." + (d.free.quantity == "fraction" ? "fraction" + std::to_string(d.free.outlet) : d.free.quantity));
+  for (const UnitSpec& u : c.units)
+    if (u.type == "flash" || u.type == "heater" || u.type == "cooler" || u.type == "valve") {
+      add(u.name + ".T");
+      add(u.name + ".VF");
+    }
+  return names;
+}
+
+FlashBlock block_of(const Case& c) { return c.flash.block; }
+FlashBlock block_of(const FlowsheetCase& c) { return c.block; }
+
+std::string what_is_swept(const Case& c) { return std::string(block_name(c.flash.block)) + " flash"; }
+std::string what_is_swept(const FlowsheetCase& c) {
+  return "flowsheet of " + std::to_string(c.units.size()) + " units (" + block_name(c.block) + " by default)";
+}
+
+// The phase of a point: the single flash's state, or each flash-type
+// unit's ("DRUM two-phase; E2 liquid").
+bool single_flash(const PointAnswer& a) { return a.phases.size() == 1 && a.phases[0].first.empty(); }
+std::string phase_label(const PointAnswer& a) {
+  if (a.phases.empty() || single_flash(a)) return phase_state_name(a.phase);
+  std::string s;
+  for (const auto& [unit, state] : a.phases) s += (s.empty() ? "" : "; ") + unit + " " + phase_state_name(state);
+  return s;
+}
+ojson phase_json(const PointAnswer& a) {
+  if (a.phases.empty() || single_flash(a)) return phase_state_name(a.phase);
+  ojson j = ojson::object();
+  for (const auto& [unit, state] : a.phases) j[unit] = phase_state_name(state);
+  return j;
+}
+// Where two points' phases differ: "liquid -> two-phase", or per unit
+// "DRUM: liquid -> two-phase; E2: ..."; `from` and `to` the two sides.
+std::string phase_change(const PointAnswer& a, const PointAnswer& b, std::string* from, std::string* to) {
+  if (single_flash(a) && single_flash(b)) {
+    *from = phase_state_name(a.phase);
+    *to = phase_state_name(b.phase);
+    return *from + " -> " + *to;
+  }
+  std::string change;
+  from->clear();
+  to->clear();
+  for (size_t i = 0; i < a.phases.size() && i < b.phases.size(); ++i) {
+    if (a.phases[i].second == b.phases[i].second) continue;
+    const std::string& u = a.phases[i].first;
+    const std::string sa = phase_state_name(a.phases[i].second), sb = phase_state_name(b.phases[i].second);
+    change += (change.empty() ? "" : "; ") + u + ": " + sa + " -> " + sb;
+    *from += (from->empty() ? "" : "; ") + u + ": " + sa;
+    *to += (to->empty() ? "" : "; ") + u + ": " + sb;
+  }
+  return change;
+}
+
+std::vector<std::string> chosen_outputs(const std::string& list,
+                                        const std::vector<std::pair<std::string, double>>& known,
+                                        const std::vector<std::string>& defaults) {
+  std::vector<std::string> names;
+  if (list.empty()) return defaults;
   for (const std::string& want : split(list, ',')) {
     if (want.empty()) throw InputError("--output: empty output name in \"" + list + "\"");
     std::string found;
@@ -250,15 +504,10 @@ double lookup(const std::vector<std::pair<std::string, double>>& values, const s
   return NAN;
 }
 
-}  // namespace
 
-int run_sweep(const Options& o) {
-  json raw = read_json_file(o.file);
-  if (!o.block.empty()) {
-    if (!raw.is_object()) raw = json::object();
-    raw["flash"]["block"] = o.block;
-  }
-  const Case base = case_from(raw, o.file);
+template <class C>
+int sweep_cases(const Options& o, const json& raw) {
+  const C base = case_from<C>(raw, o.file);
   if (o.vary.empty()) throw InputError("--vary: give the value to sweep, NAME=FROM:TO:STEPS");
   if (o.vary.size() > 2) throw InputError("--vary: at most two values are swept at once");
   std::vector<SweptValue> swept;
@@ -271,7 +520,7 @@ int run_sweep(const Options& o) {
       json j = raw;
       set_value(j, swept.back(), end);
       try {
-        parse_case(j);
+        parse_kind(j, static_cast<const C*>(nullptr));
       } catch (const InputError& e) {
         throw InputError("--vary " + v + ": " + e.what());
       }
@@ -288,7 +537,7 @@ int run_sweep(const Options& o) {
     throw InputError(o.file + ": " + e.what());
   }
   ModelLibrary lib(o.library.empty() ? ModelLibrary::default_path() : o.library);
-  Continuation cont(lib, comps);
+  BasicContinuation<C> cont(lib, comps);
 
   // The points in output order (the last swept value fastest), computed in
   // a serpentine so that each point neighbours the one before it.
@@ -308,7 +557,7 @@ int run_sweep(const Options& o) {
   auto case_at = [&](const std::vector<double>& values) {
     json j = raw;
     for (size_t s = 0; s < swept.size(); ++s) set_value(j, swept[s], values[s]);
-    return case_from(j, o.file);
+    return case_from<C>(j, o.file);
   };
 
   Progress progress("sweep: points", points.size());
@@ -326,19 +575,18 @@ int run_sweep(const Options& o) {
       for (size_t s = 0; s < v.size(); ++s) v[s] = start[s] + f * (pt.values[s] - start[s]);
       return case_at(v);
     };
-    pt.answer = cont.solve(case_at(pt.values), start.empty() ? std::function<Case(double)>() : path, true);
+    pt.answer = cont.solve(case_at(pt.values), start.empty() ? std::function<C(double)>() : path, true);
     if (pt.answer.fresh && !start.empty()) ++restarts;
-    pt.outputs = output_values(pt.answer.result, case_ids);
-    if (outputs.empty()) outputs = chosen_outputs(o.outputs, pt.outputs);
+    pt.outputs = outputs_of(pt.answer.result, case_ids, static_cast<const C*>(nullptr));
+    if (outputs.empty()) outputs = chosen_outputs(o.outputs, pt.outputs, default_outputs(base));
     if (pt.answer.converged) {
       // A phase appears or vanishes between this point and the one before:
       // find where, by bisection along the segment between the two.
-      if (previous && previous->answer.converged && previous->answer.phase != pt.answer.phase) {
+      if (previous && previous->answer.converged && previous->answer.phases != pt.answer.phases) {
         Boundary b{std::min(at, static_cast<size_t>(previous - points.data())),
-                   std::max(at, static_cast<size_t>(previous - points.data())),
-                   phase_state_name(previous->answer.phase), phase_state_name(pt.answer.phase), {}, false};
-        pt.phase_change = b.from + " -> " + b.to;
-        const Continuation::Snapshot here = cont.snapshot();
+                   std::max(at, static_cast<size_t>(previous - points.data())), "", "", {}, false};
+        pt.phase_change = phase_change(previous->answer, pt.answer, &b.from, &b.to);
+        const auto here = cont.snapshot();
         double lo = 0, hi = 1;  // fractions from the previous point to this one
         auto at_fraction = [&](double f) {
           std::vector<double> v = pt.values;
@@ -354,7 +602,7 @@ int run_sweep(const Options& o) {
             located = false;
             break;
           }
-          (a.phase == previous->answer.phase ? lo : hi) = mid;
+          (a.phases == previous->answer.phases ? lo : hi) = mid;
         }
         cont.restore(here);
         b.at = at_fraction(0.5 * (lo + hi));
@@ -390,7 +638,7 @@ int run_sweep(const Options& o) {
         if (p.answer.converged) csv << lookup(p.outputs, n);
         csv << ",";
       }
-      csv << phase_state_name(p.answer.phase) << "," << (p.answer.converged ? "true" : "false") << ","
+      csv << phase_label(p.answer) << "," << (p.answer.converged ? "true" : "false") << ","
           << p.answer.iterations << "," << p.phase_change << "\n";
     }
   }
@@ -426,7 +674,7 @@ int run_sweep(const Options& o) {
     ojson j;
     j["format_version"] = 1;
     j["case"] = o.file;
-    j["block"] = block_name(base.flash.block);
+    j["block"] = block_name(block_of(base));
     ojson vars = ojson::array();
     for (const SweptValue& s : swept)
       vars.push_back({{"name", s.name}, {"unit", s.unit}, {"from", s.from}, {"to", s.to}, {"steps", s.steps}});
@@ -440,7 +688,7 @@ int run_sweep(const Options& o) {
       q["index"] = p.index;
       q["values"] = p.values;
       q["converged"] = p.answer.converged;
-      q["phase"] = phase_state_name(p.answer.phase);
+      q["phase"] = phase_json(p.answer);
       q["phase_change"] = p.phase_change.empty() ? ojson() : ojson(p.phase_change);
       q["solves"] = p.answer.attempts;
       q["iterations"] = p.answer.iterations;
@@ -464,8 +712,8 @@ int run_sweep(const Options& o) {
                     {"newton_iterations", total_iterations}, {"boundary_solves", locate_solves}};
     std::cout << j.dump(2) << "\n";
   } else {
-    std::printf("qev sweep: %s, %s flash, %zu point%s\n", o.file.c_str(), block_name(base.flash.block),
-                points.size(), points.size() == 1 ? "" : "s");
+    std::printf("qev sweep: %s, %s, %zu point%s\n", o.file.c_str(), what_is_swept(base).c_str(), points.size(),
+                points.size() == 1 ? "" : "s");
     std::string head, units;
     std::vector<size_t> widths;
     for (const SweptValue& s : swept) widths.push_back(std::max<size_t>(12, s.name.size()));
@@ -485,7 +733,7 @@ int run_sweep(const Options& o) {
       for (double v : p.values) line += column(fmt(v));
       for (const std::string& n : shown) line += column(p.answer.converged ? fmt(lookup(p.outputs, n)) : "-");
       const bool restarted = p.answer.fresh && &p != &points[order.front()];
-      std::printf("%s  %-10s %5d%s%s%s\n", line.c_str(), phase_state_name(p.answer.phase), p.answer.iterations,
+      std::printf("%s  %-10s %5d%s%s%s\n", line.c_str(), phase_label(p.answer).c_str(), p.answer.iterations,
                   p.phase_change.empty() ? "" : ("  * " + p.phase_change).c_str(),
                   restarted ? "  (restarted from an initialisation)" : "",
                   p.answer.converged ? "" : ("  failed: " + p.answer.solve.message).c_str());
@@ -503,6 +751,25 @@ int run_sweep(const Options& o) {
                 total_attempts, total_iterations, locate_solves);
   }
   return failed == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+int run_sweep(const Options& o) {
+  json raw = read_json_file(o.file);
+  if (!raw.is_object()) raw = json::object();
+  if (is_flowsheet_case(raw)) {
+    if (!o.block.empty()) {
+      // Every unit's block, as `qev solve --block` sets it.
+      raw["block"] = o.block;
+      if (raw["units"].is_array())
+        for (json& u : raw["units"])
+          if (u.is_object() && u.contains("block")) u["block"] = o.block;
+    }
+    return sweep_cases<FlowsheetCase>(o, raw);
+  }
+  if (!o.block.empty()) raw["flash"]["block"] = o.block;
+  return sweep_cases<Case>(o, raw);
 }
 
 }  // namespace qevcli

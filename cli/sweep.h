@@ -34,6 +34,11 @@ void set_value(nlohmann::json& kase, const SweptValue& v, double value);
 // are named by component identifier.
 std::vector<std::pair<std::string, double>> output_values(const nlohmann::ordered_json& result,
                                                           const std::vector<std::string>& ids);
+// The same for a flowsheet's solve: STREAM.T (P, VF, flow, enthalpy),
+// STREAM.flows.ID, STREAM.x.ID, UNIT.QUANTITY ("DRUM.duty", "SPLIT.fraction1"),
+// UNIT.vapour.MW (property relations), balance.*, iterations, residual_norm.
+std::vector<std::pair<std::string, double>> flowsheet_output_values(const nlohmann::ordered_json& result,
+                                                                   const std::vector<std::string>& ids);
 // Unit of an output name ("K", "Pa", "J/kmol", ...; "" for fractions).
 std::string output_unit(const std::string& name);
 

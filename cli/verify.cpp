@@ -1,8 +1,12 @@
 #include "verify.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <optional>
 #include <vector>
 
+#include "continuation.h"
 #include "report.h"
 
 namespace qevcli {
@@ -16,6 +20,51 @@ AnswerCheck check_answer(qevfs::Flowsheet& fs) {
   c.valid = refhost::thermo::verify_equilibrium(r.t, r.p, z.data(), r.liquid.fractions.data(),
                                                 r.vapour.fractions.data(), r.vf, c.saturation, fs.ctx.nc,
                                                 fs.ctx.comps.data(), fs.ctx.selector, &c.v);
+  return c;
+}
+
+AnswerCheck check_flowsheet_answer(qevfs::Flowsheet& fs) {
+  AnswerCheck c;
+  c.valid = true;
+  const int64_t nc = fs.ctx.nc;
+  for (const auto& u : fs.units) {
+    if (!u->flash) continue;
+    const qevfs::FlashBlockBase& f = *u->flash;
+    qevfs::System& s = fs.sys;
+    std::vector<double> z(static_cast<size_t>(nc));
+    double total = 0;
+    for (int64_t i = 0; i < nc; ++i) total += z[static_cast<size_t>(i)] = s.value(f.ports().feed_first + i);
+    if (!(total > 0)) continue;  // a unit without flow has no phases to check
+    const std::vector<double> x = f.composition(s, false), y = f.composition(s, true);
+    // One phase where the block says so (a two-phase block's active slack),
+    // whatever rounding leaves in its vapour fraction.
+    double vf = std::clamp(f.vapour_fraction(s), 0.0, 1.0);
+    const PhaseState state = phase_of(fs, f);
+    if (state == PhaseState::liquid) vf = 0.0;
+    if (state == PhaseState::vapour) vf = 1.0;
+    const std::optional<double>& given = u->spec().vf;
+    const bool saturation = given && (*given <= 0.0 || *given >= 1.0);
+    refhost::thermo::Verification v;
+    const bool ok = refhost::thermo::verify_equilibrium(s.value(f.ports().temperature), s.value(f.ports().pressure),
+                                                        z.data(), x.data(), y.data(), vf, saturation, nc,
+                                                        fs.ctx.comps.data(), fs.ctx.selector, &v);
+    if (!ok) {
+      c.valid = false;
+      c.saturation = saturation;
+      c.v = v;
+      c.unit = u->name();
+      return c;
+    }
+    const double tpd = c.v.checked ? std::min(c.v.min_tangent_plane_distance, v.min_tangent_plane_distance)
+                                   : v.min_tangent_plane_distance;
+    const double fug = c.v.checked ? std::max(c.v.max_fugacity_residual, v.max_fugacity_residual)
+                                   : v.max_fugacity_residual;
+    const int phases = std::max(c.v.phases, v.phases);
+    c.v = v;
+    c.v.max_fugacity_residual = fug;
+    c.v.min_tangent_plane_distance = tpd;
+    c.v.phases = phases;
+  }
   return c;
 }
 
@@ -62,6 +111,7 @@ nlohmann::ordered_json check_json(const AnswerCheck& c) {
   j["max_fugacity_residual"] = c.v.max_fugacity_residual;
   j["min_tangent_plane_distance"] = c.v.min_tangent_plane_distance;
   j["reason"] = c.v.reason;
+  if (!c.unit.empty()) j["unit"] = c.unit;
   return j;
 }
 

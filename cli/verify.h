@@ -17,11 +17,17 @@ struct AnswerCheck {
   refhost::thermo::Verification v;
   bool valid = false;
   bool saturation = false;  // a bubble or dew point: the incipient phase is checked too
+  std::string unit;         // of a flowsheet: the unit whose answer failed the check
+  // Why the check failed, with the unit ("DRUM: not stable ...").
+  std::string reason() const { return unit.empty() ? std::string(v.reason) : unit + ": " + v.reason; }
 };
 
 // Verifies the flowsheet's current answer: the feed, T, P, VF and the two
 // phase compositions the flash block holds.
 AnswerCheck check_answer(qevfs::Flowsheet& fs);
+// The same for every flash block of a flowsheet (each on its own feed);
+// the first that fails is named in the reason.
+AnswerCheck check_flowsheet_answer(qevfs::Flowsheet& fs);
 
 // For a bubble or dew point on the equation of state: "no bubble point at
 // P = ... Pa" (or dew, or at T = ... K) when the host's flash engine finds

@@ -192,6 +192,36 @@ TEST(CliBadInput, PathsThatAreNoCaseFileAreBadInput) {
                   "unknown component \"X1e999\"", "number-like text");
 }
 
+// A flowsheet case is held to the same limits as a single flash: each unit,
+// stream guess and solver setting by its own field.
+TEST(CliBadInput, FlowsheetCasesHaveTheLimitsOfASingleFlash) {
+  const json base = json::parse(qevtest::slurp(QEV_SOURCE_DIR "/examples/flowsheets/drum-recycle.json"));
+  struct Edit {
+    const char* what;
+    std::function<void(json&)> edit;
+    const char* field;
+  } cases[] = {
+      {"feed temperature", [](json& j) { j["units"][0]["T"] = 1e308; }, "units[0].T: must lie between 5 and 5000 K"},
+      {"feed pressure", [](json& j) { j["units"][0]["P"] = 0.5; }, "units[0].P: must lie between 1 and 1e+10 Pa"},
+      {"flash pressure", [](json& j) { j["units"][2]["P"] = 1e308; }, "units[2].P: must lie between"},
+      {"flash temperature", [](json& j) { j["units"][2]["T"] = 2.0; }, "units[2].T: must lie between"},
+      {"feed enthalpy", [](json& j) {
+         j["units"][0].erase("T");
+         j["units"][0]["enthalpy"] = 1e300;
+       }, "units[0].enthalpy: must lie between"},
+      {"denormal flow", [](json& j) { j["units"][0]["flows"][1] = 1e-310; }, "units[0].flows[1]: a component flow is 0 or at least"},
+      {"total flow", [](json& j) { j["units"][0]["flows"] = {1e9, 0, 0, 0}; }, "units[0].flows: the total flow must lie between"},
+      {"loose tolerance", [](json& j) { j["solver"] = {{"tolerance", 0.5}}; }, "solver.tolerance: must lie between"},
+  };
+  int n = 0;
+  for (const Edit& c : cases) {
+    json j = base;
+    c.edit(j);
+    const auto file = write_file("flowsheet-bad" + std::to_string(n++) + ".json", j.dump());
+    expect_rejected(run_qev("solve " + file.string()), c.field, c.what);
+  }
+}
+
 TEST(CliLibrary, AMissingModelLibraryIsNamedWithStatusThree) {
   const auto file = write_file("library.json", good_case().dump());
   const qevtest::CliRun r = run_qev("solve " + file.string() + " --library /nonexistent/libqev.so");

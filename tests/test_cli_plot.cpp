@@ -42,6 +42,13 @@ TEST(Plot, EveryKindRendersWithUnitsOnItsAxes) {
   ASSERT_EQ(s.status, 0) << s.err;
   kinds.push_back({"sweep", sweep_svg.string(), {"T (K)", "duty (W)", "vapour.enthalpy (J/kmol)", ">VF<"}});
 
+  // A phase envelope with its critical point.
+  const auto env_svg = qevtest::scratch_dir() / "envelope.svg";
+  const qevtest::CliRun e =
+      run_qev("envelope " QEV_SOURCE_DIR "/examples/natural-gas-tp.json --plot " + env_svg.string());
+  ASSERT_EQ(e.status, 0) << e.err;
+  kinds.push_back({"envelope", env_svg.string(), {"T (K)", "P (MPa)", ">critical point<", ">cricondentherm<"}});
+
   // A convergence history on a logarithmic axis, drawn through the module.
   qevplot::Figure f;
   f.title = "convergence";

@@ -186,6 +186,122 @@ TEST(CliSweep, TwoDimensionalGridInOutputOrderWithTableCsvAndPlot) {
   EXPECT_NE(picture.find("P = 3e+06"), std::string::npos) << "one series per value of the second swept value";
 }
 
+// ---- flowsheets --------------------------------------------------------------
+
+const std::string kFlowsheets = QEV_SOURCE_DIR "/examples/flowsheets/";
+
+// A heater and an adiabatic drum on a liquid feed: heated from subcooled
+// liquid to superheated vapour, both flash blocks cross both boundaries.
+json heater_drum() {
+  return json::parse(R"({
+    "components": ["PROPANE", "NBUTANE", "NPENTANE"],
+    "thermo": {"model": "peng-robinson"},
+    "units": [
+      {"name": "FEED", "type": "feed", "outlet": "F", "flows": [0.3, 0.4, 0.3], "T": 300.0, "P": 1.0e6},
+      {"name": "HEATER", "type": "heater", "inlet": "F", "outlet": "H", "T": 300.0},
+      {"name": "DRUM", "type": "flash", "inlet": "H", "vapour": "VAP", "liquid": "LIQ", "duty": 0.0,
+       "pressure_drop": 0.0}
+    ]
+  })");
+}
+
+// A number of a flowsheet solve's JSON by its sweep output name:
+// STREAM.T, STREAM.flow, STREAM.x.ID, UNIT.QUANTITY.
+double flowsheet_value(const json& r, const std::string& name) {
+  const size_t dot = name.find('.');
+  const std::string owner = name.substr(0, dot), rest = name.substr(dot + 1);
+  const std::vector<std::string> ids = r["components"];
+  for (const json& s : r["streams"])
+    if (s["name"] == owner) {
+      if (rest.rfind("x.", 0) == 0)
+        for (size_t i = 0; i < ids.size(); ++i)
+          if (ids[i] == rest.substr(2)) return s["mole_fractions"][i].get<double>();
+      return s[rest].get<double>();
+    }
+  for (const json& u : r["units"])
+    if (u["name"] == owner) return u[rest].get<double>();
+  ADD_FAILURE() << "no " << name << " in the result";
+  return NAN;
+}
+
+void expect_fresh_flowsheet_points(const json& sweep, json kase, const std::string& pointer,
+                                   const std::vector<std::string>& outputs, const std::string& block,
+                                   const std::string& what) {
+  static int n = 0;
+  for (const json& p : sweep["points"]) {
+    ASSERT_TRUE(p["converged"].get<bool>()) << what << " at " << p["values"].dump() << ": " << p.dump();
+    kase[json::json_pointer(pointer)] = p["values"][0];
+    const auto f = write_file("fresh-fs-" + std::to_string(n++) + ".json", kase.dump());
+    const qevtest::CliRun r = run_qev("solve " + f.string() + " --json --block " + block);
+    ASSERT_EQ(r.status, 0) << what << " at " << p["values"].dump() << ": " << r.err;
+    const json fresh = r.json();
+    for (const std::string& o : outputs) {
+      const double want = flowsheet_value(fresh, o), got = p["outputs"][o].get<double>();
+      EXPECT_NEAR(got, want, 1e-6 * std::max(1.0, std::fabs(want)) + 1e-7) << what << " " << o << " at "
+                                                                            << p["values"].dump();
+    }
+  }
+}
+
+TEST(CliSweep, FlowsheetSweepsOfSpecificationsUnitsAndFeedsGiveTheFreshSolveAtEachPoint) {
+  struct Sweep {
+    const char* what;
+    std::string file;
+    const char* vary;
+    const char* pointer;  // where the swept value sits in the case file
+    const char* outputs;
+    const char* block;
+  } sweeps[] = {
+      {"design specification (vapour purity, chiller duty free)", kFlowsheets + "purity-spec.json",
+       "GAS.mole_fraction.METHANE=0.80:0.88:4", "/specifications/0/value", "CHILLER.duty,DRUM.T,DRUM.VF,GAS.x.METHANE",
+       "two-phase"},
+      {"design specification by its path, general block", kFlowsheets + "purity-spec.json",
+       "specifications.0.value=0.80:0.88:2", "/specifications/0/value", "CHILLER.duty,DRUM.T,GAS.x.METHANE", "general"},
+      {"split fraction of a recycle", kFlowsheets + "drum-recycle.json", "SPLIT.fraction1=0.2:0.8:3",
+       "/units/3/fractions/0", "RECYCLE.flow,M.flow,DRUM.duty,MIX.T", "two-phase"},
+      {"one feed flow through a train", kFlowsheets + "two-stage-train.json", "FEED.flows.METHANE=0.3:0.9:3",
+       "/units/0/flows/1", "HP.VF,LP.VF,LP-GAS.flow,HEATER.duty", "general"},
+      {"heater temperature through a train", kFlowsheets + "two-stage-train.json", "HEATER.T=220:300:4",
+       "/units/1/T", "HP.VF,LP.VF,HEATER.duty,LP.T", "two-phase"},
+      {"valve outlet pressure", kFlowsheets + "two-stage-train.json", "VALVE.P=5e5:2e6:3", "/units/3/P",
+       "LP.VF,LP.T,LP-GAS.flow", "two-phase"},
+  };
+  for (const Sweep& s : sweeps) {
+    const json j = sweep(s.file + " --vary " + s.vary + " --block " + s.block + " --output " + s.outputs);
+    ASSERT_TRUE(j.is_object()) << s.what;
+    std::vector<std::string> outputs;
+    for (const json& o : j["outputs"]) outputs.push_back(o["name"]);
+    expect_fresh_flowsheet_points(j, json::parse(qevtest::slurp(s.file)), s.pointer, outputs, s.block, s.what);
+    EXPECT_EQ(j["summary"]["restarts"], 0) << s.what;
+  }
+}
+
+TEST(CliSweep, FlowsheetHeatedThroughBothBoundariesMarksEachFlashUnit) {
+  const auto file = write_file("heater-drum.json", heater_drum().dump());
+  for (const std::string block : {"two-phase", "general"}) {
+    const json j = sweep(file.string() + " --vary HEATER.T=300:400:10 --block " + block +
+                         " --output HEATER.duty,DRUM.VF,VAP.flow,LIQ.flow");
+    ASSERT_TRUE(j.is_object()) << block;
+    EXPECT_EQ(j["swept"][0]["unit"], "K");
+    const json& pts = j["points"];
+    ASSERT_EQ(pts.size(), 11u);
+    EXPECT_EQ(pts.front()["phase"], json({{"HEATER", "liquid"}, {"DRUM", "liquid"}})) << block;
+    EXPECT_EQ(pts.back()["phase"], json({{"HEATER", "vapour"}, {"DRUM", "vapour"}})) << block;
+    const json& b = j["phase_boundaries"];
+    ASSERT_EQ(b.size(), 2u) << block << ": " << b.dump();
+    EXPECT_EQ(pts[b[0]["between"][1].get<size_t>()]["phase_change"],
+              "HEATER: liquid -> two-phase; DRUM: liquid -> two-phase");
+    EXPECT_EQ(pts[b[1]["between"][1].get<size_t>()]["phase_change"],
+              "HEATER: two-phase -> vapour; DRUM: two-phase -> vapour");
+    // Between 330 and 340 K, and 360 and 370 K (the single flash's bubble
+    // and dew points of this liquid at 1 MPa lie there).
+    EXPECT_EQ(b[0]["between"], json({3, 4})) << block;
+    EXPECT_EQ(b[1]["between"], json({6, 7})) << block;
+    expect_fresh_flowsheet_points(j, heater_drum(), "/units/1/T", {"HEATER.duty", "DRUM.VF", "VAP.flow", "LIQ.flow"},
+                                  block, "heater-drum " + block);
+  }
+}
+
 TEST(CliSweep, BadInputIsOneLineNamingTheField) {
   const std::string c = kExamples + "light-ends-subcooled.json ";
   struct Bad {
@@ -206,6 +322,16 @@ TEST(CliSweep, BadInputIsOneLineNamingTheField) {
       {c, "--vary"},
       {c + "--vary T=300:400:2 --output T,colour", "--output: unknown output \"colour\""},
       {"--vary T=300:400:2", "no input file"},
+      // Flowsheets: a unit's or a stream's quantity, a specification's value.
+      {kFlowsheets + "purity-spec.json --vary DRUM.colour=1:2:2", "--vary DRUM.colour=1:2:2: unit DRUM does not fix colour"},
+      {kFlowsheets + "purity-spec.json --vary CHILLER.duty=-3e6:-1e6:2", "CHILLER.duty is freed by specifications[0]"},
+      {kFlowsheets + "purity-spec.json --vary GAS.T=200:250:2", "no specification fixes that quantity of stream GAS"},
+      {kFlowsheets + "purity-spec.json --vary GAS.mole_fraction.METHANE=0.8:1.2:2", "specifications[0].value"},
+      {kFlowsheets + "drum-recycle.json --vary SPLIT.fraction2=0.1:0.2:2", "fraction1 to fraction1"},
+      {kFlowsheets + "drum-recycle.json --vary SPLIT.fraction1=0.5:1.5:2", "--vary SPLIT.fraction1=0.5:1.5:2: units[3].fractions"},
+      {kFlowsheets + "drum-recycle.json --vary FEED.flows.WATER=0:1:2", "unknown component \"WATER\""},
+      {kFlowsheets + "drum-recycle.json --vary PUMP.T=300:310:2", "unknown variable \"PUMP.T\" (UNIT.T"},
+      {kFlowsheets + "drum-recycle.json --vary T=300:310:2", "unknown variable \"T\""},
   };
   for (const Bad& b : cases) {
     const qevtest::CliRun r = run_qev("sweep " + b.args);
@@ -216,17 +342,28 @@ TEST(CliSweep, BadInputIsOneLineNamingTheField) {
   }
 }
 
-TEST(CliSweep, ProgressLineOnlyOnATerminal) {
-  // `script` runs the command on a pseudo-terminal.
+TEST(CliSweep, ProgressLineOfSweepsEnvelopesAndBatchesOnlyOnATerminal) {
+  // `script` runs the command on a pseudo-terminal; the tests above run
+  // them with standard error a pipe and see nothing there.
   if (std::system("command -v script >/dev/null 2>&1") != 0) GTEST_SKIP() << "no script command";
-  const auto log = qevtest::scratch_dir() / "tty.log";
-  const std::string cmd = "script -qec '" QEV_BINARY_DIR "/bin/qev sweep " + kExamples +
-                          "light-ends-subcooled.json --vary T=300:400:4 --json >/dev/null' " + log.string() +
-                          " >/dev/null 2>&1";
-  ASSERT_EQ(std::system(cmd.c_str()), 0);
-  const std::string seen = qevtest::slurp(log);
-  EXPECT_NE(seen.find("sweep: points 5/5, 0 failed"), std::string::npos) << seen;
-  EXPECT_NE(seen.find("elapsed"), std::string::npos) << seen;
+  const auto batch = write_file("progress.jsonl", kExamples + "demo.json\n" + kExamples + "natural-gas-tp.json\n");
+  struct Long {
+    std::string args, line;
+  } runs[] = {
+      {"sweep " + kExamples + "light-ends-subcooled.json --vary T=300:400:4 --json", "sweep: points 5/5, 0 failed"},
+      {"envelope " + kExamples + "natural-gas-tp.json --json", "envelope: curves 2/2, 0 failed"},
+      {"batch " + batch.string() + " -j 2", "batch: cases 2/2, 0 failed"},
+  };
+  int n = 0;
+  for (const Long& r : runs) {
+    const auto log = qevtest::scratch_dir() / ("tty" + std::to_string(n++) + ".log");
+    const std::string cmd = "script -qec '" QEV_BINARY_DIR "/bin/qev " + r.args + " >/dev/null' " +
+                            log.string() + " >/dev/null 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << r.args;
+    const std::string seen = qevtest::slurp(log);
+    EXPECT_NE(seen.find(r.line), std::string::npos) << r.args << ": " << seen;
+    EXPECT_NE(seen.find("elapsed"), std::string::npos) << r.args << ": " << seen;
+  }
 }
 
 }  // namespace

@@ -641,6 +641,34 @@ TEST_F(Verify, TellsEquilibriaFromFalseAnswers) {
   EXPECT_TRUE(v.stable);
 }
 
+// A trace beneath 1e-15 of a phase is beneath what a solve resolves: the
+// ethanol of a deep cold split (hydrogen, n-butane, ethanol on the wilson
+// K-values at 52.8 K: K of ethanol 1.6e-33) solved to a vapour flow of
+// -1e-23 for 3e-34 is absent from the vapour, not off the equilibrium. A
+// trace where equal fugacity asks for more, or one above 1e-15 that is off,
+// still fails.
+TEST_F(Verify, TracesBeneathWhatASolveResolvesAreNotMismatches) {
+  const int64_t c[3] = {th::find_component("HYDROGEN"), th::find_component("NBUTANE"),
+                        th::find_component("ETHANOL")};
+  const double t = 52.759605, p = 1.299171e6, vf = 0.226;
+  const double z[3] = {0.63, 0.324, 0.661};
+  const double x[3] = {0.2120063039495684, 0.2591979264165887, 0.5287957696338429};
+  struct Case {
+    double y_ethanol;
+    bool valid;
+  } cases[] = {{0.0, true}, {8.328147829462716e-34, true}, {1e-13, false}};
+  for (const Case& k : cases) {
+    const double y[3] = {1.0, 1.7343396465308368e-20, k.y_ethanol};
+    th::Verification v;
+    EXPECT_EQ(th::verify_equilibrium(t, p, z, x, y, vf, false, 3, c, 2, &v), k.valid) << k.y_ethanol;
+  }
+  // Where equal fugacity asks for a fraction above the trace, a vapour
+  // without the component is off the equilibrium (n-butane at 300 K).
+  const double x2[3] = {0.2, 0.4, 0.4}, y2[3] = {1.0, 0.0, 0.0};
+  th::Verification v;
+  EXPECT_FALSE(th::verify_equilibrium(300.0, p, z, x2, y2, vf, false, 3, c, 2, &v));
+}
+
 }  // namespace
 
 namespace {

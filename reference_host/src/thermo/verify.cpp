@@ -195,6 +195,14 @@ bool verify_equilibrium(double t, double p, const double* z, const double* x, co
       if (zs[i] <= 0.0) continue;
       const double lx = std::log(std::max(xs[i], 1e-300)) + ll[i];
       const double ly = std::log(std::max(ys[i], 1e-300)) + lv[i];
+      // A trace beneath 1e-15 of a phase is below the rounding of the
+      // phase's total flow (2.2e-16 of it), so no solve resolves it: where
+      // both the phase's fraction and the one equal fugacity asks for lie
+      // beneath it (a K-value of 1e-33 in a deep cold flash, a flow solved
+      // to -1e-23 for 3e-34), the component is absent from that phase as
+      // far as the numbers can tell.
+      const double trace = std::log(1e-15);
+      if ((ys[i] < 1e-15 && lx - lv[i] < trace) || (xs[i] < 1e-15 && ly - ll[i] < trace)) continue;
       worst = std::max(worst, std::fabs(lx - ly));
       spread = std::max(spread, std::fabs(std::log(std::max(ys[i], 1e-300) / std::max(xs[i], 1e-300))));
     }

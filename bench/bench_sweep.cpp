@@ -1,0 +1,190 @@
+// Continuation against fresh solves, both measured in the same run:
+//   WarmAgainstFresh: a 100-point temperature sweep of a liquid at 1 MPa
+//     from 300 to 400 K (subcooled liquid, two phases, superheated vapour),
+//     each point warm-started from the last answer as `qev sweep` does
+//     (without locating the boundaries), against the same 100 points each
+//     solved from a fresh initialisation as `qev solve` does (build, the
+//     units' initialisation, Newton, the physical check); the counter
+//     fresh_over_warm is the ratio of the two times. Arg: 0 two-phase block,
+//     1 general block.
+//   WarmAgainstFreshFlowsheet: the same on a flowsheet (heater, flash,
+//     valve, flash: examples/flowsheets/two-stage-train.json), 100 heater
+//     temperatures from 220 to 300 K, two-phase blocks; fresh solves start
+//     from the units' sequential initialisation.
+//   Envelope: the bubble and dew curves and the critical point of a feed as
+//     `qev envelope` traces them, in flash-equivalents: its time over that of
+//     one fresh flash of the same feed, measured alongside. Arg: 0 the
+//     methane/ethane binary, 1 the five-component natural gas.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "case_file.h"
+#include "continuation.h"
+#include "envelope.h"
+#include "flowsheet_file.h"
+#include "flowsheet/flowsheet.h"
+#include "flowsheet/host.h"
+#include "flowsheet/newton.h"
+#include "verify.h"
+
+namespace {
+
+using namespace qevcli;
+using Clock = std::chrono::steady_clock;
+
+double seconds_since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
+
+Case example(const std::string& name, FlashBlock block) {
+  Case c = parse_case(read_json_file(QEV_SOURCE_DIR "/examples/" + name));
+  c.flash.block = block;
+  return c;
+}
+
+// `qev solve` of one case without its output: a fresh build and
+// initialisation, Newton, the physical check.
+bool fresh_solve(const Case& c, ModelLibrary& lib, const std::vector<int64_t>& comps, int* iterations) {
+  Flowsheet fs(c, lib, comps);
+  fs.build();
+  const SolveResult r = qevfs::solve(fs, c.solver.tolerance, c.solver.max_iterations);
+  *iterations += r.iterations;
+  return r.converged && check_answer(fs).valid;
+}
+
+void WarmAgainstFresh(benchmark::State& state) {
+  const FlashBlock block = state.range(0) == 0 ? FlashBlock::two_phase : FlashBlock::general;
+  const Case base = example("light-ends-subcooled.json", block);
+  const std::vector<int64_t> comps = install_thermo(base.components, base.thermo);
+  ModelLibrary lib(QEV_LIBRARY_PATH);
+  constexpr int kPoints = 100;
+  auto at = [&](double t) {
+    Case c = base;
+    c.flash.t = t;
+    return c;
+  };
+  auto temperature = [](int i) { return 300.0 + 100.0 * i / (kPoints - 1); };
+  double warm = 0, fresh = 0;
+  int warm_iterations = 0, fresh_iterations = 0, failed = 0, restarts = 0;
+  for (auto _ : state) {
+    warm_iterations = fresh_iterations = failed = restarts = 0;
+    auto t0 = Clock::now();
+    {
+      Continuation cont(lib, comps);
+      double last = 0;
+      for (int i = 0; i < kPoints; ++i) {
+        const double t = temperature(i), from = last;
+        const PointAnswer a =
+            cont.solve(at(t), i == 0 ? std::function<Case(double)>() : [&](double f) { return at(from + f * (t - from)); },
+                       true);
+        warm_iterations += a.iterations;
+        failed += a.converged ? 0 : 1;
+        restarts += a.fresh && i > 0 ? 1 : 0;
+        if (a.converged) last = t;
+      }
+    }
+    warm += seconds_since(t0);
+    t0 = Clock::now();
+    for (int i = 0; i < kPoints; ++i) failed += fresh_solve(at(temperature(i)), lib, comps, &fresh_iterations) ? 0 : 1;
+    fresh += seconds_since(t0);
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["warm_ms"] = 1e3 * warm / n;
+  state.counters["fresh_ms"] = 1e3 * fresh / n;
+  state.counters["fresh_over_warm"] = fresh / warm;
+  state.counters["warm_newton_iterations"] = warm_iterations;
+  state.counters["fresh_newton_iterations"] = fresh_iterations;
+  state.counters["restarts"] = restarts;
+  state.counters["failed"] = failed;
+}
+
+void WarmAgainstFreshFlowsheet(benchmark::State& state) {
+  const FlowsheetCase base = parse_flowsheet(read_json_file(QEV_SOURCE_DIR "/examples/flowsheets/two-stage-train.json"));
+  const std::vector<int64_t> comps = install_thermo(base.components, base.thermo);
+  ModelLibrary lib(QEV_LIBRARY_PATH);
+  constexpr int kPoints = 100;
+  auto at = [&](double t) {
+    FlowsheetCase c = base;
+    c.units[1].t = t;  // HEATER
+    return c;
+  };
+  auto temperature = [](int i) { return 220.0 + 80.0 * i / (kPoints - 1); };
+  double warm = 0, fresh = 0;
+  int warm_iterations = 0, fresh_iterations = 0, failed = 0, restarts = 0;
+  for (auto _ : state) {
+    warm_iterations = fresh_iterations = failed = restarts = 0;
+    auto t0 = Clock::now();
+    {
+      FlowsheetContinuation cont(lib, comps);
+      double last = 0;
+      for (int i = 0; i < kPoints; ++i) {
+        const double t = temperature(i), from = last;
+        const PointAnswer a = cont.solve(
+            at(t), i == 0 ? std::function<FlowsheetCase(double)>() : [&](double f) { return at(from + f * (t - from)); },
+            true);
+        warm_iterations += a.iterations;
+        failed += a.converged ? 0 : 1;
+        restarts += a.fresh && i > 0 ? 1 : 0;
+        if (a.converged) last = t;
+      }
+    }
+    warm += seconds_since(t0);
+    t0 = Clock::now();
+    for (int i = 0; i < kPoints; ++i) {
+      const FlowsheetCase c = at(temperature(i));
+      Flowsheet fs(c, lib, comps);
+      fs.build();
+      const SolveResult r = qevfs::solve(fs, c.solver.tolerance, c.solver.max_iterations);
+      fresh_iterations += r.iterations;
+      failed += r.converged && check_flowsheet_answer(fs).valid ? 0 : 1;
+    }
+    fresh += seconds_since(t0);
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["warm_ms"] = 1e3 * warm / n;
+  state.counters["fresh_ms"] = 1e3 * fresh / n;
+  state.counters["fresh_over_warm"] = fresh / warm;
+  state.counters["warm_newton_iterations"] = warm_iterations;
+  state.counters["fresh_newton_iterations"] = fresh_iterations;
+  state.counters["restarts"] = restarts;
+  state.counters["failed"] = failed;
+}
+
+void Envelope(benchmark::State& state) {
+  Case base = example("natural-gas-tp.json", FlashBlock::two_phase);
+  if (state.range(0) == 0) {
+    ComponentSpec methane = base.components[0], ethane = base.components[1];
+    base.components = {methane, ethane};
+    base.feed.flows = {0.5, 0.5};
+  }
+  const std::vector<int64_t> comps = install_thermo(base.components, base.thermo);
+  ModelLibrary lib(QEV_LIBRARY_PATH);
+  double envelope = 0, flash = 0;
+  int flashes = 0, flash_iterations = 0;
+  EnvelopeTrace trace;
+  for (auto _ : state) {
+    auto t0 = Clock::now();
+    trace = trace_envelope(base, FlashBlock::two_phase, lib, comps);
+    envelope += seconds_since(t0);
+    // One flash of the same feed, from a fresh initialisation: the unit.
+    t0 = Clock::now();
+    for (int k = 0; k < 20; ++k, ++flashes) benchmark::DoNotOptimize(fresh_solve(base, lib, comps, &flash_iterations));
+    flash += seconds_since(t0);
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["envelope_ms"] = 1e3 * envelope / n;
+  state.counters["flash_ms"] = 1e3 * flash / flashes;
+  state.counters["flash_equivalents"] = (envelope / n) / (flash / flashes);
+  state.counters["points"] = static_cast<double>(trace.points);
+  state.counters["newton_solves"] = trace.solves;
+  state.counters["newton_iterations"] = trace.iterations;
+  state.counters["critical_point"] = trace.critical;
+}
+
+}  // namespace
+
+BENCHMARK(WarmAgainstFresh)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(WarmAgainstFreshFlowsheet)->Unit(benchmark::kMillisecond);
+BENCHMARK(Envelope)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

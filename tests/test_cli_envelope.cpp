@@ -1,0 +1,173 @@
+// qev envelope: the bubble and dew curves of a binary and of a natural gas
+// agree with saturation points found on their own (the flash engine's, and
+// fresh solves of bubble- and dew-point cases); a binary's critical point
+// lies where its two curves meet; the cricondenbar and cricondentherm bound
+// the envelope; lines of constant vapour fraction lie between the curves.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "support/cli_runner.h"
+
+namespace {
+
+using nlohmann::json;
+using qevtest::run_qev;
+using qevtest::write_file;
+
+const std::string kExamples = QEV_SOURCE_DIR "/examples/";
+
+json binary_case() {
+  return json::parse(R"({
+    "components": ["METHANE", "ETHANE"],
+    "thermo": {"model": "peng-robinson"},
+    "feed": {"flows": [0.5, 0.5], "T": 250.0, "P": 2.0e6},
+    "flash": {"T": 250.0, "P": 2.0e6}
+  })");
+}
+
+json envelope(const std::string& file, const std::string& more = "") {
+  const qevtest::CliRun r = run_qev("envelope " + file + " --json" + more);
+  EXPECT_EQ(r.status, 0) << file << ": " << r.err;
+  EXPECT_EQ(r.err, "") << file;
+  return r.status == 0 ? r.json() : json();
+}
+
+// Saturation temperature at P by a fresh solve of a bubble- or dew-point case.
+double fresh_saturation(json kase, double p, double vf, const std::string& tag) {
+  kase["flash"] = {{"P", p}, {"VF", vf}};
+  const auto f = write_file("sat-" + tag + ".json", kase.dump());
+  const qevtest::CliRun r = run_qev("solve " + f.string() + " --json");
+  EXPECT_EQ(r.status, 0) << tag << ": " << r.err;
+  return r.status == 0 ? r.json()["T"].get<double>() : NAN;
+}
+
+void expect_consistent_envelope(const json& j, const json& kase, const std::string& what) {
+  ASSERT_GE(j["curves"].size(), 2u) << what;
+  const json& bubble = j["curves"][0];
+  const json& dew = j["curves"][1];
+  EXPECT_EQ(bubble["name"], "bubble");
+  EXPECT_EQ(dew["name"], "dew");
+  for (const json* c : {&bubble, &dew}) {
+    EXPECT_EQ((*c)["end"], "near the critical point") << what << " " << (*c)["name"];
+    EXPECT_GT((*c)["points"].size(), 10u) << what;
+  }
+  // The command's own checks against the flash engine at sampled pressures.
+  ASSERT_GE(j["checks"].size(), 8u) << what;
+  for (const json& c : j["checks"]) {
+    ASSERT_TRUE(c["difference"].is_number()) << what << ": the engine did not converge at " << c.dump();
+    EXPECT_LT(std::fabs(c["difference"].get<double>()), 1e-6) << what << ": " << c.dump();
+  }
+  // Points of each curve against fresh bubble- and dew-point solves.
+  int n = 0;
+  for (const json* c : {&bubble, &dew}) {
+    const json& pts = (*c)["points"];
+    for (size_t k : {size_t{0}, pts.size() / 3, pts.size() / 2}) {
+      if (pts[k]["specified"] != "P") continue;
+      const double t = fresh_saturation(kase, pts[k]["P"].get<double>(), (*c)["VF"].get<double>(),
+                                        what + std::to_string(n++));
+      EXPECT_NEAR(pts[k]["T"].get<double>(), t, 1e-6) << what << " " << (*c)["name"] << " point " << k;
+    }
+  }
+  // The cricondenbar and cricondentherm bound every point; the critical
+  // point lies inside them.
+  const double bar = j["cricondenbar"]["P"].get<double>(), therm = j["cricondentherm"]["T"].get<double>();
+  for (const json* c : {&bubble, &dew})
+    for (const json& p : (*c)["points"]) {
+      EXPECT_LE(p["P"].get<double>(), bar * (1 + 1e-9)) << what;
+      EXPECT_LE(p["T"].get<double>(), therm * (1 + 1e-9)) << what;
+    }
+  ASSERT_TRUE(j["critical_point"].is_object()) << what;
+  EXPECT_LE(j["critical_point"]["P"].get<double>(), bar * (1 + 1e-9)) << what;
+  EXPECT_LE(j["critical_point"]["T"].get<double>(), therm * (1 + 1e-9)) << what;
+}
+
+TEST(CliEnvelope, BinaryCurvesAgreeWithSaturationPointsAndMeetAtTheCriticalPoint) {
+  const json kase = binary_case();
+  const auto file = write_file("binary.json", kase.dump());
+  const json j = envelope(file.string(), " --quality 0.5");
+  ASSERT_TRUE(j.is_object());
+  expect_consistent_envelope(j, kase, "methane-ethane");
+
+  // Where the curves meet: the last points of the two curves close in on
+  // the critical point from either side.
+  const json& b = j["curves"][0]["points"].back();
+  const json& d = j["curves"][1]["points"].back();
+  const json& c = j["critical_point"];
+  const double tc = c["T"].get<double>(), pc = c["P"].get<double>();
+  EXPECT_LT(b["T"].get<double>(), tc);
+  EXPECT_GT(d["T"].get<double>(), tc);
+  EXPECT_LT(std::fabs(b["T"].get<double>() - tc) + std::fabs(d["T"].get<double>() - tc), 2.0);
+  EXPECT_LT(std::fabs(b["P"].get<double>() - pc) + std::fabs(d["P"].get<double>() - pc), 0.1e6);
+  // A binary's critical point lies between its components' critical
+  // temperatures, above both critical pressures.
+  EXPECT_GT(tc, 190.6);
+  EXPECT_LT(tc, 305.4);
+  EXPECT_GT(pc, 4.88e6);
+
+  // The line of half vapour lies between the curves and ends at the
+  // critical point too.
+  const json& half = j["curves"][2];
+  EXPECT_EQ(half["VF"], 0.5);
+  EXPECT_EQ(half["end"], "near the critical point");
+  const double p0 = half["points"][0]["P"].get<double>();
+  EXPECT_EQ(p0, j["curves"][0]["points"][0]["P"].get<double>());
+  EXPECT_GT(half["points"][0]["T"].get<double>(), j["curves"][0]["points"][0]["T"].get<double>());
+  EXPECT_LT(half["points"][0]["T"].get<double>(), j["curves"][1]["points"][0]["T"].get<double>());
+  EXPECT_NEAR(half["points"].back()["T"].get<double>(), tc, 2.0);
+}
+
+TEST(CliEnvelope, NaturalGasTurnsAtTheCricondenthermAndCricondenbar) {
+  const json kase = json::parse(qevtest::slurp(kExamples + "natural-gas-tp.json"));
+  const json j = envelope(kExamples + "natural-gas-tp.json");
+  ASSERT_TRUE(j.is_object());
+  expect_consistent_envelope(j, kase, "natural-gas");
+  // The dew curve rises in T to the cricondentherm and comes back: its
+  // highest temperature is inside the curve, not at its end.
+  const json& dew = j["curves"][1]["points"];
+  size_t hottest = 0;
+  for (size_t k = 0; k < dew.size(); ++k)
+    if (dew[k]["T"].get<double>() > dew[hottest]["T"].get<double>()) hottest = k;
+  EXPECT_GT(hottest, 2u);
+  EXPECT_LT(hottest + 3, dew.size());
+  EXPECT_GT(j["cricondentherm"]["T"].get<double>(), j["critical_point"]["T"].get<double>() + 10);
+  // Where a curve turns the temperature is specified instead of P.
+  bool by_t = false;
+  for (const json* c : {&j["curves"][0], &j["curves"][1]})
+    for (const json& p : (*c)["points"]) by_t = by_t || p["specified"] == "T";
+  EXPECT_TRUE(by_t);
+}
+
+TEST(CliEnvelope, TableCsvAndBadInput) {
+  const auto file = write_file("binary-table.json", binary_case().dump());
+  const auto csv = qevtest::scratch_dir() / "envelope.csv";
+  const qevtest::CliRun r = run_qev("envelope " + file.string() + " --csv " + csv.string());
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("critical point  T ="), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("cricondenbar"), std::string::npos);
+  const std::string text = qevtest::slurp(csv);
+  EXPECT_EQ(text.substr(0, text.find('\n')), "curve,VF,T (K),P (MPa),specified");
+  EXPECT_NE(text.find("\ncritical point,,"), std::string::npos);
+
+  struct Bad {
+    std::string args, named;
+  } cases[] = {
+      {file.string() + " --quality 1.5", "--quality: \"1.5\""},
+      {file.string() + " --quality 0.5,", "--quality"},
+      {file.string() + " --quality half", "--quality: \"half\""},
+      {"/nonexistent/case.json", "/nonexistent/case.json: cannot be read"},
+      {"", "no input file"},
+  };
+  for (const Bad& b : cases) {
+    const qevtest::CliRun e = run_qev("envelope " + b.args);
+    EXPECT_EQ(e.status, 2) << b.args;
+    EXPECT_EQ(e.out, "") << b.args;
+    EXPECT_EQ(e.err.find('\n'), e.err.size() - 1) << b.args << ": " << e.err;
+    EXPECT_NE(e.err.find(b.named), std::string::npos) << b.args << ": " << e.err;
+  }
+}
+
+}  // namespace
