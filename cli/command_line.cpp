@@ -41,7 +41,8 @@ void add_library(CLI::App* c, Options& o) {
 }  // namespace
 
 const std::vector<std::string>& command_names() {
-  static const std::vector<std::string> names = {"solve", "sweep", "envelope", "batch", "props", "components", "demo"};
+  static const std::vector<std::string> names = {"solve",    "sweep", "envelope",   "batch",
+                                                 "optimise", "props", "components", "demo"};
   return names;
 }
 
@@ -71,6 +72,9 @@ std::unique_ptr<CLI::App> make_parser(Options& o) {
         return "";
       });
   solve->add_option("--spy", o.spy, "write the Jacobian's sparsity pattern as an SVG picture")
+      ->type_name("FILE.svg");
+  solve->add_option("--plot", o.plot,
+                    "draw every column's temperature and composition profiles against the stage number")
       ->type_name("FILE.svg");
   solve->add_flag("--profile", o.profile,
                   "print where the time went (host services, library, linear algebra, the rest)");
@@ -118,6 +122,14 @@ std::unique_ptr<CLI::App> make_parser(Options& o) {
   batch->add_option("-j,--jobs", o.jobs, "worker processes (default: one per core)")->type_name("N");
   add_block(batch, o);
   add_library(batch, o);
+
+  CLI::App* optimise = app->add_subcommand(
+      "optimise", "optimise a case: its flowsheet, an objective, decisions released from its specifications, limits");
+  optimise->add_option("file", o.file, "the case file with its optimisation object (see docs/optimisation.md)")
+      ->type_name("CASE.json");
+  optimise->add_flag("--json", o.json, "print one JSON object instead of the report");
+  add_block(optimise, o);
+  add_library(optimise, o);
 
   CLI::App* props = app->add_subcommand("props", "evaluate the reference host's property services at given states");
   props->add_option("file", o.file, "the property query (see docs/case-format.md)")->type_name("QUERY.json");
@@ -176,8 +188,8 @@ bool parse_command_line(int argc, const char* const* argv, Options& o, std::ostr
       throw InputError(a + ": one input file only");
     }
   }
-  if ((o.command == "solve" || o.command == "props" || o.command == "sweep" ||
-       o.command == "envelope" || o.command == "batch") && o.file.empty())
+  if ((o.command == "solve" || o.command == "props" || o.command == "sweep" || o.command == "envelope" ||
+       o.command == "batch" || o.command == "optimise") && o.file.empty())
     throw InputError(o.command + ": no input file given");
   return true;
 }

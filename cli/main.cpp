@@ -12,9 +12,11 @@
 #include <vector>
 
 #include "case_file.h"
+#include "column_report.h"
 #include "command_line.h"
 #include "flowsheet_file.h"
 #include "flowsheet_report.h"
+#include "optimise_command.h"
 #include "flowsheet/flowsheet.h"
 #include "flowsheet/host.h"
 #include "flowsheet/library.h"
@@ -132,6 +134,10 @@ int solve_flowsheet(const Options& o, const nlohmann::json& j, Clock::time_point
                    (problems.size() > 1 ? " (and " + std::to_string(problems.size() - 1) + " more)" : "");
       fs.notes.insert(fs.notes.end(), problems.begin(), problems.end());
     }
+  }
+  if (!o.plot.empty()) {
+    if (!has_columns(fs)) throw InputError("--plot: the flowsheet has no column to draw");
+    if (!write_column_plot(o.plot, fs)) throw InputError(o.plot + ": cannot be written");
   }
   if (o.json) std::cout << flowsheet_json(fs, sr).dump(2) << "\n";
   else write_flowsheet_report(std::cout, fs, sr, o.file);
@@ -305,6 +311,7 @@ int run_command(const Options& o) {
     if (o.command == "sweep") return run_sweep(o);
     if (o.command == "batch") return run_batch(o, run_command);
     if (o.command == "envelope") return run_envelope(o);
+    if (o.command == "optimise") return run_optimise({o.file, o.library, o.block, o.plot, o.json});
     return solve_case(o);
   } catch (const InputError& e) {
     print_error("", e.what());
