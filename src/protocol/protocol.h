@@ -38,28 +38,6 @@ constexpr double larger_magnitude(double a, double b) noexcept {
   return b != b ? a : (a > b ? a : b);
 }
 
-// A routine whose element-wise loops over the components are most of its
-// work (the Jacobian's derivative routines), compiled twice: for the
-// baseline instruction set and for AVX2, the version to run chosen once when
-// the library is loaded from what the processor offers. Its arithmetic is
-// additions, subtractions, multiplications and divisions, each rounded as
-// written (the library is built without contraction into fused operations),
-// and calls into the same C library: both versions give the same bits.
-// Define QEV_BASELINE_ONLY to build the baseline version alone.
-#if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang_analyzer__) && \
-    !defined(QEV_BASELINE_ONLY)
-#define QEV_COMPONENT_LOOP __attribute__((target_clones("avx2", "default")))
-#else
-#define QEV_COMPONENT_LOOP
-#endif
-// A lambda in a QEV_COMPONENT_LOOP function is compiled for the baseline
-// set unless it is inlined into each version: mark it QEV_INLINED.
-#if defined(__GNUC__)
-#define QEV_INLINED __attribute__((always_inline))
-#else
-#define QEV_INLINED
-#endif
-
 // Position named by a variable index (host or local): its magnitude.
 constexpr int64_t position(int64_t index) noexcept { return index < 0 ? -index : index; }
 

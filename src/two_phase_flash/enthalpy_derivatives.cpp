@@ -7,6 +7,7 @@
 #include "host/diagnostics.h"
 #include "host/services.h"
 #include "protocol/array1.h"
+#include "protocol/instruction_set.h"
 #include "protocol/protocol.h"
 #include "qev/host_services.h"
 #include "two_phase_flash/two_phase_flash.h"
@@ -21,9 +22,9 @@ QEV_INLINED inline void divide(double* __restrict c, const double* __restrict fl
   for (int64_t m = 0; m < n; ++m) c[m] = flows[m] / sum;
 }
 
-// The routine itself, in its two versions (a function of internal linkage:
-// the versions and their selector stay out of the library's exports).
-QEV_COMPONENT_LOOP void denfldx_work(const int64_t* nc, const int64_t* phase, const int64_t* method,
+// The routine itself, compiled into its baseline and its AVX2 version
+// (protocol/instruction_set.h).
+QEV_INLINED inline void denfldx_body(const int64_t* nc, const int64_t* phase, const int64_t* method,
                                      const int64_t* comps, const int64_t* diag, const double* a,
                                      const int64_t* flow1, const int64_t* ppos, const int64_t* tpos,
                                      const double* xv, int64_t* eq, int64_t* nz,
@@ -119,8 +120,9 @@ void denfldx(const int64_t* nc, const int64_t* phase, const int64_t* method, con
              const int64_t* tpos, const double* xv, int64_t* eq, int64_t* nz,
              const double* fallback, double* scratch, double* values, int64_t* first_out,
              int64_t* p_out, int64_t* t_out) noexcept {
-  denfldx_work(nc, phase, method, comps, diag, a, flow1, ppos, tpos, xv, eq, nz, fallback, scratch,
-               values, first_out, p_out, t_out);
+  instruction_set::active_version<denfldx_body>()(nc, phase, method, comps, diag, a, flow1, ppos,
+                                                  tpos, xv, eq, nz, fallback, scratch, values,
+                                                  first_out, p_out, t_out);
 }
 
 }  // namespace qev::two_phase

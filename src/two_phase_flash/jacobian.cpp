@@ -8,6 +8,7 @@
 #include <initializer_list>
 
 #include "protocol/array1.h"
+#include "protocol/instruction_set.h"
 #include "protocol/protocol.h"
 #include "two_phase_flash/two_phase_flash.h"
 
@@ -23,9 +24,9 @@ void expect_row_start([[maybe_unused]] const Layout& L, [[maybe_unused]] int64_t
   assert(first_entry_of_row(L, row) == written + 1 && "Jacobian write order");
 }
 
-// The routine itself, in its two versions (a function of internal linkage:
-// the versions and their selector stay out of the library's exports).
-QEV_COMPONENT_LOOP void jac_work(const int64_t* nc, const int64_t* method, const int64_t* comps,
+// The routine itself, compiled into its baseline and its AVX2 version
+// (protocol/instruction_set.h).
+QEV_INLINED inline void jac_body(const int64_t* nc, const int64_t* method, const int64_t* comps,
                                  const int64_t* f1, const int64_t* hf, const int64_t* p,
                                  const int64_t* diag, const double* a, const Indices& idx,
                                  const double* xv, const double* scales, int64_t* eq, int64_t* lv,
@@ -142,8 +143,8 @@ void jac(const int64_t* nc, const int64_t* method, const int64_t* comps, const i
          const int64_t* hf, const int64_t* p, const int64_t* diag, const double* a,
          const Indices& idx, const double* xv, const double* scales, int64_t* eq, int64_t* lv,
          int64_t* nz, double* ywork, double* xwork, double* values) noexcept {
-  jac_work(nc, method, comps, f1, hf, p, diag, a, idx, xv, scales, eq, lv, nz, ywork, xwork,
-           values);
+  instruction_set::active_version<jac_body>()(nc, method, comps, f1, hf, p, diag, a, idx, xv,
+                                              scales, eq, lv, nz, ywork, xwork, values);
 }
 
 }  // namespace qev::two_phase

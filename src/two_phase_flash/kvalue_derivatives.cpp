@@ -12,6 +12,7 @@
 #include "host/diagnostics.h"
 #include "host/services.h"
 #include "protocol/array1.h"
+#include "protocol/instruction_set.h"
 #include "protocol/protocol.h"
 #include "qev/host_services.h"
 #include "two_phase_flash/two_phase_flash.h"
@@ -71,9 +72,9 @@ QEV_INLINED inline void write_column(int64_t n, double* __restrict col, int64_t 
   for (int64_t m = 0; m < n; ++m) col[m * len] = (kp[m] - k0[m]) / h;
 }
 
-// The routine itself, in its two versions (a function of internal linkage:
-// the versions and their selector stay out of the library's exports).
-QEV_COMPONENT_LOOP void dkvldx_work(const int64_t* nc, const int64_t* method, const int64_t* comps,
+// The routine itself, compiled into its baseline and its AVX2 version
+// (protocol/instruction_set.h).
+QEV_INLINED inline void dkvldx_body(const int64_t* nc, const int64_t* method, const int64_t* comps,
                                     const int64_t* diag, const double* a, const int64_t* f1,
                                     const int64_t* r1, const int64_t* k1, const int64_t* ppos,
                                     const int64_t* tpos, const double* xv, const double* scales,
@@ -221,8 +222,9 @@ void dkvldx(const int64_t* nc, const int64_t* method, const int64_t* comps, cons
             int64_t* eq, int64_t* nz, double* ywork, double* xwork, double* scratch, double* values,
             int64_t* f_out, int64_t* p_out, int64_t* t_out, int64_t* r_out, int64_t* k_out,
             int64_t* length_out) noexcept {
-  dkvldx_work(nc, method, comps, diag, a, f1, r1, k1, ppos, tpos, xv, scales, eq, nz, ywork, xwork,
-              scratch, values, f_out, p_out, t_out, r_out, k_out, length_out);
+  instruction_set::active_version<dkvldx_body>()(nc, method, comps, diag, a, f1, r1, k1, ppos, tpos,
+                                                 xv, scales, eq, nz, ywork, xwork, scratch, values,
+                                                 f_out, p_out, t_out, r_out, k_out, length_out);
 }
 
 }  // namespace qev::two_phase
