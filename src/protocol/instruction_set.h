@@ -52,7 +52,7 @@ bool available(Version v) noexcept;
 bool select(Version v) noexcept;
 
 // The two versions of a body with parameters Ps, each a function of its own
-// with the body inlined into it, in a table indexed by detail::use_avx2.
+// with the body inlined into it.
 template <typename Signature>
 struct Versions;
 template <typename... Ps>
@@ -65,19 +65,25 @@ struct Versions<void(Ps...) noexcept> {
   static void baseline(Ps... ps) noexcept {
     body(ps...);
   }
+  // The active one.
   template <void (&body)(Ps...) noexcept>
+  static auto active() noexcept {
+    using Function = void (*)(Ps...) noexcept;
 #if QEV_HAS_AVX2_VERSION
-  static constexpr void (*table[2])(Ps...) noexcept = {baseline<body>, avx2<body>};
+    static constexpr Function table[2] = {baseline<body>, avx2<body>};
 #else
-  static constexpr void (*table[2])(Ps...) noexcept = {baseline<body>, baseline<body>};
+    static constexpr Function table[2] = {baseline<body>, baseline<body>};
 #endif
+    return table[detail::use_avx2];
+  }
 };
 
 // The active version of body: a function with body's parameters. A routine
 // that only forwards its arguments to it compiles to a load and a jump.
 template <auto& body>
 inline auto active_version() noexcept {
-  return Versions<std::remove_reference_t<decltype(body)>>::template table<body>[detail::use_avx2];
+  using Of = Versions<std::remove_reference_t<decltype(body)>>;
+  return Of::template active<body>();
 }
 
 }  // namespace qev::instruction_set
