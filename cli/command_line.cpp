@@ -100,6 +100,8 @@ std::unique_ptr<CLI::App> make_parser(Options& o) {
       "envelope", "trace the P-T phase envelope of the case's feed: bubble and dew curves, critical point");
   envelope->add_option("file", o.file, "the case file; its components, model and feed composition are used")
       ->type_name("CASE.json");
+  envelope->add_option("--feed", o.feed, "of a flowsheet: the feed unit whose composition is used (default: the first)")
+      ->type_name("UNIT");
   envelope->add_option("--quality", o.quality, "also trace lines of these vapour fractions, comma-separated")
       ->type_name("VF,VF,...");
   envelope->add_option("--csv", o.csv, "also write the curves' points as comma-separated values")
