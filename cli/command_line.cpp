@@ -72,6 +72,9 @@ std::unique_ptr<CLI::App> make_parser(Options& o) {
       });
   solve->add_option("--spy", o.spy, "write the Jacobian's sparsity pattern as an SVG picture")
       ->type_name("FILE.svg");
+  solve->add_option("--plot", o.plot,
+                    "draw every column's temperature and composition profiles against the stage number")
+      ->type_name("FILE.svg");
   solve->add_flag("--profile", o.profile,
                   "print where the time went (host services, library, linear algebra, the rest)");
 

@@ -1,5 +1,7 @@
 #include "flowsheet_file.h"
 
+#include "column_file.h"
+
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -186,8 +188,16 @@ UnitSpec read_unit(const json& v, const std::string& field, size_t nc) {
   s.name = text(u.need("name"), u.field("name"));
   s.type = text(u.need("type"), u.field("type"));
   const std::string& t = s.type;
-  if (t != "feed" && t != "mixer" && t != "splitter" && t != "flash" && t != "heater" && t != "cooler" && t != "valve")
-    fail(u.field("type"), "unknown unit type \"" + t + "\" (feed, mixer, splitter, flash, heater, cooler, valve)");
+  if (t != "feed" && t != "mixer" && t != "splitter" && t != "flash" && t != "heater" && t != "cooler" &&
+      t != "valve" && t != "column")
+    fail(u.field("type"), "unknown unit type \"" + t + "\" (feed, mixer, splitter, flash, heater, cooler, valve, column)");
+  if (t == "column") {
+    read_column(v, field, s);
+    for (const std::string& k : column_fields()) u.skip(k);
+    if (const json* b = u.find("block")) s.block = block_of(*b, u.field("block"));
+    u.finish();
+    return s;
+  }
   if (t == "mixer") s.inlets = names(u.need("inlets"), u.field("inlets"));
   else if (t != "feed") s.inlets = {text(u.need("inlet"), u.field("inlet"))};
   if (t == "splitter") s.outlets = names(u.need("outlets"), u.field("outlets"));
@@ -304,9 +314,11 @@ FlowsheetCase parse_flowsheet(const json& j) {
       c.streams.push_back(st);
     };
     for (size_t k = 0; k < u.inlets.size(); ++k)
-      mention(u.inlets[k], u.field + (u.type == "mixer" ? ".inlets[" + std::to_string(k) + "]" : ".inlet"));
+      mention(u.inlets[k], u.type == "column" ? column_stream_field(u, true, k)
+                                              : u.field + (u.type == "mixer" ? ".inlets[" + std::to_string(k) + "]" : ".inlet"));
     for (size_t k = 0; k < u.outlets.size(); ++k)
-      mention(u.outlets[k], u.field + (u.type == "flash"      ? (k ? ".liquid" : ".vapour")
+      if (u.type == "column") mention(u.outlets[k], column_stream_field(u, false, k));
+      else mention(u.outlets[k], u.field + (u.type == "flash"      ? (k ? ".liquid" : ".vapour")
                                        : u.type == "splitter" ? ".outlets[" + std::to_string(k) + "]"
                                                               : ".outlet"));
   }

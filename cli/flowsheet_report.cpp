@@ -1,5 +1,7 @@
 #include "flowsheet_report.h"
 
+#include "column_report.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -98,7 +100,7 @@ FlowsheetResults collect_flowsheet(Flowsheet& fs) {
     if (product) b.energy_out += f * s.value(st.h);
   }
   for (const auto& u : fs.units)
-    if (const int64_t q = u->quantity("duty")) b.duty += s.value(q);
+    for (const int64_t q : u->duties()) b.duty += s.value(q);
   double total_in = 0;
   for (int64_t i = 0; i < nc; ++i) {
     b.mass_in += in[static_cast<size_t>(i)];
@@ -196,6 +198,7 @@ void write_flowsheet_report(std::ostream& out, Flowsheet& fs, const SolveResult&
     out << "\n";
     for (const auto& [name, v] : u.properties) out << "  " << column("", 34) << name << " = " << g(v) << "\n";
   }
+  write_column_reports(out, fs);
   const Balance& b = r.balance;
   out << "\n  overall balance: mass in " << g(b.mass_in) << " kmol/s, out " << g(b.mass_out)
       << " kmol/s (worst component, relative " << fmt("%.2e", b.mass_relative) << ")\n";
@@ -266,6 +269,7 @@ nlohmann::ordered_json flowsheet_json(Flowsheet& fs, const SolveResult& sr) {
       units.push_back(o);
     }
     j["units"] = units;
+    if (has_columns(fs)) j["columns"] = columns_json(fs);
     j["balance"] = {{"mass_in", r.balance.mass_in},         {"mass_out", r.balance.mass_out},
                     {"mass_relative", r.balance.mass_relative}, {"energy_in", r.balance.energy_in},
                     {"duty", r.balance.duty},               {"energy_out", r.balance.energy_out},

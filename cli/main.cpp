@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "case_file.h"
+#include "column_report.h"
 #include "command_line.h"
 #include "flowsheet_file.h"
 #include "flowsheet_report.h"
@@ -132,6 +133,10 @@ int solve_flowsheet(const Options& o, const nlohmann::json& j, Clock::time_point
                    (problems.size() > 1 ? " (and " + std::to_string(problems.size() - 1) + " more)" : "");
       fs.notes.insert(fs.notes.end(), problems.begin(), problems.end());
     }
+  }
+  if (!o.plot.empty()) {
+    if (!has_columns(fs)) throw InputError("--plot: the flowsheet has no column to draw");
+    if (!write_column_plot(o.plot, fs)) throw InputError(o.plot + ": cannot be written");
   }
   if (o.json) std::cout << flowsheet_json(fs, sr).dump(2) << "\n";
   else write_flowsheet_report(std::cout, fs, sr, o.file);

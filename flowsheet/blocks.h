@@ -100,6 +100,9 @@ class FlashBlockBase : public Block {
   const int64_t* index_cell(int arg) const { return &idx_[arg - 17]; }
   const std::string& label() const { return label_; }
   const FlashPorts& ports() const { return ports_; }
+  // The specification code of the block's own initialising flash (mode 3
+  // only reads it): a unit may initialise a block one way, then another.
+  void set_initialisation_code(int64_t code) { ports_.code = code; }
   const std::string& family() const { return family_; }
   bool is_general() const { return family_ == "GFL"; }
 

@@ -71,8 +71,47 @@ struct StreamSpec {
   std::optional<double> t, p, enthalpy;
 };
 
+// A distillation column (unit type "column"): stages numbered from the top,
+// stage 1 the condenser, stage N the reboiler. Its inlets are its feeds
+// (one stage each); its outlets the distillate, the bottoms and the side
+// draws in order.
+struct ColumnDrawSpec {
+  std::string stream;
+  int64_t stage = 0;
+  bool vapour = false;
+  std::optional<double> rate, fraction;  // kmol/s, or of the phase leaving the stage
+  std::string field;                     // "units[2].side_draws[0]"
+};
+
+// One column specification: "reflux_ratio", "boilup_ratio",
+// "distillate_rate", "bottoms_rate", "condenser_duty", "reboiler_duty",
+// "mole_fraction" or "recovery" (with a product, "distillate" or "bottoms",
+// and a component).
+struct ColumnSpecItem {
+  std::string quantity, product, component;
+  double value = 0;
+  std::string field;  // "units[2].specifications[1]"
+};
+
+// The top stage: a total condenser (the distillate is its liquid at the
+// bubble point), a partial one (the distillate is its vapour), or none (an
+// adiabatic top stage whose vapour leaves: strippers, absorbers). The bottom
+// stage: a reboiler, or an adiabatic stage whose liquid leaves.
+enum class Condenser { total, partial, none };
+
+struct ColumnSpec {
+  int64_t stages = 0;
+  std::vector<int64_t> feed_stages;  // one per inlet
+  Condenser condenser = Condenser::total;
+  bool reboiler = true;
+  double top_pressure = 0, pressure_drop = 0;  // Pa, Pa per stage
+  std::vector<ColumnDrawSpec> draws;
+  // One per condenser and reboiler (two for a column with both).
+  std::vector<ColumnSpecItem> specs;
+};
+
 // A unit and its connections. Types: feed, mixer, splitter, flash, heater,
-// cooler, valve.
+// cooler, valve, column.
 struct UnitSpec {
   std::string name, type;
   std::string field;  // "units[3]"
@@ -86,6 +125,7 @@ struct UnitSpec {
   // Property relations on the products of flash-type units: "MW", "EN", "SM",
   // "VM", "CP", "ENC", "SMC" on the vapour and on the liquid.
   std::vector<std::string> report_vapour, report_liquid;
+  std::optional<ColumnSpec> column;  // a column
 };
 
 // One quantity of the flowsheet: a stream's component flow ("flow" with a

@@ -330,7 +330,7 @@ void Flowsheet::hold(int64_t var, int64_t row) {
   dropped_[row - 1] = 1;
 }
 
-void Flowsheet::initialise_flash(FlashBlockBase& b) {
+void Flowsheet::initialise_flash(FlashBlockBase& b, bool note_moves) {
   // The block writes its locals and the host variables it is connected to;
   // every fixed variable and the block's feed are put back afterwards.
   const std::vector<double> before = sys.x;
@@ -347,7 +347,7 @@ void Flowsheet::initialise_flash(FlashBlockBase& b) {
   };
   // (A slack held at zero is a fixed local: put back without a note.)
   for (int64_t p = 1; p <= sys.nvar; ++p)
-    if (is_fixed(p)) put_back(p, p <= nhost);
+    if (is_fixed(p)) put_back(p, note_moves && p <= nhost);
   for (int64_t i = 0; i < ctx.nc; ++i) put_back(f.feed_first + i, false);
   put_back(f.feed_enthalpy, false);
 }

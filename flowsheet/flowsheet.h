@@ -94,8 +94,9 @@ class Flowsheet {
   FlashBlockBase& add_flash(Unit* owner, FlashBlock kind, const FlashPorts& ports);
   PropertyBlock& add_property(Unit* owner, Family f, bool vapour, const FlashBlockBase& flash,
                               int64_t var, const std::string& id);
-  // Mode 3 of one flash block, every fixed variable put back afterwards.
-  void initialise_flash(FlashBlockBase& b);
+  // Mode 3 of one flash block, every fixed variable put back afterwards
+  // (with a note for the report unless the caller expects it).
+  void initialise_flash(FlashBlockBase& b, bool note_moves = true);
   // A property variable (or any variable its relation's row solves for
   // with the derivative -1) set to what its relation gives.
   void settle(PropertyBlock& b);

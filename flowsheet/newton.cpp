@@ -150,6 +150,8 @@ SolveResult solve(Flowsheet& fs, double tolerance, int max_iterations, const New
       analysed = true;
     }
     lu.factorize(jac);
+    out.jacobian_nonzeros = static_cast<int64_t>(jac.nonZeros());
+    if (lu.info() == Eigen::Success) out.factor_nonzeros = static_cast<int64_t>(lu.nnzL() + lu.nnzU());
     Eigen::VectorXd dxs;
     if (lu.info() == Eigen::Success) dxs = lu.solve(rhs);
     solver_clock().seconds += std::chrono::duration<double>(Clock::now() - t0).count();

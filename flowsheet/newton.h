@@ -25,6 +25,9 @@ struct SolveResult {
   std::vector<IterationRecord> history;
   std::string message;       // why it stopped, when it did not converge
   int64_t unknowns = 0, equations = 0;
+  // Non-zeros of the last Jacobian factorised and of its LU factors
+  // (L and U together): the fill-in of the factorisation.
+  int64_t jacobian_nonzeros = 0, factor_nonzeros = 0;
 };
 
 struct SolverClock {

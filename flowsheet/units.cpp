@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "column.h"
 #include "flowsheet.h"
 #include "host.h"
 #include "qev/host_services.h"
@@ -530,6 +531,7 @@ Connections connections_of(const std::string& type) {
   if (type == "mixer") return {-1, 1};
   if (type == "splitter") return {1, -2};
   if (type == "flash") return {1, 2};
+  if (type == "column") return {-1, -2};  // feeds; distillate, bottoms, side draws
   return {1, 1};  // heater, cooler, valve
 }
 
@@ -541,8 +543,9 @@ std::unique_ptr<Unit> make_unit(const UnitSpec& spec, bool single_flash) {
   if (t == "flash") return std::make_unique<FlashUnit>(spec, single_flash);
   if (t == "heater" || t == "cooler") return std::make_unique<RecombinedFlash>(spec, false);
   if (t == "valve") return std::make_unique<RecombinedFlash>(spec, true);
+  if (t == "column") return make_column(spec);
   throw InputError(spec.field + ".type: unknown unit type \"" + t +
-                   "\" (feed, mixer, splitter, flash, heater, cooler, valve)");
+                   "\" (feed, mixer, splitter, flash, heater, cooler, valve, column)");
 }
 
 }  // namespace qevfs

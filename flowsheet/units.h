@@ -69,6 +69,12 @@ class Unit {
   };
   const std::vector<Quantity>& quantities() const { return quantities_; }
   int64_t quantity(const std::string& name) const;
+  // The variables of the heat the unit takes in (W), for the overall
+  // energy balance: its "duty" quantity, or several (a column's stages).
+  virtual std::vector<int64_t> duties() const {
+    const int64_t q = quantity("duty");
+    return q ? std::vector<int64_t>{q} : std::vector<int64_t>{};
+  }
 
   std::vector<Stream*> inlets, outlets;
   std::vector<Block*> blocks;        // the unit's blocks, in system order

@@ -1,0 +1,116 @@
+// A 30-stage column with 10 components (Peng-Robinson) solved from its own
+// initialisation, on each flash block: Newton iterations, time per
+// iteration, the shares of the host's property services, the library's own
+// code and the sparse LU, and the factorisation's fill-in, as counters.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "flowsheet/column.h"
+#include "flowsheet/flowsheet.h"
+#include "flowsheet/host.h"
+#include "flowsheet/library.h"
+#include "flowsheet/newton.h"
+#include "refhost/thermo.h"
+
+namespace {
+
+using namespace qevfs;
+
+FlowsheetCase column_case(FlashBlock block) {
+  FlowsheetCase f;
+  for (const char* id : {"ETHANE", "PROPANE", "IBUTANE", "NBUTANE", "NPENTANE", "NHEXANE", "BENZENE", "NHEPTANE",
+                         "TOLUENE", "NOCTANE"}) {
+    ComponentSpec c;
+    c.id = id;
+    c.table_number = refhost::thermo::find_component(id);
+    f.components.push_back(c);
+  }
+  f.thermo.model = Model::peng_robinson;
+  f.block = block;
+  for (const char* n : {"F", "D", "B"}) {
+    StreamSpec s;
+    s.name = n;
+    s.field = "streams";
+    f.streams.push_back(s);
+  }
+  UnitSpec feed;
+  feed.name = "FEED";
+  feed.type = "feed";
+  feed.field = "units[0]";
+  feed.outlets = {"F"};
+  feed.flows = {0.02, 0.08, 0.08, 0.12, 0.15, 0.15, 0.1, 0.12, 0.1, 0.08};
+  feed.t = 380;
+  feed.p = 5e5;
+  UnitSpec col;
+  col.name = "C1";
+  col.type = "column";
+  col.field = "units[1]";
+  col.inlets = {"F"};
+  col.outlets = {"D", "B"};
+  ColumnSpec cs;
+  cs.stages = 30;
+  cs.feed_stages = {15};
+  cs.top_pressure = 4e5;
+  cs.pressure_drop = 700;
+  ColumnSpecItem reflux, recovery;
+  reflux.quantity = "reflux_ratio";
+  reflux.value = 1.5;
+  recovery.quantity = "recovery";
+  recovery.product = "distillate";
+  recovery.component = "NPENTANE";
+  recovery.value = 0.95;
+  cs.specs = {reflux, recovery};
+  col.column = cs;
+  f.units = {feed, col};
+  return f;
+}
+
+void BM_Column30x10(benchmark::State& state) {
+  const FlashBlock block = state.range(0) ? FlashBlock::general : FlashBlock::two_phase;
+  static ModelLibrary lib(QEV_LIBRARY_PATH);
+  const FlowsheetCase c = column_case(block);
+  const std::vector<int64_t> comps = install_thermo(c.components, c.thermo);
+  double services = 0, library = 0, linear = 0, newton = 0, setup = 0;
+  int64_t iterations = 0, jac_nz = 0, lu_nz = 0, unknowns = 0;
+  for (auto _ : state) {
+    const auto b0 = std::chrono::steady_clock::now();
+    Flowsheet fs(c, lib, comps);
+    fs.build();
+    setup += std::chrono::duration<double>(std::chrono::steady_clock::now() - b0).count();
+    const double s0 = service_clock().seconds, l0 = lib.seconds, a0 = solver_clock().seconds;
+    const auto t0 = std::chrono::steady_clock::now();
+    const SolveResult r = solve(fs, 1e-10, 60);
+    newton += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    if (!r.converged) {
+      state.SkipWithError(r.message.c_str());
+      break;
+    }
+    services += service_clock().seconds - s0;
+    library += lib.seconds - l0;
+    linear += solver_clock().seconds - a0;
+    iterations += r.iterations;
+    jac_nz = r.jacobian_nonzeros;
+    lu_nz = r.factor_nonzeros;
+    unknowns = r.unknowns;
+  }
+  const double runs = static_cast<double>(state.iterations());
+  state.counters["newton_iterations"] = static_cast<double>(iterations) / runs;
+  state.counters["ms_build_and_initialise"] = 1e3 * setup / runs;
+  state.counters["ms_per_iteration"] = iterations ? 1e3 * newton / static_cast<double>(iterations) : 0.0;
+  // Shares of the Newton time; the library's time includes the services it
+  // calls, so its own share is the difference.
+  state.counters["share_services"] = newton > 0 ? services / newton : 0.0;
+  state.counters["share_library_own"] = newton > 0 ? (library - services) / newton : 0.0;
+  state.counters["share_linear_algebra"] = newton > 0 ? linear / newton : 0.0;
+  state.counters["unknowns"] = static_cast<double>(unknowns);
+  state.counters["nnz_J"] = static_cast<double>(jac_nz);
+  state.counters["nnz_LU"] = static_cast<double>(lu_nz);
+  state.counters["fill_ratio"] = jac_nz ? static_cast<double>(lu_nz) / static_cast<double>(jac_nz) : 0.0;
+}
+BENCHMARK(BM_Column30x10)->Arg(0)->Arg(1)->ArgName("general")->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,126 @@
+// Columns through the qev command: every bundled column on both flash
+// blocks to one stage profile, the profile's plot, and bad column input
+// refused with one line naming the field.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "support/cli_runner.h"
+
+namespace {
+
+using nlohmann::json;
+using qevtest::run_qev;
+
+const std::string kColumns = QEV_SOURCE_DIR "/examples/columns/";
+
+std::vector<std::string> column_examples() {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(kColumns))
+    if (e.path().extension() == ".json") names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(CliColumn, EveryExampleSolvesOnBothBlocksToOneProfile) {
+  const std::vector<std::string> names = column_examples();
+  ASSERT_GE(names.size(), 3u);
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    std::vector<json> answers;
+    for (const char* block : {"two-phase", "general"}) {
+      const qevtest::CliRun r = run_qev("solve " + kColumns + name + " --json --block " + block);
+      ASSERT_EQ(r.status, 0) << block << ": " << r.err << r.out.substr(0, 2000);
+      const json j = r.json();
+      ASSERT_TRUE(j["converged"].get<bool>());
+      ASSERT_TRUE(j.contains("columns"));
+      for (const json& c : j["columns"]) {
+        for (double v : c["balance"]["component_relative"]) EXPECT_LT(std::fabs(v), 1e-10) << block;
+        EXPECT_LT(std::fabs(c["balance"]["energy_relative"].get<double>()), 1e-10) << block;
+        EXPECT_EQ(c["block"], block);
+      }
+      answers.push_back(j["columns"]);
+    }
+    ASSERT_EQ(answers[0].size(), answers[1].size());
+    for (size_t c = 0; c < answers[0].size(); ++c) {
+      const json& a = answers[0][c]["stages"];
+      const json& b = answers[1][c]["stages"];
+      ASSERT_EQ(a.size(), b.size());
+      for (size_t s = 0; s < a.size(); ++s) {
+        EXPECT_NEAR(a[s]["T"].get<double>(), b[s]["T"].get<double>(), 1e-8 * a[s]["T"].get<double>()) << "stage " << s + 1;
+        for (const char* phase : {"x", "y"})
+          for (size_t i = 0; i < a[s][phase].size(); ++i)
+            EXPECT_NEAR(a[s][phase][i].get<double>(), b[s][phase][i].get<double>(), 1e-8)
+                << "stage " << s + 1 << " " << phase << i;
+        EXPECT_EQ(a[s]["phase"], b[s]["phase"]) << "stage " << s + 1;
+      }
+    }
+  }
+}
+
+TEST(CliColumn, ReportShowsTheProfileAndThePlotDrawsIt) {
+  const auto svg = qevtest::scratch_dir() / "profile.svg";
+  const qevtest::CliRun r = run_qev("solve " + kColumns + "benzene-toluene.json --plot " + svg.string());
+  ASSERT_EQ(r.status, 0) << r.err;
+  for (const char* piece : {"column C1", "bubble point", "condenser duty", "reflux ratio 2", "distillate", "bottoms"})
+    EXPECT_NE(r.out.find(piece), std::string::npos) << piece;
+  const std::string pic = qevtest::slurp(svg);
+  for (const char* piece : {"<svg", "T (K)", "stage", "x BENZENE", "y TOLUENE"})
+    EXPECT_NE(pic.find(piece), std::string::npos) << piece;
+  const qevtest::CliRun none = run_qev("solve " QEV_SOURCE_DIR "/examples/flowsheets/drum-recycle.json --plot " +
+                                       (qevtest::scratch_dir() / "none.svg").string());
+  EXPECT_EQ(none.status, 2);
+  EXPECT_NE(none.err.find("--plot"), std::string::npos) << none.err;
+}
+
+// The benzene-toluene example with one field changed.
+std::string edited(const std::function<void(json&)>& edit) {
+  json j = json::parse(qevtest::slurp(kColumns + "benzene-toluene.json"));
+  edit(j["units"][1]);
+  return j.dump();
+}
+
+TEST(CliColumn, BadColumnInputIsOneLineNamingTheField) {
+  struct Bad {
+    const char* what;
+    std::function<void(json&)> edit;
+    const char* field;
+  };
+  const Bad table[] = {
+      {"one stage", [](json& c) { c["stages"] = 1; c["feeds"][0]["stage"] = 1; }, "units[1].stages:"},
+      {"feed outside", [](json& c) { c["feeds"][0]["stage"] = 40; }, "units[1].feeds[0].stage:"},
+      {"same quantity twice", [](json& c) { c["specifications"][1] = c["specifications"][0]; },
+       "units[1].specifications[1].quantity:"},
+      {"impossible purity",
+       [](json& c) {
+         c["specifications"][0] = {{"quantity", "mole_fraction"}, {"product", "distillate"}, {"component", "benzene"},
+                                   {"value", 1.0}};
+       },
+       "units[1].specifications[0].value:"},
+      {"unknown quantity", [](json& c) { c["specifications"][0]["quantity"] = "reflux"; },
+       "units[1].specifications[0].quantity:"},
+      {"stages not a number", [](json& c) { c["stages"] = "fifteen"; }, "units[1].stages:"},
+      {"unknown condenser", [](json& c) { c["condenser"] = "half"; }, "units[1].condenser:"},
+      {"unknown field", [](json& c) { c["trays"] = 15; }, "units[1].trays:"},
+      {"side draw from the reboiler",
+       [](json& c) { c["side_draws"] = json::array({{{"stream", "S"}, {"stage", 15}, {"phase", "liquid"}, {"rate", 0.1}}}); },
+       "units[1].side_draws[0].stage:"},
+  };
+  for (const Bad& b : table) {
+    SCOPED_TRACE(b.what);
+    const auto file = qevtest::write_file("bad-column.json", edited(b.edit));
+    const qevtest::CliRun r = run_qev("solve " + file.string());
+    EXPECT_EQ(r.status, 2) << r.out.substr(0, 500);
+    EXPECT_NE(r.err.find(b.field), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  }
+}
+
+}  // namespace
