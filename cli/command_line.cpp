@@ -34,14 +34,15 @@ void add_block(CLI::App* c, Options& o) {
 }
 
 void add_library(CLI::App* c, Options& o) {
-  c->add_option("--library", o.library, "model library to load (default: libqev.so beside the command)")
+  c->add_option("--library", o.library, "model library to load (default: lib/libqev.so.0 of the tree that holds the command)")
       ->type_name("PATH");
 }
 
 }  // namespace
 
 const std::vector<std::string>& command_names() {
-  static const std::vector<std::string> names = {"solve", "sweep", "envelope", "batch", "props", "components", "demo"};
+  static const std::vector<std::string> names = {"solve",    "sweep", "envelope",   "batch",
+                                                 "optimise", "props", "components", "demo"};
   return names;
 }
 
@@ -124,6 +125,14 @@ std::unique_ptr<CLI::App> make_parser(Options& o) {
   add_block(batch, o);
   add_library(batch, o);
 
+  CLI::App* optimise = app->add_subcommand(
+      "optimise", "optimise a case: its flowsheet, an objective, decisions released from its specifications, limits");
+  optimise->add_option("file", o.file, "the case file with its optimisation object (see docs/optimisation.md)")
+      ->type_name("CASE.json");
+  optimise->add_flag("--json", o.json, "print one JSON object instead of the report");
+  add_block(optimise, o);
+  add_library(optimise, o);
+
   CLI::App* props = app->add_subcommand("props", "evaluate the reference host's property services at given states");
   props->add_option("file", o.file, "the property query (see docs/case-format.md)")->type_name("QUERY.json");
   props->add_flag("--json", o.json, "print one JSON object instead of the tables");
@@ -181,8 +190,8 @@ bool parse_command_line(int argc, const char* const* argv, Options& o, std::ostr
       throw InputError(a + ": one input file only");
     }
   }
-  if ((o.command == "solve" || o.command == "props" || o.command == "sweep" ||
-       o.command == "envelope" || o.command == "batch") && o.file.empty())
+  if ((o.command == "solve" || o.command == "props" || o.command == "sweep" || o.command == "envelope" ||
+       o.command == "batch" || o.command == "optimise") && o.file.empty())
     throw InputError(o.command + ": no input file given");
   return true;
 }

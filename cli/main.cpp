@@ -16,6 +16,7 @@
 #include "command_line.h"
 #include "flowsheet_file.h"
 #include "flowsheet_report.h"
+#include "optimise_command.h"
 #include "flowsheet/flowsheet.h"
 #include "flowsheet/host.h"
 #include "flowsheet/library.h"
@@ -310,6 +311,7 @@ int run_command(const Options& o) {
     if (o.command == "sweep") return run_sweep(o);
     if (o.command == "batch") return run_batch(o, run_command);
     if (o.command == "envelope") return run_envelope(o);
+    if (o.command == "optimise") return run_optimise({o.file, o.library, o.block, o.plot, o.json});
     return solve_case(o);
   } catch (const InputError& e) {
     print_error("", e.what());

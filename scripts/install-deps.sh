@@ -7,6 +7,7 @@ packages=(
   cmake make g++ gcc gfortran binutils pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libeigen3-dev nlohmann-json3-dev libcli11-dev
+  coinor-libipopt-dev
   valgrind python3
   clang-tidy cppcheck
   librsvg2-bin fonts-dejavu-core

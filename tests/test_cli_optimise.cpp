@@ -1,0 +1,156 @@
+// qev optimise end to end: the report and JSON of a verified optimum, honest
+// failures (infeasible with the limit missed most, unbounded, the iteration
+// limit), and bad optimisation input refused in one line naming the field.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "support/cli_runner.h"
+
+namespace {
+
+using nlohmann::json;
+using qevtest::run_qev;
+
+const std::string kExamples = QEV_SOURCE_DIR "/examples/optimisation/";
+
+json example(const std::string& name) {
+  std::ifstream in(kExamples + name);
+  return json::parse(in);
+}
+
+std::string write_case(const std::string& name, const json& j) { return qevtest::write_file(name, j.dump()).string(); }
+
+TEST(CliOptimise, AVerifiedOptimumWithEveryLimitAndDecisionInTheJsonAndTheReport) {
+  const std::string file = kExamples + "least-cooling-for-methane-purity.json";
+  const qevtest::CliRun r = run_qev("optimise " + file + " --json");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const json j = r.json();
+  EXPECT_EQ(j["status"], "optimal");
+  EXPECT_TRUE(j["verified"].get<bool>());
+  EXPECT_TRUE(j["verification"]["converged"].get<bool>());
+  EXPECT_GT(j["iterations"].get<int>(), 0);
+  EXPECT_EQ(j["objective_unit"], "W");
+  ASSERT_EQ(j["decisions"].size(), 1u);
+  EXPECT_EQ(j["decisions"][0]["activity"], "inactive");
+  EXPECT_NEAR(j["decisions"][0]["value"].get<double>(), -j["objective"].get<double>(), 1e-6);
+  ASSERT_EQ(j["constraints"].size(), 1u);
+  const json& c = j["constraints"][0];
+  EXPECT_EQ(c["name"], "VAPOUR METHANE mole fraction");
+  EXPECT_EQ(c["activity"], "lower");
+  EXPECT_NEAR(c["value"].get<double>(), 0.93, 1e-8);
+  EXPECT_GT(c["shadow_price"].get<double>(), 0.0);  // a purer vapour costs more cooling
+  EXPECT_EQ(c["shadow_price_unit"], "W");
+  EXPECT_NEAR(j["flash"]["y"][0].get<double>(), 0.93, 1e-8);
+  ASSERT_FALSE(j["history"].empty());
+  EXPECT_NEAR(j["history"].back()["objective"].get<double>(), j["objective"].get<double>(),
+              1e-6 * j["objective"].get<double>());
+
+  const qevtest::CliRun text = run_qev("optimise " + file);
+  ASSERT_EQ(text.status, 0) << text.err;
+  for (const char* piece : {"status        optimal", "verified      yes", "VAPOUR METHANE mole fraction = 0.93",
+                            "active (lower), shadow price", "FLASH duty = -8918"})
+    EXPECT_NE(text.out.find(piece), std::string::npos) << piece << "\n" << text.out;
+}
+
+// Failures said as they are, with exit status 1.
+TEST(CliOptimise, InfeasibleUnboundedAndTheIterationLimitAreReportedAsSuch) {
+  json infeasible = example("least-cooling-for-methane-purity.json");
+  infeasible["optimisation"]["constraints"][0]["lower"] = 0.9999;  // beyond any cooling
+  json unbounded = example("least-cooling-for-methane-purity.json");
+  unbounded["optimisation"]["objective"] = {{"minimise", {{"unit", "FLASH"}, {"quantity", "duty"}}}};
+  unbounded["optimisation"]["decisions"][0].erase("lower");
+  unbounded["optimisation"]["decisions"][0].erase("upper");
+  unbounded["optimisation"].erase("constraints");
+  json limited = example("propane-recovery-over-drum-t-and-p.json");
+  limited["optimisation"]["solver"] = {{"max_iterations", 3}};
+  struct Case {
+    const char* name;
+    json j;
+    const char* status;
+  };
+  const Case cases[] = {{"infeasible", infeasible, "infeasible"},
+                        {"unbounded", unbounded, "unbounded"},
+                        {"limited", limited, "iteration limit"}};
+  for (const Case& c : cases) {
+    for (const char* block : {"two-phase", "general"}) {
+      const std::string file = write_case(std::string(c.name) + ".json", c.j);
+      const qevtest::CliRun r = run_qev("optimise " + file + " --json --block " + block);
+      EXPECT_EQ(r.status, 1) << c.name << " " << block << ": " << r.err;
+      ASSERT_FALSE(r.out.empty()) << c.name << " " << block;
+      const json j = r.json();
+      EXPECT_EQ(j["status"], c.status) << c.name << " " << block;
+      EXPECT_FALSE(j["optimal"].get<bool>());
+      EXPECT_FALSE(j["message"].get<std::string>().empty());
+      if (std::string(c.name) == "infeasible") {
+        EXPECT_EQ(j["most_violated"], "VAPOUR METHANE mole fraction") << block;
+        EXPECT_GT(j["constraints"][0]["violation"].get<double>(), 1e-4) << block;
+      }
+      if (std::string(c.name) == "limited") {
+        EXPECT_EQ(j["iterations"].get<int>(), 3) << block;
+      }
+    }
+  }
+}
+
+TEST(CliOptimise, BadOptimisationInputIsOneLineNamingTheField) {
+  const json base = example("least-cooling-for-methane-purity.json");
+  struct Case {
+    const char* name;
+    std::function<void(json&)> edit;
+    const char* field;
+  };
+  const Case cases[] = {
+      {"decision not a specification",
+       [](json& j) { j["optimisation"]["decisions"][0] = {{"unit", "FLASH"}, {"quantity", "T"}, {"lower", 200}}; },
+       "optimisation.decisions[0]: FLASH T is not a specification of the case"},
+      {"bounds crossed", [](json& j) { j["optimisation"]["decisions"][0]["lower"] = 1.0; },
+       "optimisation.decisions[0].lower: is above \"upper\""},
+      {"unknown objective variable",
+       [](json& j) { j["optimisation"]["objective"]["minimise"]["quantity"] = "heat"; },
+       "optimisation.objective.minimise.quantity: unit \"FLASH\" has no quantity \"heat\""},
+      {"unknown unit", [](json& j) { j["optimisation"]["objective"]["minimise"]["unit"] = "drum"; },
+       "optimisation.objective.minimise.unit: unknown unit \"drum\""},
+      {"unknown stream", [](json& j) { j["optimisation"]["constraints"][0]["stream"] = "overhead"; },
+       "optimisation.constraints[0].stream: unknown stream \"overhead\""},
+      {"unknown component", [](json& j) { j["optimisation"]["constraints"][0]["component"] = "ARGON"; },
+       "optimisation.constraints[0].component: unknown component \"ARGON\""},
+      {"fraction without component", [](json& j) { j["optimisation"]["constraints"][0].erase("component"); },
+       "optimisation.constraints[0].component: missing"},
+      {"limit without bounds", [](json& j) { j["optimisation"]["constraints"][0].erase("lower"); },
+       "optimisation.constraints[0]: gives neither \"lower\" nor \"upper\""},
+      {"released twice",
+       [](json& j) { j["optimisation"]["decisions"].push_back(j["optimisation"]["decisions"][0]); },
+       "optimisation.decisions[1]: FLASH duty is released twice"},
+      {"both senses",
+       [](json& j) { j["optimisation"]["objective"]["maximise"] = j["optimisation"]["objective"]["minimise"]; },
+       "optimisation.objective: gives both"},
+      {"no objective", [](json& j) { j["optimisation"].erase("objective"); }, "optimisation.objective: missing"},
+      {"no decisions", [](json& j) { j["optimisation"]["decisions"] = json::array(); },
+       "optimisation.decisions: expected a non-empty array"},
+      {"unknown field", [](json& j) { j["optimisation"]["goal"] = 1; }, "optimisation.goal: unknown field"},
+      {"not a number", [](json& j) { j["optimisation"]["decisions"][0]["upper"] = "high"; },
+       "optimisation.decisions[0].upper: expected a number"},
+      {"relaxation not positive", [](json& j) { j["optimisation"]["solver"] = {{"relaxation", {1e-4, 0.0}}}; },
+       "optimisation.solver.relaxation[1]: must be positive"},
+      {"no optimisation", [](json& j) { j.erase("optimisation"); }, "optimisation: missing"},
+      {"the flowsheet case itself", [](json& j) { j["flash"]["P"] = -1.0; }, "flash.P"},
+  };
+  for (const Case& c : cases) {
+    json j = base;
+    c.edit(j);
+    const std::string file = write_case("bad.json", j);
+    const qevtest::CliRun r = run_qev("optimise " + file);
+    EXPECT_EQ(r.status, 2) << c.name << ": " << r.err << r.out;
+    EXPECT_TRUE(r.out.empty()) << c.name;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.name << ": " << r.err;
+    EXPECT_NE(r.err.find(c.field), std::string::npos) << c.name << ": " << r.err;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,321 @@
+// The optimiser on the bundled optimisation examples, driven in-process:
+// each optimum against a brute-force sweep of its decisions (a Newton solve
+// at every grid point), the same limits and bounds active; every shadow
+// price against central differences of the optimal objective in its limit;
+// both flash blocks to the same optimum; the complementarity treatment where
+// a phase vanishes at the optimum, and the limit of its relaxation.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "case_file.h"
+#include "flowsheet/flowsheet.h"
+#include "flowsheet/host.h"
+#include "flowsheet/library.h"
+#include "flowsheet/newton.h"
+#include "flowsheet/optimise.h"
+#include "optimisation_case.h"
+#include "refhost/control.h"
+
+namespace {
+
+using namespace qevcli;
+
+const std::string kExamples = QEV_SOURCE_DIR "/examples/optimisation/";
+
+ModelLibrary& library() {
+  static ModelLibrary lib((refhost::arena_base(), QEV_LIBRARY_PATH));
+  return lib;
+}
+
+// One example on one block: the case and its program, built and converged.
+struct Run {
+  OptimisationCase oc;
+  std::unique_ptr<Flowsheet> fs;
+  Problem problem;
+};
+
+std::unique_ptr<Run> load(const std::string& example, FlashBlock block) {
+  auto r = std::make_unique<Run>();
+  r->oc = parse_optimisation_case(read_json_file(kExamples + example));
+  r->oc.kase.flash.block = block;
+  const std::vector<int64_t> comps = install_thermo(r->oc.kase.components, r->oc.kase.thermo);
+  r->fs = std::make_unique<Flowsheet>(r->oc.kase, library(), comps);
+  r->fs->build();
+  r->problem = resolve_problem(r->oc.spec, *r->fs);
+  const SolveResult base = solve(*r->fs, 1e-10, 50);
+  EXPECT_TRUE(base.converged) << example << ": " << base.message;
+  return r;
+}
+
+OptimiseResult optimum(const std::string& example, FlashBlock block, const std::function<void(Problem&)>& edit = {}) {
+  auto r = load(example, block);
+  if (edit) edit(r->problem);
+  return optimise(*r->fs, r->problem);
+}
+
+bool library_has(const char* routine) { return library().has(routine); }
+
+double objective(const Problem& p, const std::vector<double>& x) {
+  double f = 0;
+  for (const ObjectiveTerm& t : p.objective) f += t.weight * t.quantity.value(x);
+  return f;
+}
+
+// The best feasible grid point of a brute-force sweep over the decisions.
+struct SweepPoint {
+  std::vector<double> decisions, limits;
+  double objective = NAN;
+  bool converged = false;
+};
+
+struct Sweep {
+  SweepPoint best;
+  std::vector<double> step;  // grid spacing per decision (the resolution)
+  // Largest change of each limit's quantity from the best point to its grid
+  // neighbours: a limit closer than this to its bound is active on the grid.
+  std::vector<double> limit_spread;
+  bool found = false;
+};
+
+// Grid of n points per decision over [lo, hi]; the flowsheet moves along the
+// grid in a serpentine, each Newton solve starting from its neighbour's
+// answer. Returns the best feasible point and its neighbours' spread.
+Sweep sweep(Run& r, const std::vector<std::pair<double, double>>& range, int n) {
+  Flowsheet& fs = *r.fs;
+  const Problem& p = r.problem;
+  const size_t nd = p.decisions.size();
+  Sweep s;
+  for (const auto& [lo, hi] : range) s.step.push_back((hi - lo) / (n - 1));
+  std::vector<SweepPoint> grid;
+  const size_t total = nd == 1 ? static_cast<size_t>(n) : static_cast<size_t>(n * n);
+  grid.resize(total);
+  const std::vector<double> start = fs.sys.x;
+  auto index = [&](int i, int j) { return static_cast<size_t>(nd == 1 ? i : i * n + j); };
+  for (int i = 0; i < n; ++i) {
+    for (int jj = 0; jj < (nd == 1 ? 1 : n); ++jj) {
+      const int j = (i % 2 == 0) ? jj : n - 1 - jj;
+      SweepPoint pt;
+      pt.decisions.push_back(range[0].first + i * s.step[0]);
+      if (nd == 2) pt.decisions.push_back(range[1].first + j * s.step[1]);
+      for (size_t d = 0; d < nd; ++d) fs.sys.x[p.decisions[d].position - 1] = pt.decisions[d];
+      SolveResult sr = solve(fs, 1e-10, 50);
+      Flowsheet* at = &fs;
+      std::unique_ptr<Flowsheet> fresh;
+      if (!sr.converged) {
+        // From the blocks' own initialisation at this point instead, as a
+        // simulation of it starts.
+        fresh = std::make_unique<Flowsheet>(r.oc.kase, library(), fs.ctx.comps);
+        fresh->build();  // declares the variables; the second build starts from them
+        for (size_t d = 0; d < nd; ++d) fresh->sys_start(p.decisions[d].position, pt.decisions[d]);
+        fresh->build();
+        sr = solve(*fresh, 1e-10, 50);
+        at = fresh.get();
+        fs.sys.x = start;
+      }
+      pt.converged = sr.converged;
+      pt.objective = objective(p, at->sys.x);
+      for (const Limit& l : p.limits) pt.limits.push_back(l.quantity.value(at->sys.x));
+      grid[index(i, j)] = pt;
+    }
+  }
+  const double sense = p.maximise ? -1.0 : 1.0;
+  size_t best = total;
+  for (size_t k = 0; k < total; ++k) {
+    const SweepPoint& pt = grid[k];
+    if (!pt.converged) continue;
+    bool feasible = true;
+    for (size_t l = 0; l < p.limits.size(); ++l) {
+      if (p.limits[l].lower && pt.limits[l] < *p.limits[l].lower) feasible = false;
+      if (p.limits[l].upper && pt.limits[l] > *p.limits[l].upper) feasible = false;
+    }
+    if (feasible && (best == total || sense * pt.objective < sense * grid[best].objective)) best = k;
+  }
+  if (best == total) return s;
+  s.found = true;
+  s.best = grid[best];
+  s.limit_spread.assign(p.limits.size(), 0.0);
+  const int bi = nd == 1 ? static_cast<int>(best) : static_cast<int>(best) / n;
+  const int bj = nd == 1 ? 0 : static_cast<int>(best) % n;
+  for (int di = -1; di <= 1; ++di)
+    for (int dj = (nd == 1 ? 0 : -1); dj <= (nd == 1 ? 0 : 1); ++dj) {
+      const int i = bi + di, j = bj + dj;
+      if (i < 0 || i >= n || j < 0 || (nd == 2 && j >= n)) continue;
+      const SweepPoint& q = grid[index(i, j)];
+      if (!q.converged) continue;
+      for (size_t l = 0; l < p.limits.size(); ++l)
+        s.limit_spread[l] = std::max(s.limit_spread[l], std::fabs(q.limits[l] - s.best.limits[l]));
+    }
+  return s;
+}
+
+// Sweeps the decisions' bounds on a coarse grid, then a fine grid over the
+// coarse cells around the best coarse point.
+Sweep brute_force(const std::string& example, FlashBlock block, int coarse, int fine) {
+  auto r = load(example, block);
+  std::vector<std::pair<double, double>> range;
+  for (const Decision& d : r->problem.decisions) range.push_back({d.lower, d.upper});
+  const Sweep first = sweep(*r, range, coarse);
+  if (!first.found) return first;
+  for (size_t d = 0; d < range.size(); ++d) {
+    const double c = first.best.decisions[d], h = first.step[d];
+    range[d] = {std::max(r->problem.decisions[d].lower, c - h), std::min(r->problem.decisions[d].upper, c + h)};
+  }
+  auto again = load(example, block);
+  return sweep(*again, range, fine);
+}
+
+struct ExampleCase {
+  const char* file;
+  int coarse, fine;  // grid points per decision
+};
+void PrintTo(const ExampleCase& c, std::ostream* os) { *os << c.file; }
+
+const ExampleCase kExampleCases[] = {
+    {"least-cooling-for-methane-purity.json", 41, 41},
+    {"least-heat-for-superheated-vapour.json", 41, 41},
+    {"propane-recovery-over-drum-t-and-p.json", 17, 17},
+};
+
+class OptimiseExample : public ::testing::TestWithParam<ExampleCase> {};
+
+TEST_P(OptimiseExample, OptimumAgreesWithABruteForceSweepOnBothBlocks) {
+  const ExampleCase& ex = GetParam();
+  const OptimiseResult tp = optimum(ex.file, FlashBlock::two_phase);
+  ASSERT_EQ(tp.status, OptimiseStatus::optimal) << ex.file << ": " << tp.message;
+  EXPECT_TRUE(tp.verified);
+  EXPECT_TRUE(tp.verification.converged);
+
+  const Sweep s = brute_force(ex.file, FlashBlock::two_phase, ex.coarse, ex.fine);
+  ASSERT_TRUE(s.found) << ex.file << ": no feasible grid point";
+  auto r = load(ex.file, FlashBlock::two_phase);
+  const Problem& p = r->problem;
+  const double sense = p.maximise ? -1.0 : 1.0;
+  // No grid point beats the optimum; the optimum lies within one grid step
+  // of the best grid point.
+  EXPECT_LE(sense * tp.objective, sense * s.best.objective + 1e-9 * std::fabs(tp.objective)) << ex.file;
+  for (size_t d = 0; d < p.decisions.size(); ++d) {
+    EXPECT_NEAR(tp.decisions[d].value, s.best.decisions[d], s.step[d] * 1.0001) << ex.file << " " << p.decisions[d].label;
+    // A decision bound is active for both or for neither.
+    const bool grid_on_bound = s.best.decisions[d] <= p.decisions[d].lower + 1e-9 * s.step[d] ||
+                               s.best.decisions[d] >= p.decisions[d].upper - 1e-9 * s.step[d];
+    EXPECT_EQ(tp.decisions[d].activity != Activity::inactive, grid_on_bound) << ex.file << " " << p.decisions[d].label;
+  }
+  for (size_t l = 0; l < p.limits.size(); ++l) {
+    const Limit& lim = p.limits[l];
+    const double bound = lim.lower ? *lim.lower : *lim.upper;
+    const bool grid_active = std::fabs(s.best.limits[l] - bound) <= s.limit_spread[l];
+    EXPECT_EQ(tp.limits[l].activity != Activity::inactive, grid_active)
+        << ex.file << " " << lim.quantity.label << ": grid " << s.best.limits[l] << " spread " << s.limit_spread[l];
+  }
+
+  // The general flash reaches the same optimum.
+  if (!library_has("QEV_GFLSET")) return;
+  const OptimiseResult gf = optimum(ex.file, FlashBlock::general);
+  ASSERT_EQ(gf.status, OptimiseStatus::optimal) << ex.file << ": " << gf.message;
+  EXPECT_NEAR(gf.objective, tp.objective, 1e-7 * std::fabs(tp.objective)) << ex.file;
+  for (size_t d = 0; d < p.decisions.size(); ++d)
+    EXPECT_NEAR(gf.decisions[d].value, tp.decisions[d].value, 1e-6 * std::max(1.0, std::fabs(tp.decisions[d].value)))
+        << ex.file << " " << p.decisions[d].label;
+}
+
+// Central differences of the optimal objective in each active limit and
+// each active decision bound against the reported shadow prices.
+TEST_P(OptimiseExample, ShadowPricesAgreeWithDifferencesOfTheOptimalObjective) {
+  const ExampleCase& ex = GetParam();
+  const OptimiseResult base = optimum(ex.file, FlashBlock::two_phase);
+  ASSERT_EQ(base.status, OptimiseStatus::optimal) << base.message;
+  int checked = 0;
+  for (size_t l = 0; l < base.limits.size(); ++l) {
+    if (base.limits[l].activity == Activity::inactive) continue;
+    const bool lower = base.limits[l].activity == Activity::lower;
+    auto shifted = [&](double by) {
+      return optimum(ex.file, FlashBlock::two_phase, [&](Problem& p) {
+        std::optional<double>& b = lower ? p.limits[l].lower : p.limits[l].upper;
+        *b += by;
+      });
+    };
+    auto r0 = load(ex.file, FlashBlock::two_phase);
+    const Limit& lim = r0->problem.limits[l];
+    const double h = 1e-4 * std::max(std::fabs(lower ? *lim.lower : *lim.upper), 1e-2);
+    const OptimiseResult up = shifted(h), down = shifted(-h);
+    ASSERT_EQ(up.status, OptimiseStatus::optimal);
+    ASSERT_EQ(down.status, OptimiseStatus::optimal);
+    const double fd = (up.objective - down.objective) / (2 * h);
+    EXPECT_NEAR(base.limits[l].shadow_price, fd, 1e-3 * std::fabs(fd)) << ex.file << " " << lim.quantity.label;
+    ++checked;
+  }
+  for (size_t d = 0; d < base.decisions.size(); ++d) {
+    if (base.decisions[d].activity == Activity::inactive) continue;
+    const bool lower = base.decisions[d].activity == Activity::lower;
+    auto r0 = load(ex.file, FlashBlock::two_phase);
+    const Decision& dec = r0->problem.decisions[d];
+    const double h = 1e-4 * std::max(std::fabs(lower ? dec.lower : dec.upper), 1.0);
+    auto shifted = [&](double by) {
+      return optimum(ex.file, FlashBlock::two_phase, [&](Problem& p) { (lower ? p.decisions[d].lower : p.decisions[d].upper) += by; });
+    };
+    const OptimiseResult up = shifted(h), down = shifted(-h);
+    ASSERT_EQ(up.status, OptimiseStatus::optimal);
+    ASSERT_EQ(down.status, OptimiseStatus::optimal);
+    const double fd = (up.objective - down.objective) / (2 * h);
+    EXPECT_NEAR(base.decisions[d].shadow_price, fd, 1e-3 * std::fabs(fd)) << ex.file << " " << dec.label;
+    ++checked;
+  }
+  EXPECT_GT(checked, 0) << ex.file << " has no active limit or bound to check";
+}
+
+INSTANTIATE_TEST_SUITE_P(Examples, OptimiseExample, ::testing::ValuesIn(kExampleCases));
+
+// A phase vanishes at the optimum: the base case is two-phase, the optimum
+// a superheated vapour. The answer holds the library's complementarity
+// exactly (VF = 1, the upper slack carrying PHI, the lower one zero), and
+// the relaxed stages approach it as their relaxation shrinks.
+TEST(OptimiseComplementarity, APhaseVanishingAtTheOptimumHoldsTheExactComplementarity) {
+  const char* file = "least-heat-for-superheated-vapour.json";
+  auto r = load(file, FlashBlock::two_phase);
+  const auto* tp = dynamic_cast<const TwoPhaseFlash*>(r->fs->flash);
+  ASSERT_NE(tp, nullptr);
+  const int64_t nc = r->fs->ctx.nc, vf = r->fs->flash_unit()->quantity("VF");
+  const int64_t u = tp->r(nc) + 1, w = tp->r(nc) + 2;
+  const double vf0 = r->fs->sys.x[vf - 1];
+  EXPECT_GT(vf0, 0.0);
+  EXPECT_LT(vf0, 1.0);
+  const OptimiseResult o = optimise(*r->fs, r->problem);
+  ASSERT_EQ(o.status, OptimiseStatus::optimal) << o.message;
+  const std::vector<double>& x = r->fs->sys.x;
+  EXPECT_EQ(x[vf - 1], 1.0);
+  EXPECT_GT(x[u - 1], 1e-3);
+  EXPECT_NEAR(x[w - 1], 0.0, 1e-12);
+  EXPECT_NEAR(x[u - 1] * (1.0 - x[vf - 1]), 0.0, 1e-12);
+  EXPECT_NEAR(x[w - 1] * x[vf - 1], 0.0, 1e-12);
+}
+
+TEST(OptimiseComplementarity, TheRelaxedOptimaApproachTheExactOneAsTheRelaxationShrinks) {
+  // Each run stops after the stages given; its answer is the exact flowsheet
+  // at that stage's decisions. The distance to the full sequence's optimum
+  // falls with the relaxation, to the solver's tolerance at the end.
+  for (const char* file : {"least-cooling-for-methane-purity.json", "least-heat-for-superheated-vapour.json"}) {
+    const OptimiseResult full = optimum(file, FlashBlock::two_phase);
+    ASSERT_EQ(full.status, OptimiseStatus::optimal) << file << ": " << full.message;
+    std::vector<double> gaps;
+    for (const std::vector<double>& seq : {std::vector<double>{1e-2}, std::vector<double>{1e-2, 1e-4},
+                                           std::vector<double>{1e-2, 1e-4, 1e-6}}) {
+      // A truncated sequence may leave a limit missed by about its
+      // relaxation: compare the decisions, not the status.
+      const OptimiseResult o = optimum(file, FlashBlock::two_phase, [&](Problem& p) { p.settings.relaxation = seq; });
+      gaps.push_back(std::fabs(o.decisions[0].value - full.decisions[0].value) /
+                     std::max(1.0, std::fabs(full.decisions[0].value)));
+    }
+    EXPECT_GT(gaps[0], 10 * gaps[2]) << file << ": " << gaps[0] << " " << gaps[1] << " " << gaps[2];
+    EXPECT_GE(gaps[0], gaps[1]) << file;
+    EXPECT_GE(gaps[1], gaps[2]) << file;
+    EXPECT_LT(gaps[2], 1e-5) << file;
+  }
+}
+
+}  // namespace
