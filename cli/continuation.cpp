@@ -312,8 +312,9 @@ bool BasicContinuation<C>::attempt(const C& c, PointAnswer& a) {
   if (fs->sys.x.size() != good_x_.size()) return fresh_attempt(c, a);
   // The answer's free variables; the fixed ones as this case gives them
   // (a value built into the flowsheet rather than put in place).
-  for (size_t p = 0; p < good_x_.size(); ++p)
-    fs->sys.x[p] = fs->is_fixed(static_cast<int64_t>(p) + 1) ? shape.built[p] : good_x_[p];
+  fs->sys.x = good_x_;
+  for (int64_t p = 1; p <= fs->sys.nvar; ++p)
+    if (fs->is_fixed(p)) fs->sys.x[static_cast<size_t>(p - 1)] = shape.built[static_cast<size_t>(p - 1)];
   put_values(*fs, c);
   a.solve = solve_in_stages(*fs, solver_of(c).tolerance, solver_of(c).max_iterations);
   return finish_attempt(fs, c, a);

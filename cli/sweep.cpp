@@ -510,9 +510,11 @@ std::string what_is_swept(const FlowsheetCase& c) {
 }
 
 // The phase of a point: the single flash's state, or each flash-type
-// unit's ("DRUM two-phase; E2 liquid"; "two-phase (every unit)").
+// unit's ("DRUM two-phase; E2 liquid"; "two-phase (every unit)"); none
+// ("-", null) for a converged flowsheet without one (a column alone).
 bool single_flash(const PointAnswer& a) { return a.phases.size() == 1 && a.phases[0].first.empty(); }
 std::string phase_label(const PointAnswer& a) {
+  if (a.converged && a.phases.empty()) return "-";
   if (a.phases.empty() || single_flash(a)) return phase_state_name(a.phase);
   if (std::all_of(a.phases.begin(), a.phases.end(), [&](const auto& u) { return u.second == a.phases[0].second; }))
     return std::string(phase_state_name(a.phases[0].second)) + (a.phases.size() > 1 ? " (every unit)" : "");
@@ -521,6 +523,7 @@ std::string phase_label(const PointAnswer& a) {
   return s;
 }
 ojson phase_json(const PointAnswer& a) {
+  if (a.converged && a.phases.empty()) return nullptr;
   if (a.phases.empty() || single_flash(a)) return phase_state_name(a.phase);
   ojson j = ojson::object();
   for (const auto& [unit, state] : a.phases) j[unit] = phase_state_name(state);
