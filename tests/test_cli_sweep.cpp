@@ -253,6 +253,7 @@ TEST(CliSweep, FlowsheetSweepsOfSpecificationsUnitsAndFeedsGiveTheFreshSolveAtEa
     const char* pointer;  // where the swept value sits in the case file
     const char* outputs;
     const char* block;
+    int restarts = 0;  // points solved from their own initialisation
   } sweeps[] = {
       {"design specification (vapour purity, chiller duty free)", kFlowsheets + "purity-spec.json",
        "GAS.mole_fraction.METHANE=0.80:0.88:4", "/specifications/0/value", "CHILLER.duty,DRUM.T,DRUM.VF,GAS.x.METHANE",
@@ -273,6 +274,9 @@ TEST(CliSweep, FlowsheetSweepsOfSpecificationsUnitsAndFeedsGiveTheFreshSolveAtEa
        "/units/1/specifications/0/value", "D.x.BENZENE,C1.condenser_duty,C1.reboiler_duty", "two-phase"},
       {"a column's feed stage by its path", kColumns + "benzene-toluene.json", "units.1.feeds.0.stage=4:12:4",
        "/units/1/feeds/0/stage", "D.x.BENZENE,B.x.TOLUENE,C1.condenser_duty", "general"},
+      // Another layout at each point: each from its own initialisation.
+      {"a column's number of stages", kColumns + "benzene-toluene.json", "C1.stages=10:14:2", "/units/1/stages",
+       "D.x.BENZENE,C1.reboiler_duty", "two-phase", 2},
   };
   for (const Sweep& s : sweeps) {
     const json j = sweep(s.file + " --vary " + s.vary + " --block " + s.block + " --output " + s.outputs);
@@ -280,7 +284,7 @@ TEST(CliSweep, FlowsheetSweepsOfSpecificationsUnitsAndFeedsGiveTheFreshSolveAtEa
     std::vector<std::string> outputs;
     for (const json& o : j["outputs"]) outputs.push_back(o["name"]);
     expect_fresh_flowsheet_points(j, json::parse(qevtest::slurp(s.file)), s.pointer, outputs, s.block, s.what);
-    EXPECT_EQ(j["summary"]["restarts"], 0) << s.what;
+    EXPECT_EQ(j["summary"]["restarts"], s.restarts) << s.what;
   }
 }
 
