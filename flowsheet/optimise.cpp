@@ -277,7 +277,7 @@ class FlowsheetProgram : public Ipopt::TNLP {
                              Number, Number, Number, Number, Index, const Ipopt::IpoptData*,
                              Ipopt::IpoptCalculatedQuantities*) override {
     // A later stage's iteration 0 is the point the stage before ended at.
-    if (history && (iter > 0 || stage == 1)) history->push_back({iteration_offset + iter, stage, p_.maximise ? -obj : obj, inf_pr});
+    if (history && (iter > 0 || stage == 1)) history->push_back({iteration_offset + iter, stage, obj, inf_pr});
     return true;
   }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -56,6 +57,49 @@ TEST(CliOptimise, AVerifiedOptimumWithEveryLimitAndDecisionInTheJsonAndTheReport
   for (const char* piece : {"status        optimal", "verified      yes", "VAPOUR METHANE mole fraction = 0.93",
                             "active (lower), shadow price", "FLASH duty = -8918"})
     EXPECT_NE(text.out.find(piece), std::string::npos) << piece << "\n" << text.out;
+}
+
+// A flowsheet of units (feed, chiller, adiabatic drum) optimised on both
+// blocks: the optimum carries the stream table and every flash-type unit's
+// check on real roots; a maximised objective's history ends on its optimum
+// with its own sign, and --plot draws the history in two panels.
+TEST(CliOptimise, AFlowsheetOfUnitsAndTheConvergenceHistoryAndItsPlot) {
+  for (const char* block : {"two-phase", "general"}) {
+    const qevtest::CliRun r =
+        run_qev("optimise " + kExamples + "least-chiller-duty-for-methane-purity.json --json --block " + block);
+    ASSERT_EQ(r.status, 0) << block << ": " << r.err;
+    const json j = r.json();
+    EXPECT_EQ(j["status"], "optimal") << block;
+    EXPECT_TRUE(j["physical_check"]["valid"].get<bool>()) << block;
+    EXPECT_TRUE(j["physical_check"]["problems"].empty()) << block;
+    EXPECT_EQ(j["constraints"][0]["activity"], "lower") << block;
+    const auto gas = std::find_if(j["streams"].begin(), j["streams"].end(), [](const json& s) { return s["name"] == "GAS"; });
+    ASSERT_NE(gas, j["streams"].end()) << block;
+    EXPECT_NEAR((*gas)["mole_fractions"][1].get<double>(), 0.85, 1e-8) << block;
+    const auto chiller =
+        std::find_if(j["units"].begin(), j["units"].end(), [](const json& u) { return u["name"] == "CHILLER"; });
+    ASSERT_NE(chiller, j["units"].end()) << block;
+    EXPECT_NEAR((*chiller)["duty"].get<double>(), j["decisions"][0]["value"].get<double>(), 1e-6) << block;
+  }
+
+  const auto svg = qevtest::scratch_dir() / "optimise-history.svg";
+  std::filesystem::remove(svg);
+  const qevtest::CliRun r =
+      run_qev("optimise " + kExamples + "propane-recovery-over-drum-t-and-p.json --json --plot " + svg.string());
+  ASSERT_EQ(r.status, 0) << r.err;
+  const json j = r.json();
+  EXPECT_EQ(j["sense"], "maximise");
+  EXPECT_GT(j["objective"].get<double>(), 0.5);
+  EXPECT_NEAR(j["history"].back()["objective"].get<double>(), j["objective"].get<double>(), 1e-6);
+  const std::string picture = qevtest::slurp(svg);
+  for (const char* piece : {"<svg", "objective", "infeasibility (largest scaled violation)", "iteration", "stage 2"})
+    EXPECT_NE(picture.find(piece), std::string::npos) << piece;
+
+  const qevtest::CliRun bad = run_qev("optimise " + kExamples + "propane-recovery-over-drum-t-and-p.json --plot " +
+                                      (qevtest::scratch_dir() / "no-such-dir" / "h.svg").string());
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_TRUE(bad.out.empty());
+  EXPECT_NE(bad.err.find("--plot"), std::string::npos) << bad.err;
 }
 
 // Failures said as they are, with exit status 1.
