@@ -148,6 +148,7 @@ void write_streams(std::ostream& out, Flowsheet& fs) {
 void write_text(std::ostream& out, const std::string& source, Flowsheet& fs, const Problem& p,
                 const OptimiseResult& r, const SolveResult& base, const Checks& checks) {
   const std::string ou = objective_unit(p);
+  const bool optimal = r.status == OptimiseStatus::optimal;
   if (fs.single)
     out << "qev optimise: " << block_name(fs.flash->is_general() ? FlashBlock::general : FlashBlock::two_phase)
         << " flash, ";
@@ -167,7 +168,8 @@ void write_text(std::ostream& out, const std::string& source, Flowsheet& fs, con
   }
   out << "\n";
   if (r.status == OptimiseStatus::optimal || !r.verification.history.empty())
-    out << "  verified      " << (r.verified ? "yes" : "no") << ": Newton on the exact equations at the optimal decisions "
+    out << "  verified      " << (r.verified ? "yes" : "no") << ": Newton on the exact equations at the "
+        << (optimal ? "optimal decisions " : "decisions the solver ended with ")
         << (r.verification.converged ? "converged in " + std::to_string(r.verification.iterations) + " iterations" :
                                        "did not converge (" + r.verification.message + ")")
         << (r.verification_message.empty() ? "" : "; " + r.verification_message) << "\n";
@@ -179,7 +181,7 @@ void write_text(std::ostream& out, const std::string& source, Flowsheet& fs, con
     const DecisionResult& dr = r.decisions[i];
     out << "    " << d.label << " = " << with_unit(dr.value, d.unit) << "   bounds "
         << bound_text(finite(d.lower), finite(d.upper)) << "   " << activity_name(dr.activity);
-    if (dr.activity != Activity::inactive)
+    if (dr.activity != Activity::inactive && optimal)
       out << ", shadow price " << g(dr.shadow_price) << " " << per(ou, d.unit);
     out << "\n";
   }
@@ -188,13 +190,15 @@ void write_text(std::ostream& out, const std::string& source, Flowsheet& fs, con
     for (size_t i = 0; i < p.limits.size(); ++i) {
       const Limit& l = p.limits[i];
       const LimitResult& lr = r.limits[i];
-      out << "    " << l.quantity.label << " = " << with_unit(lr.value, l.quantity.unit) << "   "
-          << bound_text(l.lower, l.upper) << "   " << (lr.activity == Activity::inactive ? "inactive" : "active ")
-          << (lr.activity == Activity::inactive ? "" : std::string("(") + activity_name(lr.activity) + ")");
-      if (lr.activity != Activity::inactive)
-        out << ", shadow price " << g(lr.shadow_price) << " " << per(ou, l.quantity.unit);
       const double size = std::max({std::fabs(lr.value), l.lower ? std::fabs(*l.lower) : 0.0, l.upper ? std::fabs(*l.upper) : 0.0});
-      if (lr.violation > 1e-6 * size) out << "   VIOLATED by " << g(lr.violation);
+      const bool violated = lr.violation > 1e-6 * size;
+      out << "    " << l.quantity.label << " = " << with_unit(lr.value, l.quantity.unit) << "   "
+          << bound_text(l.lower, l.upper) << "   "
+          << (lr.activity == Activity::inactive ? "inactive" : violated ? "missed " : "active ")
+          << (lr.activity == Activity::inactive ? "" : std::string("(") + activity_name(lr.activity) + ")");
+      if (lr.activity != Activity::inactive && optimal)
+        out << ", shadow price " << g(lr.shadow_price) << " " << per(ou, l.quantity.unit);
+      if (violated) out << "   VIOLATED by " << g(lr.violation);
       out << "\n";
     }
   }
@@ -268,7 +272,7 @@ ordered_json to_json(Flowsheet& fs, const Problem& p, const OptimiseResult& r, c
     e["lower"] = std::isfinite(d.lower) ? ordered_json(d.lower) : ordered_json(nullptr);
     e["upper"] = std::isfinite(d.upper) ? ordered_json(d.upper) : ordered_json(nullptr);
     e["activity"] = activity_name(dr.activity);
-    e["shadow_price"] = dr.shadow_price;
+    e["shadow_price"] = r.status == OptimiseStatus::optimal ? ordered_json(dr.shadow_price) : ordered_json(nullptr);
     ds.push_back(e);
   }
   j["decisions"] = ds;
@@ -280,7 +284,7 @@ ordered_json to_json(Flowsheet& fs, const Problem& p, const OptimiseResult& r, c
     e["lower"] = l.lower ? ordered_json(*l.lower) : ordered_json(nullptr);
     e["upper"] = l.upper ? ordered_json(*l.upper) : ordered_json(nullptr);
     e["activity"] = activity_name(lr.activity);
-    e["shadow_price"] = lr.shadow_price;
+    e["shadow_price"] = r.status == OptimiseStatus::optimal ? ordered_json(lr.shadow_price) : ordered_json(nullptr);
     e["shadow_price_unit"] = per(objective_unit(p), l.quantity.unit);
     e["violation"] = lr.violation;
     ls.push_back(e);

@@ -113,14 +113,20 @@ TEST(CliOptimise, InfeasibleUnboundedAndTheIterationLimitAreReportedAsSuch) {
   unbounded["optimisation"].erase("constraints");
   json limited = example("propane-recovery-over-drum-t-and-p.json");
   limited["optimisation"]["solver"] = {{"max_iterations", 3}};
+  // Purities that 15 stages cannot give within the reflux ratio's bounds.
+  json column = example("least-reboiler-duty-for-two-purities.json");
+  column["optimisation"]["constraints"][0]["lower"] = 0.99999;
+  column["optimisation"]["constraints"][1]["upper"] = 1e-5;
   struct Case {
     const char* name;
     json j;
     const char* status;
+    const char* most_violated;  // infeasible cases
   };
-  const Case cases[] = {{"infeasible", infeasible, "infeasible"},
-                        {"unbounded", unbounded, "unbounded"},
-                        {"limited", limited, "iteration limit"}};
+  const Case cases[] = {{"infeasible", infeasible, "infeasible", "VAPOUR METHANE mole fraction"},
+                        {"infeasible-column", column, "infeasible", "B BENZENE mole fraction"},
+                        {"unbounded", unbounded, "unbounded", nullptr},
+                        {"limited", limited, "iteration limit", nullptr}};
   for (const Case& c : cases) {
     for (const char* block : {"two-phase", "general"}) {
       const std::string file = write_case(std::string(c.name) + ".json", c.j);
@@ -131,9 +137,16 @@ TEST(CliOptimise, InfeasibleUnboundedAndTheIterationLimitAreReportedAsSuch) {
       EXPECT_EQ(j["status"], c.status) << c.name << " " << block;
       EXPECT_FALSE(j["optimal"].get<bool>());
       EXPECT_FALSE(j["message"].get<std::string>().empty());
-      if (std::string(c.name) == "infeasible") {
-        EXPECT_EQ(j["most_violated"], "VAPOUR METHANE mole fraction") << block;
-        EXPECT_GT(j["constraints"][0]["violation"].get<double>(), 1e-4) << block;
+      // No shadow prices without an optimum: the multipliers are not an
+      // optimum's.
+      for (const char* list : {"decisions", "constraints"})
+        for (const json& e : j[list]) EXPECT_TRUE(e["shadow_price"].is_null()) << c.name << " " << block << " " << e;
+      if (c.most_violated) {
+        EXPECT_EQ(j["most_violated"], c.most_violated) << c.name << " " << block;
+        const auto worst = std::find_if(j["constraints"].begin(), j["constraints"].end(),
+                                        [&](const json& l) { return l["name"] == c.most_violated; });
+        ASSERT_NE(worst, j["constraints"].end());
+        EXPECT_GT((*worst)["violation"].get<double>(), 1e-4) << c.name << " " << block;
       }
       if (std::string(c.name) == "limited") {
         EXPECT_EQ(j["iterations"].get<int>(), 3) << block;

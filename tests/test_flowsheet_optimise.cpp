@@ -35,6 +35,7 @@ const ExampleCase kExampleCases[] = {
     {"least-chiller-duty-for-methane-purity.json", 41, 41},
     {"least-heat-for-superheated-vapour.json", 41, 41},
     {"propane-recovery-over-drum-t-and-p.json", 17, 17},
+    {"least-reboiler-duty-for-two-purities.json", 17, 17},
 };
 
 class OptimiseExample : public ::testing::TestWithParam<ExampleCase> {};
