@@ -34,7 +34,7 @@ void add_block(CLI::App* c, Options& o) {
 }
 
 void add_library(CLI::App* c, Options& o) {
-  c->add_option("--library", o.library, "model library to load (default: libqev.so beside the command)")
+  c->add_option("--library", o.library, "model library to load (default: lib/libqev.so.0 of the tree that holds the command)")
       ->type_name("PATH");
 }
 

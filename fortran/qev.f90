@@ -3892,6 +3892,7 @@ module qev
       integer(c_int64_t) :: ierr
     end subroutine
 
+    ! As HOST_LIQ_ENTHALPY, for the vapour of composition y.
     subroutine host_vap_enthalpy(t, p, y, nc, comps, method, diag, prop_flags, request, h, dhdt, &
       ierr) bind(C, name="HOST_VAP_ENTHALPY")
       import :: c_double, c_int64_t

@@ -107,7 +107,10 @@ extern char HOST_DIAG_BUFFER[HOST_DIAG_BUFFER_SIZE];
 /* Diagnostic facility                                                      */
 /* ------------------------------------------------------------------------ */
 
+/** Called by every library routine that may report, on entry; HOST_DIAG_EXIT
+ * on every way out, so the two always pair (a host may keep a nesting depth). */
 void HOST_DIAG_ENTER(void);
+/** The pair of HOST_DIAG_ENTER, on leaving the routine. */
 void HOST_DIAG_EXIT(void);
 /** Whether to show a message. id: two words of four characters followed by
  * four blanks (the reporting routine). Then the seven integers of the
@@ -129,6 +132,7 @@ void HOST_LIQ_ENTHALPY(const double *t, const double *p, const double *x,
                        const int64_t *method, const int64_t *diag,
                        int64_t *prop_flags, const int64_t *request, double *h,
                        double *dhdt, int64_t *ierr);
+/** As HOST_LIQ_ENTHALPY, for the vapour of composition y. */
 void HOST_VAP_ENTHALPY(const double *t, const double *p, const double *y,
                        const int64_t *nc, const int64_t *comps,
                        const int64_t *method, const int64_t *diag,
@@ -141,6 +145,7 @@ void HOST_LIQ_VOLUME(const double *t, const double *p, const double *x,
                      const int64_t *method, const int64_t *diag,
                      const int64_t *request, double *v, double *dvdt,
                      int64_t *ierr);
+/** As HOST_LIQ_VOLUME, for the vapour of composition y. */
 void HOST_VAP_VOLUME(const double *t, const double *p, const double *y,
                      const int64_t *nc, const int64_t *comps,
                      const int64_t *method, const int64_t *diag,
@@ -160,6 +165,8 @@ void HOST_VAP_MIX_THERMO(const double *t, const double *p, const double *y,
                          double *r2, double *r3, double *r4, double *r5,
                          double *r6, double *r7, double *r8, double *r9,
                          double *r10, int64_t *ierr);
+/** As HOST_VAP_MIX_THERMO, for the liquid (x and x_again hold the same
+ * composition). */
 void HOST_LIQ_MIX_THERMO(const double *t, const double *p, const double *x,
                          const double *x_again, const int64_t *nc,
                          const int64_t *comps, const int64_t *method,
@@ -182,6 +189,7 @@ void HOST_VAP_THERMO(const double *t, const double *p, const int64_t *ncomp,
                      const int64_t *req5, double *r1, double *r2, double *r3,
                      double *r4, double *r5, double *r6, double *r7,
                      double *r8, double *r9, double *r10, int64_t *ierr);
+/** As HOST_VAP_THERMO, for the pure liquid. */
 void HOST_LIQ_THERMO(const double *t, const double *p, const int64_t *ncomp,
                      const int64_t *comp, const int64_t *method,
                      const int64_t *diag, int64_t *prop_flags,
@@ -207,11 +215,18 @@ double HOST_AVG_MOLWT(const int64_t *nc, const int64_t *comps, const double *x);
 /* Arenas and name utilities                                                */
 /* ------------------------------------------------------------------------ */
 
+/** Position of a block of n reals in the arena (see the arenas above); the
+ * library gives every block back, in the reverse order of taking. */
 int64_t HOST_ALLOC_REAL(const int64_t *n);
+/** Gives back the real block at position p. */
 void HOST_FREE_REAL(const int64_t *p);
+/** Position of a block of n integers in the arena. */
 int64_t HOST_ALLOC_INT(const int64_t *n);
+/** Gives back the integer block at position p. */
 void HOST_FREE_INT(const int64_t *p);
+/** Position of a block of n characters in the arena (word-aligned). */
 int64_t HOST_ALLOC_CHAR(const int64_t *n);
+/** Gives back the character block at position p. */
 void HOST_FREE_CHAR(const int64_t *p);
 
 /** Removes every blank from the first *length characters of text, in place,
@@ -238,10 +253,18 @@ void HOST_SET_VAR_TYPE(int64_t *element, const int64_t *code);
 /** s: position of a scratch stream vector in HOST_PARAM_STORE. Also sets
  * integers 1 and 2 of HOST_STREAM_WORK (the flash result areas). */
 void HOST_STREAM_SCRATCH(const int64_t *descriptor, int64_t *s, int64_t *aux);
+/** Marks every quantity of the scratch stream at s as not yet known. */
 void HOST_STREAM_SET_MISSING(const int64_t *descriptor, const int64_t *s);
+/** The phase count c of the stream of the descriptor, handed back to the
+ * other stream routines and to HOST_FLASH (the reference host: 1). */
 int64_t HOST_STREAM_PHASE_COUNT(const int64_t *descriptor);
+/** Sizes d1 and d2 of the scratch stream's vectors, c being what
+ * HOST_STREAM_PHASE_COUNT returned; handed back to HOST_STREAM_FILL and
+ * HOST_FLASH with c. */
 void HOST_STREAM_VECTOR_SIZES(const int64_t *descriptor, const int64_t *c,
                               int64_t *d1, int64_t *d2);
+/** The stream class setting of the descriptor, handed back to HOST_STREAM_FILL
+ * as g. */
 int64_t HOST_STREAM_CLASS_SETTING(const int64_t *descriptor);
 /** Fills the scratch stream at s from the feed component flows, P and the
  * molar enthalpy hF; f receives the stream's total flow. */
