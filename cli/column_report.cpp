@@ -112,10 +112,18 @@ void write_column_reports(std::ostream& out, Flowsheet& fs) {
       for (double y : g.y) out << fmt("%10.6f ", y);
       out << "\n";
     }
-    out << "  condenser duty " << fmt("%.6g", p.condenser_duty) << " W, reboiler duty " << fmt("%.6g", p.reboiler_duty)
-        << " W";
-    if (cs.condenser != Condenser::none) out << ", reflux ratio " << fmt("%.6g", p.reflux_ratio);
-    if (cs.reboiler) out << ", boil-up ratio " << fmt("%.6g", p.boilup_ratio);
+    // Duties and ratios of the condenser and reboiler the column has (an
+    // absorber has neither: its stages are all adiabatic).
+    std::vector<std::string> ends;
+    if (cs.condenser != Condenser::none) {
+      ends.push_back("condenser duty " + fmt("%.6g", p.condenser_duty) + " W");
+    }
+    if (cs.reboiler) ends.push_back("reboiler duty " + fmt("%.6g", p.reboiler_duty) + " W");
+    if (cs.condenser != Condenser::none) ends.push_back("reflux ratio " + fmt("%.6g", p.reflux_ratio));
+    if (cs.reboiler) ends.push_back("boil-up ratio " + fmt("%.6g", p.boilup_ratio));
+    if (ends.empty()) ends.push_back("no condenser and no reboiler: every stage adiabatic");
+    out << " ";
+    for (size_t k = 0; k < ends.size(); ++k) out << (k ? ", " : " ") << ends[k];
     out << "\n";
     const std::vector<int64_t> one = single_phase_stages(p);
     if (!one.empty()) {

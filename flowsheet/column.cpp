@@ -115,6 +115,11 @@ class ColumnUnit : public Unit {
   VarRef vap_enthalpy(size_t s) const { return {stages_[s].flash->index_cell(24), 0}; }
   VarRef liq_enthalpy(size_t s) const { return {stages_[s].flash->index_cell(25), 0}; }
 
+  void relax_adiabatic(const HostView& host, const std::vector<std::vector<double>>& f,
+                       const std::vector<double>& fh, const std::vector<double>& pressure,
+                       const std::vector<double>& ul, const std::vector<double>& uv, double total,
+                       std::vector<double>& lo, std::vector<double>& vo, std::vector<double>& t,
+                       std::vector<std::vector<double>>& x, std::vector<std::vector<double>>& y) const;
   void validate(const Flowsheet& fs) const;
   void check_feasible(const Flowsheet& fs, const std::vector<double>& feed, double total) const;
   const Stream& distillate() const { return *outlets[0]; }
@@ -167,13 +172,13 @@ void ColumnUnit::validate(const Flowsheet& fs) const {
     if (d.rate.has_value() == d.fraction.has_value())
       throw InputError(d.field + ": give either rate or fraction");
   }
-  // With K-values that depend on nothing and no latent heat (the liquid's
-  // enthalpy is the vapour's), the stage energy balances do not see the
-  // phase split and the temperatures do not move the K-values: the stage
-  // flows and temperatures would be undetermined.
+  // With K-values that do not depend on temperature each stage's phase
+  // split follows from its composition alone: the duties move only the
+  // temperatures, never the flows, and two flow specifications leave the
+  // column's equations singular.
   if (constant_k(fs))
-    throw InputError(f + ".type: a column needs a property model with latent heat and temperature-dependent "
-                     "K-values; the constant-k model has neither (use ideal, wilson or peng-robinson)");
+    throw InputError(f + ".type: a column needs K-values that depend on temperature; with the constant-k model "
+                     "the duties cannot move the stage flows (use ideal, wilson or peng-robinson)");
   const size_t wanted = (condenser() ? 1 : 0) + (reboiler() ? 1 : 0);
   if (cs_.specs.size() != wanted)
     throw InputError(f + ".specifications: this column takes " + std::to_string(wanted) +
@@ -476,6 +481,62 @@ void ColumnUnit::check_feasible(const Flowsheet& fs, const std::vector<double>& 
   }
 }
 
+// Gauss-Seidel sweeps, down the column and up again, of every stage's
+// adiabatic flash on the host: the stage's feed is the column feeds on it,
+// the liquid from the stage above and the vapour from the stage below at
+// their last estimates. Stops when the temperatures and flows settle.
+void ColumnUnit::relax_adiabatic(const HostView& host, const std::vector<std::vector<double>>& f,
+                                 const std::vector<double>& fh, const std::vector<double>& pressure,
+                                 const std::vector<double>& ul, const std::vector<double>& uv, double total,
+                                 std::vector<double>& lo, std::vector<double>& vo, std::vector<double>& t,
+                                 std::vector<std::vector<double>>& x, std::vector<std::vector<double>>& y) const {
+  const size_t n = lo.size(), ncs = static_cast<size_t>(host.nc);
+  std::vector<double> hl(n), hv(n);
+  for (size_t s = 0; s < n; ++s) {
+    hl[s] = host.enthalpy(false, t[s], pressure[s], x[s]);
+    hv[s] = host.enthalpy(true, t[s], pressure[s], y[s]);
+  }
+  auto flash_stage = [&](size_t s) {
+    std::vector<double> m(ncs, 0.0);
+    double flow = 0, energy = fh[s];
+    for (size_t i = 0; i < ncs; ++i) {
+      m[i] = f[s][i] + (s >= 1 ? lo[s - 1] * x[s - 1][i] : 0.0) + (s + 1 < n ? vo[s + 1] * y[s + 1][i] : 0.0);
+      flow += m[i];
+    }
+    if (s >= 1) energy += lo[s - 1] * hl[s - 1];
+    if (s + 1 < n) energy += vo[s + 1] * hv[s + 1];
+    if (!(flow > 0)) return 0.0;
+    thermo::FlashRequest req;
+    req.spec = thermo::FlashSpec::p_duty;
+    req.p = pressure[s];
+    req.t = t[s];
+    req.feed_h = energy / flow;
+    req.duty = 0;
+    req.flow = flow;
+    thermo::FlashResult r;
+    const std::vector<double> z = normalised(m);
+    if (!thermo::flash(host.comps->data(), z.data(), host.nc, host.selector, req, &r) || !std::isfinite(r.t) ||
+        r.t <= 0)
+      return 0.0;
+    const double vf = std::clamp(r.vf, 0.0, 1.0);
+    const double change = std::fabs(r.t - t[s]) / r.t + std::fabs(vf * flow - vo[s] - uv[s]) / total;
+    t[s] = r.t;
+    x[s].assign(r.x, r.x + ncs);
+    y[s].assign(r.y, r.y + ncs);
+    hl[s] = r.hl;
+    hv[s] = r.hv;
+    lo[s] = std::max(0.0, (1 - vf) * flow - ul[s]);
+    vo[s] = std::max(0.0, vf * flow - uv[s]);
+    return change;
+  };
+  for (int sweep = 0; sweep < 400; ++sweep) {
+    double change = 0;
+    for (size_t s = 0; s < n; ++s) change = std::max(change, flash_stage(s));
+    for (size_t s = n; s-- > 0;) change = std::max(change, flash_stage(s));
+    if (change < 1e-6) break;
+  }
+}
+
 // ---- initialisation ----------------------------------------------------------
 
 void ColumnUnit::initialise(Flowsheet& fs) {
@@ -714,6 +775,13 @@ void ColumnUnit::initialise(Flowsheet& fs) {
     }
   }
 
+  // Without condenser and reboiler every stage is adiabatic, and the
+  // bubble-point temperatures can lie far from the answer (an absorber's
+  // liquid holds light gas that boils far below the stage temperature):
+  // there the stages are relaxed to their steady state by sweeps of the
+  // host's adiabatic flash, each stage fed by its neighbours' last products.
+  if (!condenser() && !reboiler()) relax_adiabatic(host, f, fh, pressure, ul, uv, total, lo, vo, t, x, y);
+
   // What leaves the stages besides the flows between them: the distillate
   // share of a total condenser's liquid, the side draws' shares.
   auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
@@ -737,7 +805,10 @@ void ColumnUnit::initialise(Flowsheet& fs) {
   // Every stage's feed from its neighbours' estimated products, then the
   // stage's flash block: adiabatic stages flash their feed at their duty
   // (so the block finds its own phase state), the condenser and reboiler at
-  // their temperatures.
+  // the vapour fraction of their estimated traffic (at their temperatures a
+  // flash of the estimated feed may leave one phase out, and a block that
+  // starts at a bound of its vapour fraction with a zero slack starts on a
+  // singular Jacobian).
   std::vector<double> hl(n), hv(n);
   for (size_t s = 0; s < n; ++s) {
     hl[s] = host.enthalpy(false, t[s], pressure[s], x[s]);
@@ -761,7 +832,7 @@ void ColumnUnit::initialise(Flowsheet& fs) {
       const double up = vo[s] + uv[s], down = lo[s] + ul[s];
       sys.value(st.vf) = up + down > 0 ? up / (up + down) : 0.5;
     }
-    st.flash->set_initialisation_code(fs.is_fixed(st.q) ? 1 : 2);
+    st.flash->set_initialisation_code(fs.is_fixed(st.q) ? 1 : 3);
   }
   auto flash_stage = [&](size_t s) {
     // (An adiabatic stage's duty and a total condenser's VF are put back
@@ -938,7 +1009,8 @@ void ColumnUnit::verify(Flowsheet& fs, std::vector<std::string>& notes) {
     const StageState& g = p.stages[j];
     std::vector<double> z(static_cast<size_t>(fs.ctx.nc));
     for (int64_t i = 0; i < fs.ctx.nc; ++i) z[static_cast<size_t>(i)] = s.value(st.feed + i);
-    const double vf = std::clamp(g.vf, 0.0, 1.0);
+    // A stage the profile shows with one phase is checked as one phase.
+    const double vf = g.phase == "liquid" ? 0.0 : g.phase == "vapour" ? 1.0 : std::clamp(g.vf, 0.0, 1.0);
     const bool saturation = g.phase == "bubble point";
     thermo::Verification v;
     if (!thermo::verify_equilibrium(g.t, g.p, z.data(), g.x.data(), g.y.data(), vf, saturation, fs.ctx.nc,

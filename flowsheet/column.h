@@ -12,7 +12,10 @@
 // between the products' boiling points from the host's flash, then a few
 // passes of the bubble-point method (component balances by stage with
 // constant molar overflow, stage temperatures at the bubble points) before
-// every stage's flash block initialises itself at its stage temperature.
+// every stage's flash block initialises itself (adiabatic stages at zero
+// duty, condenser and reboiler at their estimated vapour fractions). A
+// column without condenser and reboiler is first relaxed by sweeps of the
+// stages' adiabatic host flashes.
 #pragma once
 
 #include <memory>

@@ -1,6 +1,7 @@
 // Distillation columns through the flowsheet engine: balances, both flash
-// blocks to the same answer, the Fenske limit at high reflux, stages that
-// dry up and come back as a specification moves, and bad column input.
+// blocks to the same answer, stages that carry one phase at the answer, the
+// Fenske limit at high reflux, warm starts after a specification moves, and
+// bad column input.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -34,6 +35,7 @@ struct ColumnCase {
   double feed_t = 360, feed_p = 101325;
   std::vector<double> flows2;  // a second feed, when given
   double feed2_t = 300;
+  double feed2_p = 0;  // 0: the first feed's
   int64_t feed2_stage = 0;
   int64_t stages = 15, feed_stage = 8;
   Condenser condenser = Condenser::total;
@@ -115,6 +117,7 @@ FlowsheetCase flowsheet_of(const ColumnCase& c) {
     feed2.outlets = {"FEED2"};
     feed2.flows = c.flows2;
     feed2.t = c.feed2_t;
+    if (c.feed2_p > 0) feed2.p = c.feed2_p;
     f.units.push_back(feed2);
   }
   return f;
@@ -162,6 +165,30 @@ ColumnCase depropanizer() {
   return c;
 }
 
+// Lean oil on the top stage takes propane out of a gas fed to stage 5; the
+// three stages below the gas inlet carry the rich oil alone, compressed by
+// the pressure drop (one phase at the answer).
+ColumnCase absorber() {
+  ColumnCase c;
+  c.ids = {"METHANE", "PROPANE", "NHEXANE", "NOCTANE"};
+  c.model = Model::peng_robinson;
+  c.flows = {0, 0, 0.05, 0.25};
+  c.feed_t = 320;
+  c.feed_p = 1e6;
+  c.flows2 = {0.7, 0.3, 0, 0};
+  c.feed2_t = 400;
+  c.feed2_p = 1.05e6;
+  c.feed2_stage = 5;
+  c.stages = 8;
+  c.feed_stage = 1;
+  c.condenser = Condenser::none;
+  c.reboiler = false;
+  c.top_p = 1e6;
+  c.dp = 5000;
+  c.specs = {};
+  return c;
+}
+
 struct NamedCase {
   const char* name;
   ColumnCase c;
@@ -196,6 +223,21 @@ std::vector<NamedCase> example_columns() {
   two.feed2_stage = 6;
   two.specs = {spec("reflux_ratio", 0.5), spec("boilup_ratio", 0.5)};
   out.push_back({"two feeds, superheated vapour and subcooled liquid", two});
+  out.push_back({"absorber, liquid alone below the gas inlet", absorber()});
+  ColumnCase splitter;  // the condenser's and reboiler's own flashes at
+                        // their temperatures would leave a phase out
+  splitter.ids = {"PROPANE", "IBUTANE", "NBUTANE"};
+  splitter.model = Model::peng_robinson;
+  splitter.flows = {0.4, 0.3, 0.3};
+  splitter.feed_t = 320;
+  splitter.feed_p = 1.8e6;
+  splitter.stages = 40;
+  splitter.feed_stage = 20;
+  splitter.condenser = Condenser::partial;
+  splitter.top_p = 1.6e6;
+  splitter.dp = 700;
+  splitter.specs = {spec("reboiler_duty", 3e7), spec("recovery", 0.95, "bottoms", "IBUTANE")};
+  out.push_back({"C3/C4 splitter, partial condenser, reboiler duty and recovery", splitter});
   return out;
 }
 
@@ -230,10 +272,38 @@ TEST(Column, ExamplesSolveOnBothBlocksToOneAnswerWithClosedBalances) {
     }
     EXPECT_LT(largest_difference(answers[0], answers[1]), 1e-8);
     const ColumnProfile& p = answers[0];
-    EXPECT_LT(p.condenser_duty, 0);
-    EXPECT_GT(p.reboiler_duty, 0);
+    for (size_t j = 0; j < p.stages.size(); ++j)
+      EXPECT_EQ(p.stages[j].phase, answers[1].stages[j].phase) << "stage " << j + 1;
+    if (n.c.condenser != Condenser::none) EXPECT_LT(p.condenser_duty, 0);
+    if (n.c.reboiler) EXPECT_GT(p.reboiler_duty, 0);
     if (n.c.flows2.empty())  // one feed: the temperature rises down the column
       for (size_t j = 1; j < p.stages.size(); ++j) EXPECT_GT(p.stages[j].t, p.stages[j - 1].t - 1e-6) << "stage " << j + 1;
+  }
+}
+
+// The stages below an absorber's gas inlet hold the rich oil alone. Both
+// blocks carry them (the two-phase block by its complementarity slacks, the
+// general block by its relaxed vapour fraction) to verified answers, and
+// the profile marks them.
+TEST(Column, StagesWithOnePhaseAtTheAnswerAreCarriedAndMarked) {
+  for (FlashBlock b : {FlashBlock::two_phase, FlashBlock::general}) {
+    SCOPED_TRACE(block_name(b));
+    ColumnCase c = absorber();
+    c.block = b;
+    const Solved s = solve_column(c);
+    ASSERT_TRUE(s.result.converged) << s.result.message;
+    const ColumnProfile p = s.profile();
+    for (size_t j = 0; j < p.stages.size(); ++j) {
+      SCOPED_TRACE("stage " + std::to_string(j + 1));
+      EXPECT_EQ(p.stages[j].phase, j < 5 ? "two-phase" : "liquid");
+      if (j >= 5) {
+        EXPECT_LT(p.stages[j].vapour, 1e-12);
+        EXPECT_NEAR(p.stages[j].liquid, p.stages[4].liquid, 1e-12);
+      }
+    }
+    std::vector<std::string> notes;
+    for (const auto& u : s.fs->units) u->verify(*s.fs, notes);
+    EXPECT_TRUE(notes.empty()) << (notes.empty() ? "" : notes.front());
   }
 }
 
@@ -309,6 +379,32 @@ TEST(Column, ChangedSpecificationSolvesFromThePreviousAnswer) {
     const SolveResult again = solve(*s.fs, 1e-10, 60);
     ASSERT_TRUE(again.converged) << again.message;
     EXPECT_NEAR(s.profile().reflux_ratio, r, 1e-9);
+  }
+}
+
+// Stages that carry one phase stay carried when the feeds move: the
+// absorber's gas and oil flows change and each answer starts from the last.
+TEST(Column, StagesWithOnePhaseStayCarriedFromThePreviousAnswer) {
+  for (FlashBlock b : {FlashBlock::two_phase, FlashBlock::general}) {
+    SCOPED_TRACE(block_name(b));
+    ColumnCase c = absorber();
+    c.block = b;
+    Solved s = solve_column(c);
+    ASSERT_TRUE(s.result.converged) << s.result.message;
+    const int64_t gas = s.fs->stream("FEED2").first, oil = s.fs->stream("FEED").first;
+    for (const auto& [g, o] : {std::pair{1.3, 1.0}, {1.3, 1.4}, {0.8, 1.4}, {1.0, 1.0}}) {
+      SCOPED_TRACE(std::to_string(g) + " gas, " + std::to_string(o) + " oil");
+      s.fs->sys.value(gas) = 0.7 * g;
+      s.fs->sys.value(gas + 1) = 0.3 * g;
+      s.fs->sys.value(oil + 2) = 0.05 * o;
+      s.fs->sys.value(oil + 3) = 0.25 * o;
+      const SolveResult again = solve(*s.fs, 1e-10, 60);
+      ASSERT_TRUE(again.converged) << again.message;
+      const ColumnProfile p = s.profile();
+      for (size_t j = 5; j < 8; ++j) EXPECT_EQ(p.stages[j].phase, "liquid") << "stage " << j + 1;
+      const ColumnBalance bal = column_balance(*s.fs, *s.column);
+      for (double r : bal.component) EXPECT_LT(std::fabs(r), 1e-10);
+    }
   }
 }
 
