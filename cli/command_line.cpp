@@ -130,6 +130,8 @@ std::unique_ptr<CLI::App> make_parser(Options& o) {
   optimise->add_option("file", o.file, "the case file with its optimisation object (see docs/optimisation.md)")
       ->type_name("CASE.json");
   optimise->add_flag("--json", o.json, "print one JSON object instead of the report");
+  optimise->add_option("--plot", o.plot, "also draw the convergence history: objective and infeasibility per iteration")
+      ->type_name("FILE.svg");
   add_block(optimise, o);
   add_library(optimise, o);
 
