@@ -45,6 +45,14 @@ const char* quantity_unit(const std::string& q) {
   return "";
 }
 
+// "GAS mole_fraction METHANE", "SPLIT fraction 1".
+std::string specification_text(const QuantitySpec& q) {
+  std::string s = (q.stream.empty() ? q.unit : q.stream) + " " + q.quantity;
+  if (!q.component.empty()) s += " " + q.component;
+  if (q.quantity == "fraction") s += " " + std::to_string(q.outlet);
+  return s;
+}
+
 }  // namespace
 
 FlowsheetResults collect_flowsheet(Flowsheet& fs) {
@@ -136,9 +144,8 @@ void write_flowsheet_report(std::ostream& out, Flowsheet& fs, const SolveResult&
     out << " (" << std::max(1, k.passes) << " sequential passes before Newton)\n";
   }
   for (const DesignSpec& d : k.specifications)
-    out << "  specification " << (d.fix.stream.empty() ? d.fix.unit : d.fix.stream) << " " << d.fix.quantity
-        << (d.fix.component.empty() ? "" : " " + d.fix.component) << " = " << g(d.value) << ", "
-        << (d.free.stream.empty() ? d.free.unit : d.free.stream) << " " << d.free.quantity << " free\n";
+    out << "  specification " << specification_text(d.fix) << " = " << g(d.value) << ", "
+        << specification_text(d.free) << " free\n";
   for (const std::string& n : fs.notes) out << "  note          " << n << "\n";
   if (!fs.missing_families.empty()) {
     out << "  not attached  ";
@@ -149,7 +156,8 @@ void write_flowsheet_report(std::ostream& out, Flowsheet& fs, const SolveResult&
   out << "\n  iteration   max |scaled residual|   ||scaled residual||   step\n";
   for (const IterationRecord& h : sr.history)
     out << "  " << fmt("%9.0f", h.iteration) << fmt("   %21.3e", h.max_residual) << fmt("   %19.3e", h.norm)
-        << (h.step > 0 ? fmt("   %.4g", h.step) : std::string()) << "\n";
+        << (h.step > 0 ? fmt("   %.4g", h.step) : std::string())
+        << (h.back_to >= 0 ? "   (back at iteration " + std::to_string(h.back_to) + ")" : std::string()) << "\n";
   if (!sr.converged) {
     out << "  NOT CONVERGED: " << sr.message << "\n";
     out << "\n  largest scaled residuals:\n        scaled      physical  equation\n";
@@ -198,6 +206,17 @@ void write_flowsheet_report(std::ostream& out, Flowsheet& fs, const SolveResult&
     out << "\n";
     for (const auto& [name, v] : u.properties) out << "  " << column("", 34) << name << " = " << g(v) << "\n";
   }
+  if (!k.specifications.empty()) {
+    out << "\n  specifications\n";
+    for (size_t i = 0; i < k.specifications.size(); ++i) {
+      const DesignSpec& d = k.specifications[i];
+      const int64_t freed = fs.freed[i];
+      const std::string unit = unit_of_type(fs.sys.types[freed - 1]);
+      out << "  " << column(specification_text(d.fix), 32) << "= " << g(d.value) << " (at the answer "
+          << fmt("%.10g", fs.value_of(d.fix)) << "), " << fs.sys.var_name(freed) << " freed: " << g(fs.sys.value(freed))
+          << (unit.empty() ? "" : " " + unit) << "\n";
+    }
+  }
   write_column_reports(out, fs);
   const Balance& b = r.balance;
   out << "\n  overall balance: mass in " << g(b.mass_in) << " kmol/s, out " << g(b.mass_out)
@@ -232,8 +251,12 @@ nlohmann::ordered_json flowsheet_json(Flowsheet& fs, const SolveResult& sr) {
   j["order"] = order;
   j["tears"] = tears;
   nlohmann::ordered_json hist = nlohmann::ordered_json::array();
-  for (const IterationRecord& h : sr.history)
-    hist.push_back({{"iteration", h.iteration}, {"max_residual", h.max_residual}, {"norm", h.norm}, {"step", h.step}});
+  for (const IterationRecord& h : sr.history) {
+    nlohmann::ordered_json e = {{"iteration", h.iteration}, {"max_residual", h.max_residual}, {"norm", h.norm},
+                                {"step", h.step}};
+    if (h.back_to >= 0) e["back_to"] = h.back_to;
+    hist.push_back(e);
+  }
   j["history"] = hist;
   if (sr.converged) {
     const FlowsheetResults r = collect_flowsheet(fs);
@@ -269,6 +292,15 @@ nlohmann::ordered_json flowsheet_json(Flowsheet& fs, const SolveResult& sr) {
       units.push_back(o);
     }
     j["units"] = units;
+    nlohmann::ordered_json specs = nlohmann::ordered_json::array();
+    for (size_t i = 0; i < fs.kase.specifications.size(); ++i) {
+      const DesignSpec& d = fs.kase.specifications[i];
+      const int64_t freed = fs.freed[i];
+      specs.push_back({{"fix", specification_text(d.fix)}, {"value", d.value}, {"achieved", fs.value_of(d.fix)},
+                       {"freed", fs.sys.var_name(freed)}, {"freed_value", fs.sys.value(freed)},
+                       {"freed_unit", unit_of_type(fs.sys.types[freed - 1])}});
+    }
+    j["specifications"] = specs;
     if (has_columns(fs)) j["columns"] = columns_json(fs);
     j["balance"] = {{"mass_in", r.balance.mass_in},         {"mass_out", r.balance.mass_out},
                     {"mass_relative", r.balance.mass_relative}, {"energy_in", r.balance.energy_in},

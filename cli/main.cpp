@@ -125,7 +125,7 @@ int solve_flowsheet(const Options& o, const nlohmann::json& j, Clock::time_point
     const size_t over = write_jacobian_check(std::cout, fs, check_jacobian(fs), 15, o.jacobian_tolerance);
     return over == 0 ? kConverged : kNotConverged;
   }
-  SolveResult sr = solve(fs, c.solver.tolerance, c.solver.max_iterations);
+  SolveResult sr = solve(fs, c.solver.tolerance, c.solver.max_iterations, NewtonOptions::for_flowsheets());
   if (sr.converged) {
     const std::vector<std::string> problems = fs.verify();
     if (!problems.empty()) {

@@ -137,7 +137,8 @@ void write_report(std::ostream& out, Flowsheet& fs, const SolveResult& sr, const
   out << "\n  iteration   max |scaled residual|   ||scaled residual||   step\n";
   for (const IterationRecord& h : sr.history)
     out << "  " << std::string(9 - std::min<size_t>(9, std::to_string(h.iteration).size()), ' ') << h.iteration << fmt("   %21.3e", h.max_residual) << fmt("   %19.3e", h.norm)
-        << (h.step > 0 ? fmt("   %.4g", h.step) : std::string()) << "\n";
+        << (h.step > 0 ? fmt("   %.4g", h.step) : std::string())
+        << (h.back_to >= 0 ? "   (back at iteration " + std::to_string(h.back_to) + ")" : std::string()) << "\n";
   if (sr.converged)
     out << "  converged in " << sr.iterations << (sr.iterations == 1 ? " Newton iteration" : " Newton iterations")
         << " (tolerance " << g(k.solver.tolerance)
@@ -345,6 +346,7 @@ nlohmann::ordered_json to_json(Flowsheet& fs, const SolveResult& sr) {
     num.put(e, "max_residual", h.max_residual, at + "max_residual");
     num.put(e, "norm", h.norm, at + "norm");
     e["step"] = h.step;
+    if (h.back_to >= 0) e["back_to"] = h.back_to;
     hist.push_back(e);
   }
   j["history"] = hist;

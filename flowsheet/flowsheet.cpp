@@ -531,6 +531,30 @@ std::vector<std::string> Flowsheet::verify() {
   return problems;
 }
 
+double Flowsheet::value_of(const QuantitySpec& q) const {
+  const System& s = sys;
+  if (!q.stream.empty()) {
+    const Stream& st = stream(q.stream);
+    int64_t comp = 0;
+    for (int64_t i = 0; i < ctx.nc; ++i)
+      if (component_id(i) == q.component) comp = i;
+    double total = 0;
+    for (int64_t i = 0; i < ctx.nc; ++i) total += s.x[st.first + i - 1];
+    if (q.quantity == "flow") return s.x[st.first + comp - 1];
+    if (q.quantity == "total_flow") return total;
+    if (q.quantity == "mole_fraction") return total > 0 ? s.x[st.first + comp - 1] / total : NAN;
+    if (q.quantity == "T") return s.x[st.t - 1];
+    if (q.quantity == "P") return s.x[st.p - 1];
+    return NAN;
+  }
+  for (const auto& u : units)
+    if (u->name() == q.unit) {
+      const int64_t v = u->quantity(q.quantity == "fraction" ? "fraction" + std::to_string(q.outlet) : q.quantity);
+      return v ? s.x[v - 1] : NAN;
+    }
+  return NAN;
+}
+
 void Flowsheet::residual_pass() {
   pass([&](Block& b, Counters& k) { b.residuals(k, sys); });
 }

@@ -68,6 +68,10 @@ class Flowsheet {
   // a stream that carries flow. Empty when the answer stands.
   std::vector<std::string> verify();
 
+  // The current value of a quantity a specification names (a stream's
+  // total flow and mole fraction from its component flows).
+  double value_of(const QuantitySpec& q) const;
+
   // One block alone, with its own counters.
   void block_residuals(Block& b);
   void block_jacobian(Block& b);
@@ -115,7 +119,7 @@ class Flowsheet {
   std::vector<std::string> missing_families;  // not in this library
   std::vector<Unit*> order;                   // initialisation order
   std::vector<const Stream*> tears;           // torn recycle streams
-  std::vector<int64_t> freed;                 // variables specifications freed
+  std::vector<int64_t> freed;                 // variables specifications freed, in their order
 
   // The single-flash view (first flash-type unit) for its report.
   Unit* flash_unit() const;

@@ -1,7 +1,8 @@
 // A damped Newton method on the scaled system, in three stages:
 // setup (unknowns and equations, scaled forms), iterate (scaled residual,
 // scaled Jacobian, sparse LU step, step bounds, projection on the variable
-// bounds, backtracking line search on the scaled residual norm), report.
+// bounds, a watchdog over a few full steps, backtracking line search on the
+// scaled residual norm), report.
 #pragma once
 
 #include <string>
@@ -16,6 +17,9 @@ struct IterationRecord {
   double max_residual = 0;  // largest scaled residual at the iterate
   double norm = 0;          // its 2-norm
   double step = 0;          // step length taken from this iterate (0: none)
+  // The iterate is iteration `back_to`'s again (-1: a new one): the
+  // watchdog's full steps from there gave no decrease.
+  int back_to = -1;
 };
 
 struct SolveResult {
@@ -35,10 +39,27 @@ struct SolverClock {
 };
 SolverClock& solver_clock();
 
-// The globalisation, on by default; off only to show what it does.
+// The globalisation. Step bounds and line search are on by default (off
+// only to show what they do). A flowsheet, which starts from torn recycles
+// and from design specifications far from their answer, adds the watchdog
+// and widening step bounds (for_flowsheets); a single flash starts next to
+// its answer from its block's initialisation, where full steps gain nothing
+// and may cross to another root of the equation of state in the dense
+// region.
 struct NewtonOptions {
   bool step_bounds = true;  // shorten the step to the variables' step bounds
   bool line_search = true;  // backtrack until the scaled residual norm decreases
+  // Up to a few full Newton steps without a decrease, then back to the last
+  // point of decrease for a careful step (with the line search only).
+  bool watchdog = false;
+  // Step bounds that widen after careful steps they shortened without a
+  // backtrack (with the step bounds only).
+  bool widen_step_bounds = false;
+  static NewtonOptions for_flowsheets() {
+    NewtonOptions o;
+    o.watchdog = o.widen_step_bounds = true;
+    return o;
+  }
 };
 
 SolveResult solve(Flowsheet& fs, double tolerance, int max_iterations, const NewtonOptions& options = {});

@@ -214,6 +214,30 @@ class FlashBased : public Unit {
     return f;
   }
 
+  // The property relations asked for on each product of the unit's flash
+  // block (for a heater, cooler or valve the two phases it recombines).
+  // single_names: the single-flash case's names (VAP.MOLWT, block VAP)
+  // instead of the unit's (D1.VAP.MOLWT, F1V).
+  void declare_properties(Flowsheet& fs, bool single_names = false) {
+    for (const PropertyKind& k : kProperties) {
+      for (bool vapour : {true, false}) {
+        const auto& wanted = vapour ? spec_.report_vapour : spec_.report_liquid;
+        if (std::find(wanted.begin(), wanted.end(), k.code) == wanted.end()) continue;
+        if (!fs.family_available(k.family)) {
+          fs.note_missing(k.code);
+          continue;
+        }
+        const bool direct = k.family == Family::enc || k.family == Family::smc;
+        const std::string id = single_names ? std::string(vapour ? "VAP" : "LIQ") + (direct ? "D" : "")
+                                            : flash->label() + (vapour ? "V" : "L") + (direct ? "D" : "");
+        const std::string owner = single_names ? std::string() : name() + ".";
+        const int64_t var = fs.add_var(owner + (vapour ? "VAP" : "LIQ") + (direct ? "D" : "") + "." + k.piece,
+                                       k.type, property_scale(k.type), 0.0, false);
+        properties.push_back(&fs.add_property(this, k.family, vapour, *flash, var, id));
+      }
+    }
+  }
+
   int64_t t_ = 0, p_ = 0, vf_ = 0, q_ = 0, dp_ = 0;
   bool fixed_duty_ = false;  // a valve: adiabatic
 };
@@ -247,7 +271,7 @@ class FlashUnit : public FlashBased {
     h.add(equal(v.name + ".PRES", v.p, p_, s5()));
     h.add(equal(l.name + ".PRES", l.p, p_, s5()));
     pressure_drop_row(h, in);
-    declare_properties(fs);
+    declare_properties(fs, single_);
   }
 
   void after_dim(Flowsheet& fs) override { hold_bubble_or_dew(fs); }
@@ -269,27 +293,6 @@ class FlashUnit : public FlashBased {
   void verify(Flowsheet& fs, std::vector<std::string>& problems) override { verify_flash(fs, problems); }
 
  private:
-  // The property relations asked for on each product.
-  void declare_properties(Flowsheet& fs) {
-    for (const PropertyKind& k : kProperties) {
-      for (bool vapour : {true, false}) {
-        const auto& wanted = vapour ? spec_.report_vapour : spec_.report_liquid;
-        if (std::find(wanted.begin(), wanted.end(), k.code) == wanted.end()) continue;
-        if (!fs.family_available(k.family)) {
-          fs.note_missing(k.code);
-          continue;
-        }
-        const bool direct = k.family == Family::enc || k.family == Family::smc;
-        const std::string id = single_ ? std::string(vapour ? "VAP" : "LIQ") + (direct ? "D" : "")
-                                       : flash->label() + (vapour ? "V" : "L") + (direct ? "D" : "");
-        const std::string owner = single_ ? std::string() : name() + ".";
-        const int64_t var = fs.add_var(owner + (vapour ? "VAP" : "LIQ") + (direct ? "D" : "") + "." + k.piece,
-                                       k.type, property_scale(k.type), 0.0, false);
-        properties.push_back(&fs.add_property(this, k.family, vapour, *flash, var, id));
-      }
-    }
-  }
-
   bool single_;
   PropertyBlock* hv_ = nullptr;
   PropertyBlock* hl_ = nullptr;
@@ -327,6 +330,7 @@ class RecombinedFlash : public FlashBased {
     h.add(equal(o.name + ".TEMP", o.t, t_, s2()));
     h.add(equal(o.name + ".PRES", o.p, p_, s5()));
     pressure_drop_row(h, in);
+    declare_properties(fs);
   }
 
   void after_dim(Flowsheet& fs) override { hold_bubble_or_dew(fs); }
@@ -344,6 +348,7 @@ class RecombinedFlash : public FlashBased {
     s.value(o.h) = f > 0 ? (hv + hl) / f : s.value(in.h);
     s.value(o.t) = s.value(t_);
     s.value(o.p) = s.value(p_);
+    for (PropertyBlock* b : properties) fs.settle(*b);
   }
 
   void bound(Flowsheet& fs) override { bound_state(fs); }

@@ -80,21 +80,47 @@ TEST(CliFlowsheet, EveryExampleClosesItsBalancesAndBothBlocksAgree) {
 }
 
 TEST(CliFlowsheet, DesignSpecificationIsMetByTheFreedDuty) {
-  const json c = json::parse(qevtest::slurp(kFlowsheets + "purity-spec.json"));
-  const double target = c["specifications"][0]["value"];
-  const double base_duty = c["units"][1]["duty"];
+  // Alone, and with the drum's liquid partly recycled to the chiller.
+  for (const char* name : {"purity-spec.json", "recycle-purity-spec.json"}) {
+    const json c = json::parse(qevtest::slurp(kFlowsheets + name));
+    const double target = c["specifications"][0]["value"];
+    const double base_duty = by_name(c["units"]).at("CHILLER")["duty"];
+    for (const char* block : {"two-phase", "general"}) {
+      const std::string what = std::string(name) + " " + block;
+      const json j = solve_file(kFlowsheets + name, block);
+      ASSERT_TRUE(j["converged"].get<bool>()) << what;
+      const auto s = by_name(j["streams"]);
+      EXPECT_NEAR(s.at("GAS")["mole_fractions"][1].get<double>(), target, 1e-10) << what;
+      const auto u = by_name(j["units"]);
+      const json& chiller = u.at("CHILLER");
+      EXPECT_GT(std::fabs(chiller["duty"].get<double>() - base_duty), 1e6) << what << ": the duty moved";
+      EXPECT_EQ(std::count(chiller["specified"].begin(), chiller["specified"].end(), "duty"), 0) << what;
+      // Started from the base case's duty, far from the answer.
+      EXPECT_GT(j["history"][0]["max_residual"].get<double>(), 1e-2) << what;
+      const json& spec = j["specifications"][0];
+      EXPECT_NEAR(spec["achieved"].get<double>(), target, 1e-10) << what;
+      EXPECT_EQ(spec["freed"].get<std::string>(), "CHILLER.DUTY") << what;
+      EXPECT_DOUBLE_EQ(spec["freed_value"].get<double>(), chiller["duty"].get<double>()) << what;
+    }
+  }
+}
+
+TEST(CliFlowsheet, PropertyRelationsAskedForPerUnit) {
+  // The heater's outlet flashes again in the adiabatic drum without a
+  // pressure drop: the heater's phases are the drum's products, so the
+  // relations on either give the same numbers.
   for (const char* block : {"two-phase", "general"}) {
-    const json j = solve_file(kFlowsheets + "purity-spec.json", block);
+    const json j = solve_file(kFlowsheets + "two-stage-train.json", block);
     ASSERT_TRUE(j["converged"].get<bool>()) << block;
-    const auto s = by_name(j["streams"]);
-    EXPECT_NEAR(s.at("GAS")["mole_fractions"][1].get<double>(), target, 1e-10) << block;
     const auto u = by_name(j["units"]);
-    const json& chiller = u.at("CHILLER");
-    EXPECT_GT(std::fabs(chiller["duty"].get<double>() - base_duty), 1e6) << block << ": the duty moved";
-    EXPECT_EQ(std::count(chiller["specified"].begin(), chiller["specified"].end(), "duty"), 0) << block;
-    // Started from the base case's duty, far from the answer: the first
-    // steps are shortened.
-    EXPECT_LT(j["history"][0]["step"].get<double>(), 1.0) << block;
+    const json& heater = u.at("HEATER")["properties"];
+    const json& drum = u.at("HP")["properties"];
+    ASSERT_EQ(heater.size(), 3u) << heater;
+    EXPECT_NEAR(heater["vapour MW"].get<double>(), drum["vapour MW"].get<double>(), 1e-9) << block;
+    EXPECT_NEAR(heater["liquid VM"].get<double>(), drum["liquid VM"].get<double>(), 1e-12) << block;
+    const auto s = by_name(j["streams"]);
+    EXPECT_NEAR(heater["vapour EN"].get<double>(), s.at("HP-GAS")["enthalpy"].get<double>(), 1e-3) << block;
+    EXPECT_FALSE(u.at("VALVE").contains("properties")) << "nothing asked for";
   }
 }
 
