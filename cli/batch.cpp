@@ -31,6 +31,18 @@ std::string trim(const std::string& s) {
   return s.substr(a, s.find_last_not_of(" \t\r") - a + 1);
 }
 
+// std::getline, but a line ends unread beyond kMaxInputBytes (an endless
+// file without a newline would fill the memory).
+bool read_line(std::istream& in, std::string& line) {
+  line.clear();
+  for (char c; in.get(c);) {
+    if (c == '\n') return true;
+    line += c;
+    if (line.size() > kMaxInputBytes) return true;
+  }
+  return !line.empty();
+}
+
 std::string slurp(const fs::path& p) {
   std::ifstream in(p);
   std::stringstream ss;
@@ -93,6 +105,7 @@ ojson result_of(const Job& j, int status, const std::string& out, const std::str
 
 int run_batch(const Options& o, const std::function<int(const Options&)>& solve_one) {
   if (o.jobs < 1) throw InputError("-j: at least one worker (got " + std::to_string(o.jobs) + ")");
+  refuse_directory(o.file);
   std::ifstream in(o.file);
   if (!in) throw InputError(o.file + ": cannot be read");
   const fs::path base = fs::path(o.file).parent_path();
@@ -103,7 +116,10 @@ int run_batch(const Options& o, const std::function<int(const Options&)>& solve_
   // starting with # are skipped.
   std::vector<Job> jobs;
   std::string text;
-  for (size_t n = 1; std::getline(in, text); ++n) {
+  for (size_t n = 1; read_line(in, text); ++n) {
+    if (text.size() > kMaxInputBytes)
+      throw InputError(o.file + " line " + std::to_string(n) + ": longer than " +
+                       std::to_string(kMaxInputBytes >> 20) + " MiB, not a case");
     const std::string t = trim(text);
     if (t.empty() || t[0] == '#') continue;
     Job j;

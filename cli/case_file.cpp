@@ -249,9 +249,6 @@ ThermoSpec parse_thermo(Fields& top, size_t nc) {
 
 namespace {
 
-// The largest input file read; anything longer is refused unread.
-constexpr std::streamsize kMaxInputBytes = 16 << 20;
-
 // Refuses a key given twice in one object, naming it by its path (the JSON
 // parser would keep the last one without a word).
 class DuplicateKeys {
@@ -304,17 +301,23 @@ json parse_text(const std::string& text) {
 
 }  // namespace
 
-json read_json_file(const std::string& path) {
+void refuse_directory(const std::string& path) {
   std::error_code ec;
   if (std::filesystem::is_directory(path, ec)) throw InputError(path + ": is a directory, not a file");
+}
+
+json read_json_file(const std::string& path) {
+  refuse_directory(path);
   std::ifstream in(path, std::ios::binary);
   if (!in) throw InputError(path + ": cannot be read");
+  // Anything longer than the limit is refused unread.
+  const auto limit = static_cast<std::streamsize>(kMaxInputBytes);
   std::string text;
-  text.resize(static_cast<size_t>(kMaxInputBytes) + 1);
-  in.read(text.data(), kMaxInputBytes + 1);
+  text.resize(kMaxInputBytes + 1);
+  in.read(text.data(), limit + 1);
   if (in.bad()) throw InputError(path + ": cannot be read");
   text.resize(static_cast<size_t>(in.gcount()));
-  if (static_cast<std::streamsize>(text.size()) > kMaxInputBytes)
+  if (text.size() > kMaxInputBytes)
     throw InputError(path + ": longer than " + std::to_string(kMaxInputBytes >> 20) + " MiB, not a case file");
   return parse_json_text(text, path);
 }
@@ -348,6 +351,9 @@ json parse_json_text(const std::string& text, const std::string& path) {
       }
       return parse_text(marked);
     }
+  } catch (const InputError& e) {
+    // A key given twice, found while parsing: its path is within the file.
+    throw InputError(path + ": " + e.what());
   } catch (const json::exception& e) {
     std::string what = e.what();
     const auto at = what.find("] ");
@@ -419,6 +425,15 @@ Case parse_case(const json& j) {
     if (given > 2) fail("flash", "over-specified: give exactly two of T, P, VF and duty");
     if (given < 2) fail("flash", "under-specified: give exactly two of T, P, VF and duty");
     if (!c.flash.t && !c.flash.p) fail("flash", "give T or P as one of the two specifications");
+    // Constant K-values fix the split by the feed alone, and the model's
+    // enthalpies do not depend on P: these specifications leave T or P
+    // without an equation (a singular Jacobian, never an answer).
+    if (c.thermo.model == Model::constant_k && c.flash.vf)
+      fail("flash.VF", std::string("the constant-k model's split does not depend on T or P, so a vapour fraction "
+                                   "leaves ") + (c.flash.t ? "P" : "T") + " undetermined (give T and P, or P and duty)");
+    if (c.thermo.model == Model::constant_k && c.flash.t && c.flash.duty)
+      fail("flash.duty", "the constant-k model's enthalpies do not depend on P, so T and a duty leave P undetermined "
+                         "(give T and P, or P and duty)");
   }
   if (c.feed.t && !c.feed.p) {
     if (!c.flash.p) fail("feed.P", "missing (the flash pressure is not given either)");

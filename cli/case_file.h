@@ -58,6 +58,11 @@ struct PropsQuery {
   std::vector<StateQuery> states;
 };
 
+// The longest input read: a case file, or one line of a batch file.
+constexpr size_t kMaxInputBytes = size_t{16} << 20;
+// InputError when the path is a directory (reading one fails only later,
+// with a message of the system's).
+void refuse_directory(const std::string& path);
 // Reads and checks a whole file; InputError on any fault.
 nlohmann::json read_json_file(const std::string& path);
 // The same for text in memory; `name` stands for the file in messages.

@@ -219,6 +219,8 @@ nlohmann::ordered_json result_of(Flowsheet& fs, const FlowsheetCase&, const Solv
   return flowsheet_json(fs, sr);
 }
 
+}  // namespace
+
 // Newton from a warm start in two stages. The property relations on the
 // flash products (the products' molar enthalpies among them) sit downstream
 // of the flash block in the single-flash flowsheet, but on a phase without
@@ -249,7 +251,6 @@ SolveResult solve_in_stages(Flowsheet& fs, double tolerance, int max_iterations)
   return whole;
 }
 
-}  // namespace
 
 template <class C>
 BasicContinuation<C>::BasicContinuation(ModelLibrary& lib, std::vector<int64_t> comps)

@@ -118,6 +118,11 @@ class BasicContinuation {
 using Continuation = BasicContinuation<Case>;
 using FlowsheetContinuation = BasicContinuation<FlowsheetCase>;
 
+// Newton from a warm start: the flash and everything upstream first, the
+// property relations on the products set aside; then each property variable
+// settled on its relation, and the whole system.
+SolveResult solve_in_stages(Flowsheet& fs, double tolerance, int max_iterations);
+
 // Phase state of the answer in a built flowsheet: of its (first) flash, or
 // of one flash block.
 PhaseState phase_of(Flowsheet& fs);

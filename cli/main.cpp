@@ -187,6 +187,36 @@ FreshSolve solve_fresh(const Case& c, ModelLibrary& lib, const std::vector<int64
   return f;
 }
 
+// The general block's answer written into a freshly built two-phase block's
+// variables: the nine the blocks share (T, VF, duty, the product flows and
+// enthalpy flows) and P, then the internal K-values, reciprocal
+// denominators, PHI and slacks they give, as the block's own
+// initialisation sets them from a flash.
+void start_two_phase_at(Flowsheet& from, Flowsheet& to) {
+  auto* two = dynamic_cast<TwoPhaseFlash*>(to.flash);
+  if (!two) return;
+  const int64_t nc = to.ctx.nc;
+  for (int arg = 17; arg <= 25; ++arg) {
+    const int64_t group = arg == 20 || arg == 21 ? nc : 1;
+    for (int64_t i = 0; i < group; ++i)
+      to.sys.value(to.flash->position(arg) + i) = from.sys.value(from.flash->position(arg) + i);
+  }
+  to.sys.value(to.flash->ports().pressure) = from.sys.value(from.flash->ports().pressure);
+  const Results r = collect(from);
+  const double beta = r.vf;
+  to.sys.value(to.flash->position(18)) = beta;
+  double phi = 0;
+  for (int64_t i = 1; i <= nc; ++i) {
+    const double k = r.k[static_cast<size_t>(i - 1)], rr = 1.0 / (beta * k + (1.0 - beta));
+    to.sys.value(two->k(i)) = k;
+    to.sys.value(two->r(i)) = rr;
+    phi += (k * rr - rr) * to.single->feed.flows[static_cast<size_t>(i - 1)];
+  }
+  to.sys.value(two->phi()) = phi;
+  to.sys.value(two->phi() + 2 * nc + 1) = beta >= 1.0 ? phi : 0.0;   // U
+  to.sys.value(two->phi() + 2 * nc + 2) = beta <= 0.0 ? -phi : 0.0;  // W
+}
+
 // Whether a solve is an answer the command reports as converged: solved to
 // tolerance, physically valid, finite and balanced.
 bool honest(Flowsheet& fs, const SolveResult& sr, const AnswerCheck& check) {
@@ -223,6 +253,7 @@ int solve_case(const Options& o) {
   std::unique_ptr<Flowsheet> own = std::move(first.fs);
   std::unique_ptr<Continuation> carried;
   Flowsheet* shown = own.get();
+  Flowsheet* const first_shown = shown;
   SolveResult sr = std::move(first.sr);
   AnswerCheck check = first.check;
   if (!honest(*shown, sr, check)) {
@@ -237,10 +268,37 @@ int solve_case(const Options& o) {
     ofs->build();
     const refhost::thermo::RootRule rule = refhost::thermo::root_rule();
     FreshSolve alt = solve_fresh(other, lib, comps, std::move(ofs));
-    if (honest(*alt.fs, alt.sr, alt.check) && !collect(*alt.fs).trivial) {
+    // A trivial answer is a start only as the one-phase fluid it stands for
+    // (VF 0 or 1; honest() refuses it elsewhere).
+    if (honest(*alt.fs, alt.sr, alt.check)) {
       const Results r = collect(*alt.fs);
       const std::string why = sr.converged ? check.v.reason : sr.message;
-      for (int start = 0; start < 3; ++start) {
+      auto take = [&](Flowsheet* fs2, SolveResult&& sr2, const AnswerCheck& check2) {
+        using refhost::thermo::RootRule;
+        const RootRule now = refhost::thermo::root_rule();
+        fs2->notes.push_back(std::string("solved again from the ") + block_name(other.flash.block) +
+                             " block's answer" +
+                             (now == RootRule::stable_real  ? " with every phase on its stable real root"
+                              : now == RootRule::by_density ? " with a single root labelled by its density"
+                                                            : "") +
+                             " (the first solve: " + why + ")");
+        shown = fs2;
+        sr = std::move(sr2);
+        check = check2;
+      };
+      if (c.flash.block == FlashBlock::two_phase) {
+        // The two-phase block takes the general block's answer as it is.
+        auto to = std::make_unique<Flowsheet>(c, lib, comps);
+        to->build();
+        start_two_phase_at(*alt.fs, *to);
+        SolveResult sr2 = solve_in_stages(*to, c.solver.tolerance, c.solver.max_iterations);
+        const AnswerCheck check2 = check_answer(*to);
+        if (honest(*to, sr2, check2)) {
+          take(to.get(), std::move(sr2), check2);
+          own = std::move(to);
+        }
+      }
+      for (int start = 0; start < 3 && shown == first_shown; ++start) {
         Case at = c;
         at.flash.t.reset(), at.flash.p.reset(), at.flash.vf.reset(), at.flash.duty.reset();
         if (start != 1) at.flash.t = r.t;
@@ -254,16 +312,12 @@ int solve_case(const Options& o) {
         Flowsheet* fs2 = cont->good_flowsheet();
         SolveResult sr2 = a.solve;
         if (!honest(*fs2, sr2, a.check)) continue;
-        fs2->notes.push_back(std::string("solved again from the ") + block_name(other.flash.block) +
-                             " block's answer (the first solve: " + why + ")");
+        take(fs2, std::move(sr2), a.check);
         carried = std::move(cont);
-        shown = fs2;
-        sr = std::move(sr2);
-        check = a.check;
         break;
       }
     }
-    if (!carried) refhost::thermo::set_root_rule(rule);
+    if (shown == first_shown) refhost::thermo::set_root_rule(rule);
   }
   if (sr.converged && !check.valid) sr.converged = false, sr.message = check.v.reason;
   verify_answer(*shown, sr);

@@ -26,6 +26,8 @@ struct Results {
   double t = 0, p = 0, vf = 0, vf_relaxed = 0, duty = 0;
   bool relaxed = false;  // the general flash carries a relaxed VF
   bool trivial = false;  // every K-value 1: the two phases are one
+  // The model's K-values; where both phases are present and a component is
+  // fed, y / x (the same to the tolerance).
   std::vector<double> k;
   PhaseResult vapour, liquid;
 };

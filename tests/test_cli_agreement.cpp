@@ -148,4 +148,39 @@ TEST(CliAgreement, WhereOneFlashBlockConvergesTheOtherReachesTheSameAnswer) {
   for (const std::string& d : disagreements) ADD_FAILURE() << d;
 }
 
+// Cases each block once solved alone, both now to the same answer: a
+// four-component split with water (the two-phase block fails from its own
+// flash start and takes the general block's answer), a hot liquid mixture
+// and a pure component above its critical temperature that are one fluid
+// (the general block's trivial answer at VF 0 starts the two-phase block),
+// and a deep cold split on wilson K-values whose ethanol is a trace beneath
+// what the solve resolves.
+TEST(CliAgreement, CasesOneBlockSolvedAloneGiveBothTheSameAnswer) {
+  const char* const cases[] = {
+      R"({"components":["NPENTANE","NHEPTANE","WATER","H2S"],"thermo":{"model":"peng-robinson"},
+          "feed":{"flows":[0.55,0.198,0.358,0.592],"T":429.6,"P":3494704.0},"flash":{"T":267.5,"P":3494704.0}})",
+      R"({"components":["NHEXANE","AMMONIA","NOCTANE","NHEPTANE"],"thermo":{"model":"peng-robinson"},
+          "feed":{"flows":[0.932,0.533,0.98,0.496],"T":268.6,"P":5738295.0},"flash":{"T":441.3,"P":5738295.0}})",
+      R"({"components":["ETHANE"],"thermo":{"model":"peng-robinson"},
+          "feed":{"flows":[0.776],"T":546.9,"P":1467664.0},"flash":{"T":358.1,"duty":14130690}})",
+      R"({"components":["HYDROGEN","NBUTANE","ETHANOL"],"thermo":{"model":"wilson"},
+          "feed":{"flows":[0.63,0.324,0.661],"T":434.8,"P":1299171.0},"flash":{"P":1299171.0,"VF":0.226}})",
+  };
+  int n = 0;
+  for (const char* text : cases) {
+    const json c = json::parse(text);
+    const auto file = qevtest::write_file("alone" + std::to_string(n++) + ".json", c.dump());
+    json answers[2];
+    for (int b = 0; b < 2; ++b) {
+      const qevtest::CliRun r = qevtest::run_qev("solve " + file.string() + " --json --block " +
+                                                 (b == 0 ? "general" : "two-phase"));
+      ASSERT_EQ(r.status, 0) << c.dump() << (b == 0 ? " general: " : " two-phase: ") << r.out.substr(0, 300);
+      answers[b] = r.json();
+    }
+    double feed = 0;
+    for (const auto& f : c["feed"]["flows"]) feed += f.get<double>();
+    EXPECT_EQ(difference(answers[0], answers[1], feed), "") << c.dump();
+  }
+}
+
 }  // namespace

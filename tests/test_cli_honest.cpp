@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -86,6 +87,52 @@ TEST(CliHonest, AComponentWithoutFeedHasTheModelsKValue) {
       expect_no_nan_text(text.out, what);
     }
   }
+}
+
+TEST(CliHonest, AOnePhaseAnswerHasTheModelsKValuesAtItsCompositions) {
+  // The absent phase's incipient composition is normalised, so y / x there
+  // is each K-value times one common factor: methane/ethane vapour at 300 K
+  // and 1 MPa showed ethane (model K 4.4) at 0.56, methane (39) at 5.0, and
+  // methane alone at 1. The K-values are the model's, as `qev props` gives
+  // them at the answer's x and y.
+  struct Case {
+    const char* what;
+    const char* thermo;
+    std::vector<double> flows;
+    double t, p, vf;  // the answer's VF: 1 vapour, 0 liquid
+  };
+  const Case cases[] = {
+      {"ideal vapour", R"({"model": "ideal"})", {0.5, 0.5, 0.0}, 300.0, 1e6, 1.0},
+      {"ideal vapour of methane alone", R"({"model": "ideal"})", {1.0, 0.0, 0.0}, 300.0, 1e6, 1.0},
+      {"peng-robinson vapour", R"({"model": "peng-robinson"})", {0.6, 0.3, 0.1}, 300.0, 1e6, 1.0},
+      {"peng-robinson liquid", R"({"model": "peng-robinson"})", {0.1, 0.3, 0.6}, 200.0, 2e6, 0.0},
+  };
+  for (const Case& c : cases)
+    for (const char* block : kBlocks) {
+      const std::string what = std::string(c.what) + " " + block;
+      const json thermo = json::parse(c.thermo);
+      const json comps = {"METHANE", "ETHANE", "PROPANE"};
+      const json kase = {{"components", comps},
+                         {"thermo", thermo},
+                         {"feed", {{"flows", c.flows}, {"T", c.t}, {"P", c.p}}},
+                         {"flash", {{"T", c.t}, {"P", c.p}, {"block", block}}}};
+      const qevtest::CliRun r = run_qev("solve " + write_file("one-phase.json", kase.dump()).string() + " --json");
+      ASSERT_EQ(r.status, 0) << what << ": " << r.err;
+      const json j = r.json();
+      ASSERT_EQ(j["VF"].get<double>(), c.vf) << what;
+      const json query = {{"components", comps},
+                          {"thermo", thermo},
+                          {"states", {{{"T", c.t}, {"P", c.p}, {"phase", "liquid"}, {"x", j["x"]}, {"y", j["y"]}}}}};
+      const qevtest::CliRun q = run_qev("props " + write_file("one-phase-k.json", query.dump()).string() + " --json");
+      // Status 1 where the incipient composition has no root of its own
+      // phase: the K-values are still the model's there.
+      ASSERT_TRUE(q.status == 0 || q.status == 1) << what << ": " << q.err;
+      const json model_k = q.json()["states"][0]["k_values"];
+      ASSERT_EQ(model_k.size(), 3u) << what << ": " << q.out;
+      for (size_t i = 0; i < 3; ++i)
+        EXPECT_NEAR(j["K"][i].get<double>(), model_k[i].get<double>(), 1e-9 * model_k[i].get<double>())
+            << what << ": component " << i;
+    }
 }
 
 TEST(CliHonest, AsManyComponentsAsTheHostEvaluatesSolveBalanced) {

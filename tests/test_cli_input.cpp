@@ -116,6 +116,24 @@ TEST(CliBadInput, EveryClassIsOneLineNamingTheFieldWithStatusTwo) {
        },
        "feed.enthalpy: must lie between"},
       {"absurd duty", "solve", [](json& j) { j["flash"] = {{"P", 2e6}, {"duty", 1e300}}; }, "flash.duty: must lie between"},
+      {"constant-k with a vapour fraction", "solve",
+       [](json& j) {
+         j["thermo"] = {{"model", "constant-k"}, {"k", {2.0, 1.0, 0.5}}};
+         j["flash"] = {{"P", 2e6}, {"VF", 0.3}};
+       },
+       "flash.VF: the constant-k model's split does not depend on T or P, so a vapour fraction leaves T undetermined"},
+      {"constant-k with a bubble point at T", "solve",
+       [](json& j) {
+         j["thermo"] = {{"model", "constant-k"}, {"k", {2.0, 1.0, 0.5}}};
+         j["flash"] = {{"T", 250.0}, {"VF", 0.0}};
+       },
+       "leaves P undetermined"},
+      {"constant-k with T and duty", "solve",
+       [](json& j) {
+         j["thermo"] = {{"model", "constant-k"}, {"k", {2.0, 1.0, 0.5}}};
+         j["flash"] = {{"T", 250.0}, {"duty", 0.0}};
+       },
+       "flash.duty: the constant-k model's enthalpies do not depend on P"},
       {"tolerance too loose to be honest", "solve", [](json& j) { j["solver"]["tolerance"] = 0.5; }, "solver.tolerance"},
       {"props: temperature beyond the models", "props", [](json& j) { j["states"][0]["T"] = 1e6; }, "states[0].T: must lie between"},
       // Text from the input is shown with its control characters visible.
@@ -162,13 +180,18 @@ TEST(CliBadInput, KeysGivenTwiceAreRefusedByPath) {
     const char* text;
     const char* field;
   } cases[] = {
-      {R"({"components": ["METHANE"], "components": ["ETHANE"]})", "components: given twice"},
-      {R"({"feed": {"flows": [1], "T": 300, "T": 5000}})", "feed.T: given twice"},
-      {R"({"components": [{"id": "X", "tc": 300, "tc": 310}]})", "components[0].tc: given twice"},
-      {R"({"states": [{"T": 1}, {"P": 1, "phase": "liquid", "P": 2}]})", "states[1].P: given twice"},
+      {R"({"components": ["METHANE"], "components": ["ETHANE"]})", "twice.json: components: given twice"},
+      {R"({"feed": {"flows": [1], "T": 300, "T": 5000}})", "twice.json: feed.T: given twice"},
+      {R"({"components": [{"id": "X", "tc": 300, "tc": 310}]})", "twice.json: components[0].tc: given twice"},
+      {R"({"states": [{"T": 1}, {"P": 1, "phase": "liquid", "P": 2}]})", "twice.json: states[1].P: given twice"},
   };
-  for (const auto& c : cases)
-    expect_rejected(run_qev("solve " + write_file("twice.json", c.text).string()), c.field, c.text);
+  // The message names the file as every other refusal of its content does.
+  for (const char* command : {"solve", "props", "sweep", "envelope", "optimise"})
+    for (const auto& c : cases) {
+      const std::string vary = std::string(command) == "sweep" ? " --vary flash.T=250:260:2" : "";
+      expect_rejected(run_qev(std::string(command) + " " + write_file("twice.json", c.text).string() + vary),
+                      c.field, std::string(command) + " " + c.text);
+    }
   // The same key in different objects is no repetition.
   json ok = good_case();
   ok["feed"]["T"] = 250.0;
@@ -179,6 +202,8 @@ TEST(CliBadInput, PathsThatAreNoCaseFileAreBadInput) {
   // Not the model library's status (3): these are the user's input.
   expect_rejected(run_qev("solve " + qevtest::scratch_dir().string()), "is a directory", "directory");
   expect_rejected(run_qev("props /"), "is a directory", "root directory");
+  expect_rejected(run_qev("batch " + qevtest::scratch_dir().string()), "is a directory", "directory as a batch");
+  expect_rejected(run_qev("batch /dev/zero"), "longer than 16 MiB", "endless device as a batch");
   expect_rejected(run_qev("solve /dev/null"), "not valid JSON", "empty device");
   expect_rejected(run_qev("solve /dev/zero"), "longer than 16 MiB", "endless device");
   std::string huge_number = good_case().dump();

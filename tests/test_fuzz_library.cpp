@@ -317,7 +317,8 @@ struct FlashCase {
 FlashCase make_flash(Rng& rng, int64_t max_nc, bool general) {
   FlashCase f;
   f.general = general;
-  f.comps = random_components(rng, 1 + static_cast<int64_t>(below(rng, max_nc)));
+  // NC from 0: a block of no components is laid out and called too.
+  f.comps = random_components(rng, static_cast<int64_t>(below(rng, max_nc + 1)));
   f.nc = static_cast<int64_t>(f.comps.size());
   f.nw = static_cast<int64_t>(below(rng, 4));
   const int64_t nc = f.nc;

@@ -275,7 +275,7 @@ void HOST_STREAM_FILL(const int64_t* s, const int64_t* c, const int64_t* zero1,
   if (n > refhost::kMaxComponents) n = refhost::kMaxComponents;
   if (n < 0) n = 0;
   std::memcpy(stream, &n, sizeof n);
-  std::memcpy(stream + 1, comps, sizeof(int64_t) * n);
+  if (n > 0) std::memcpy(stream + 1, comps, sizeof(int64_t) * n);  // an empty list may be a null pointer
   refhost::StreamView v = refhost::stream_view(stream);
   double total = 0.0;
   for (int64_t i = 0; i < n; ++i) {
