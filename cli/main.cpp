@@ -321,6 +321,8 @@ int solve_case(const Options& o) {
   }
   if (sr.converged && !check.valid) sr.converged = false, sr.message = check.v.reason;
   verify_answer(*shown, sr);
+  if (sr.converged)
+    if (const std::string n = dense_vapour_note(collect(*shown)); !n.empty()) shown->notes.push_back(n);
   if (!sr.converged && c.thermo.model == refhost::thermo::Model::peng_robinson) {
     const std::string none = missing_saturation_point(*shown);
     if (!none.empty()) sr.message = none;

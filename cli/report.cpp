@@ -110,6 +110,15 @@ Results collect(Flowsheet& fs) {
   return r;
 }
 
+std::string dense_vapour_note(const Results& r) {
+  if (!(r.vf > 0 && r.vf < 1) || r.trivial) return "";
+  const auto vv = r.vapour.properties.find(Family::vm), vl = r.liquid.properties.find(Family::vm);
+  if (vv == r.vapour.properties.end() || vl == r.liquid.properties.end()) return "";
+  if (!(vv->second < vl->second)) return "";
+  return "the vapour product is the denser phase (molar volume " + g(vv->second) + " against " + g(vl->second) +
+         " m3/kmol): two dense phases, named by the blocks' phase labels";
+}
+
 void write_report(std::ostream& out, Flowsheet& fs, const SolveResult& sr, const std::string& source) {
   const Case& k = *fs.single;
   const Results r = collect(fs);

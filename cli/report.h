@@ -33,6 +33,11 @@ struct Results {
 };
 
 Results collect(Flowsheet& fs);
+// A note for a two-phase answer whose vapour product is the denser phase
+// (a split of two dense phases of the model, as Peng-Robinson gives for a
+// light mixture at 10 K: the names follow the blocks' phase labels, not
+// the densities); "" otherwise.
+std::string dense_vapour_note(const Results& r);
 
 // A converged solve is checked before it is reported: every value finite,
 // every component balanced. On a fault it becomes a failure with a message.

@@ -135,6 +135,35 @@ TEST(CliHonest, AOnePhaseAnswerHasTheModelsKValuesAtItsCompositions) {
     }
 }
 
+TEST(CliHonest, AVapourDenserThanItsLiquidIsNoted) {
+  // Peng-Robinson splits methane/ethane at 10 K into two dense phases; the
+  // one the blocks label vapour is the denser (0.028 against 0.038
+  // m3/kmol). The answer is an equilibrium of the model and converged, and
+  // says so. An ordinary split says nothing of the kind.
+  const struct {
+    double t, p;
+    bool noted;
+  } cases[] = {{10.0, 1e6, true}, {200.0, 2e6, false}};
+  for (const auto& c : cases)
+    for (const char* block : kBlocks) {
+      const std::string what = std::to_string(c.t) + " K " + block;
+      const json kase = {{"components", {"METHANE", "ETHANE"}},
+                         {"thermo", {{"model", "peng-robinson"}}},
+                         {"feed", {{"flows", {0.5, 0.5}}, {"T", c.t}, {"P", c.p}}},
+                         {"flash", {{"T", c.t}, {"P", c.p}, {"block", block}}}};
+      const qevtest::CliRun r = run_qev("solve " + write_file("dense.json", kase.dump()).string() + " --json");
+      ASSERT_EQ(r.status, 0) << what << ": " << r.err;
+      const json j = r.json();
+      ASSERT_GT(j["VF"].get<double>(), 0.0) << what;
+      ASSERT_LT(j["VF"].get<double>(), 1.0) << what;
+      const bool denser = j["products"]["vapour"]["molar_volume"] < j["products"]["liquid"]["molar_volume"];
+      EXPECT_EQ(denser, c.noted) << what;
+      bool noted = false;
+      for (const auto& n : j["notes"]) noted |= n.get<std::string>().find("the vapour product is the denser") == 0;
+      EXPECT_EQ(noted, c.noted) << what << ": " << j["notes"].dump();
+    }
+}
+
 TEST(CliHonest, AsManyComponentsAsTheHostEvaluatesSolveBalanced) {
   // 64 components is the reference host's limit (65 is refused as input).
   json comps = json::array(), flows = json::array();
