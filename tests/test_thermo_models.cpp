@@ -287,6 +287,29 @@ TEST_F(Thermo, ServicesFlagUnusableStatesAndStayFinite) {
   }
 }
 
+// More components than the services evaluate (64): flagged, and every
+// entry of a per-component result written and finite.
+TEST_F(Thermo, ListsLongerThanTheServicesEvaluateAreFlaggedAndFullyWritten) {
+  const int64_t n = 66, lvl = 0, one = 1, two = 2, sel = kPR;
+  const std::vector<int64_t> comps(n, th::find_component("ETHANE"));
+  const std::vector<double> x(n, 1.0 / n);
+  const double t = 300.0, p = 1e5;
+  std::vector<double> k(n + 1, -1.0), dk(n + 1, -1.0);  // one guard word past the end
+  double cell = 0, h = NAN, dh = NAN;
+  int64_t e1 = 0, e2 = 0, e3 = 0;
+  HOST_KVALUES(&t, &p, x.data(), x.data(), &n, comps.data(), &sel, &lvl, &one, k.data(), &cell, &e1);
+  HOST_KVALUES(&t, &p, x.data(), x.data(), &n, comps.data(), &sel, &lvl, &two, &cell, dk.data(), &e2);
+  HOST_LIQ_ENTHALPY(&t, &p, x.data(), &n, comps.data(), &sel, &lvl, HOST_PROP_FLAGS, &two, &h, &dh, &e3);
+  for (int64_t e : {e1, e2, e3}) EXPECT_NE(e, 0);
+  for (int64_t i = 0; i < n; ++i) {
+    EXPECT_TRUE(std::isfinite(k[static_cast<size_t>(i)]) && k[static_cast<size_t>(i)] > 0) << i;
+    EXPECT_TRUE(std::isfinite(dk[static_cast<size_t>(i)])) << i;
+  }
+  EXPECT_EQ(k[n], -1.0);
+  EXPECT_EQ(dk[n], -1.0);
+  EXPECT_TRUE(std::isfinite(h) && std::isfinite(dh));
+}
+
 // Mixture kinds: 1 g, 2 h, 3 s, 4 v, 5 cp, values in cells 1-5 and their T
 // derivatives in 6-10; the pure-component services give the molar enthalpy
 // in cell 2; a zero flag leaves its cells alone.

@@ -95,6 +95,14 @@ void ThermoBackend::kvalues(double t, double p, const double* x, const double* y
     else
       k[i] = kk[i];
   }
+  // Beyond the components evaluated (the evaluation has flagged the list),
+  // the values an evaluation that cannot start leaves: none is left unwritten.
+  for (int64_t i = n; i < nc; ++i) {
+    if (request == 2)
+      second[i] = 0.0;
+    else
+      k[i] = 1.0;
+  }
   if (!ok) *ierr = 1;
 }
 
