@@ -81,7 +81,13 @@ FlowsheetResults collect_flowsheet(Flowsheet& fs) {
     o.type = u->type();
     if (u->flash) o.block = u->flash->is_general() ? "general" : "two-phase";
     for (const Unit::Quantity& q : u->quantities()) {
-      o.quantities.emplace_back(q.name, s.value(q.var));
+      // The general block's vapour fraction is relaxed (below 0 for a
+      // liquid, above 1 for a vapour): VF is the physical one, as for the
+      // single flash, and VF_relaxed the block's.
+      const bool relaxed = q.name == "VF" && u->flash && u->flash->is_general();
+      const double v = s.value(q.var);
+      o.quantities.emplace_back(q.name, relaxed ? std::clamp(v, 0.0, 1.0) : v);
+      if (relaxed) o.quantities.emplace_back("VF_relaxed", v);
       if (fs.is_fixed(q.var)) o.specified.push_back(q.name);
     }
     for (PropertyBlock* b : u->properties)

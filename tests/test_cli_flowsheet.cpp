@@ -79,6 +79,48 @@ TEST(CliFlowsheet, EveryExampleClosesItsBalancesAndBothBlocksAgree) {
   }
 }
 
+// Every single-flash example written as the one-flash flowsheet FEED ->
+// FLASH -> V, L gives the single-flash answer on both blocks; the general
+// block's vapour fraction is the physical one in both, its relaxed one
+// beside it.
+TEST(CliFlowsheet, ASingleFlashCaseIsTheOneFlashFlowsheet) {
+  int compared = 0;
+  for (const auto& e : std::filesystem::directory_iterator(QEV_SOURCE_DIR "/examples")) {
+    if (e.path().extension() != ".json") continue;
+    const json c = json::parse(qevtest::slurp(e.path().string()));
+    if (!c.contains("feed") || !c.contains("flash")) continue;
+    json feed = {{"name", "FEED"}, {"type", "feed"}, {"outlet", "F"}};
+    feed.update(c["feed"]);
+    if (!feed.contains("P")) feed["P"] = c["flash"]["P"];
+    json flash = {{"name", "FLASH"}, {"type", "flash"}, {"inlet", "F"}, {"vapour", "V"}, {"liquid", "L"}};
+    flash.update(c["flash"]);
+    json f = {{"components", c["components"]}, {"thermo", c["thermo"]}, {"units", {feed, flash}}};
+    if (c.contains("solver")) f["solver"] = c["solver"];
+    const std::string name = e.path().filename().string();
+    const std::string file = qevtest::write_file("one-flash-" + name, f.dump()).string();
+    for (const char* block : {"two-phase", "general"}) {
+      const std::string what = name + " (" + block + ")";
+      const json a = solve_file(e.path().string(), block), b = solve_file(file, block);
+      ASSERT_TRUE(a["converged"].get<bool>()) << what;
+      ASSERT_TRUE(b["converged"].get<bool>()) << what;
+      const json u = by_name(b["units"]).at("FLASH");
+      const auto s = by_name(b["streams"]);
+      for (const char* k : {"T", "P", "VF", "duty"}) {
+        const double x = a[k], y = u[k];
+        EXPECT_NEAR(x, y, 1e-10 * (std::fabs(x) + 1)) << what << " " << k;
+      }
+      EXPECT_EQ(a.contains("VF_relaxed"), u.contains("VF_relaxed")) << what;
+      if (a.contains("VF_relaxed")) EXPECT_NEAR(a["VF_relaxed"].get<double>(), u["VF_relaxed"].get<double>(), 1e-10) << what;
+      for (size_t i = 0; i < a["vapour_flows"].size(); ++i) {
+        EXPECT_NEAR(a["vapour_flows"][i].get<double>(), s.at("V")["flows"][i].get<double>(), 1e-12) << what << " " << i;
+        EXPECT_NEAR(a["liquid_flows"][i].get<double>(), s.at("L")["flows"][i].get<double>(), 1e-12) << what << " " << i;
+      }
+      ++compared;
+    }
+  }
+  EXPECT_GE(compared, 20);
+}
+
 TEST(CliFlowsheet, DesignSpecificationIsMetByTheFreedDuty) {
   // Alone, and with the drum's liquid partly recycled to the chiller.
   for (const char* name : {"purity-spec.json", "recycle-purity-spec.json"}) {
