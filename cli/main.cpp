@@ -126,6 +126,8 @@ int solve_flowsheet(const Options& o, const nlohmann::json& j, Clock::time_point
     return over == 0 ? kConverged : kNotConverged;
   }
   SolveResult sr = solve(fs, c.solver.tolerance, c.solver.max_iterations, NewtonOptions::for_flowsheets());
+  if (!sr.converged)
+    for (const std::string& n : fs.unfed_two_phase_units()) fs.notes.push_back(n);
   if (sr.converged) {
     const std::vector<std::string> problems = fs.verify();
     if (!problems.empty()) {

@@ -512,12 +512,32 @@ void Flowsheet::build() {
   }
 }
 
-std::vector<std::string> Flowsheet::verify() {
-  std::vector<std::string> problems;
+double Flowsheet::feed_total() const {
   double feed = 0;
   for (const auto& u : units)
     if (u->type() == "feed")
-      for (int64_t i = 0; i < ctx.nc; ++i) feed += sys.value(u->outlets[0]->first + i);
+      for (int64_t i = 0; i < ctx.nc; ++i) feed += sys.x[u->outlets[0]->first + i - 1];
+  return feed;
+}
+
+std::vector<std::string> Flowsheet::unfed_two_phase_units() const {
+  std::vector<std::string> out;
+  const double feed = feed_total();
+  for (const auto& u : units) {
+    if (!u->flash || u->flash->is_general() || u->inlets.empty()) continue;
+    double f = 0;
+    for (const Stream* in : u->inlets)
+      for (int64_t i = 0; i < ctx.nc; ++i) f += std::fabs(sys.x[in->first + i - 1]);
+    if (!(f > 1e-12 * feed))
+      out.push_back("unit " + quoted(u->name()) + ": its inlet carries no flow, and the two-phase block has "
+                    "no unique answer without a feed (the general block takes one)");
+  }
+  return out;
+}
+
+std::vector<std::string> Flowsheet::verify() {
+  std::vector<std::string> problems;
+  const double feed = feed_total();
   for (const DesignSpec& d : kase.specifications) {
     if (d.fix.quantity != "mole_fraction") continue;
     const Stream& st = stream(d.fix.stream);

@@ -67,6 +67,10 @@ class Flowsheet {
   // unit's physical verification, and every mole-fraction specification on
   // a stream that carries flow. Empty when the answer stands.
   std::vector<std::string> verify();
+  // For a solve that failed: each unit on the two-phase block whose inlets
+  // carry no flow (its equations hold for any phase compositions then, so
+  // its Jacobian is singular; the general block takes such a unit).
+  std::vector<std::string> unfed_two_phase_units() const;
 
   // The current value of a quantity a specification names (a stream's
   // total flow and mole fraction from its component flows).
@@ -75,6 +79,9 @@ class Flowsheet {
   // One block alone, with its own counters.
   void block_residuals(Block& b);
   void block_jacobian(Block& b);
+
+  // The total flow of every feed unit's outlet.
+  double feed_total() const;
 
   bool is_fixed(int64_t p) const { return fixed_[p - 1] != 0; }
   bool is_dropped(int64_t e) const { return dropped_[e - 1] != 0; }

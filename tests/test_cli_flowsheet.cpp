@@ -269,6 +269,24 @@ TEST(CliFlowsheet, FailureNamesTheLargestResidualsAndPrintsNoTables) {
   EXPECT_EQ(text.out.find("component flows"), std::string::npos) << text.out;
 }
 
+TEST(CliFlowsheet, UnitsWithoutFeedAreNamedWhenTheTwoPhaseBlockFails) {
+  // Heated past the dew point: the drum makes no liquid, so the valve and
+  // the low-pressure drum get none.
+  const std::string file = variant("two-stage-train.json", [](json& c) { c["units"][1]["T"] = 340.0; }, "dry");
+  int status = -1;
+  const json a = solve_file(file, "two-phase", &status);
+  EXPECT_EQ(status, 1);
+  std::string notes;
+  for (const json& n : a["notes"]) notes += n.get<std::string>() + "\n";
+  for (const char* unit : {"unit \"VALVE\": its inlet carries no flow", "unit \"LP\": its inlet carries no flow"})
+    EXPECT_NE(notes.find(unit), std::string::npos) << unit << "\n" << notes;
+  EXPECT_EQ(notes.find("\"HP\""), std::string::npos) << notes;
+  const json b = solve_file(file, "general", &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_TRUE(b["converged"].get<bool>());
+  EXPECT_TRUE(b["notes"].empty()) << b["notes"];
+}
+
 TEST(CliFlowsheet, ToolsWorkOnAFlowsheet) {
   const std::string file = kFlowsheets + "two-stage-train.json";
   const qevtest::CliRun check = run_qev("solve " + file + " --check-jacobian");
