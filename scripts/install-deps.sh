@@ -10,6 +10,8 @@ packages=(
   coinor-libipopt-dev
   valgrind python3
   clang-tidy cppcheck
+  # the tests of the two-phase Jacobian on an emulated processor without AVX2
+  qemu-user
   librsvg2-bin fonts-dejavu-core
   # make docs and the test of the API reference's entries
   doxygen

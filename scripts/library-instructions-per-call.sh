@@ -4,7 +4,8 @@
 # (HOST_*, PLIB_*) the library calls, so with a near-zero-cost scripted host
 # the figure is the library's own work, the C library functions it calls
 # included. Set-up calls of the same routine (DIM, the initialisation) count
-# as calls; a long enough run makes them vanish.
+# as calls; a long enough run makes them vanish. ROUTINE may also name an
+# internal function by its qualified name (qev::two_phase::dkvldx).
 #   scripts/library-instructions-per-call.sh BENCH_BINARY BENCH_FILTER ROUTINE [MIN_TIME]
 # e.g. scripts/library-instructions-per-call.sh build/bin/bench_two_phase \
 #        'TwoPhaseJacobian<Host::scripted>/20$' QEV_2FLSET 0.5
@@ -44,7 +45,7 @@ for line in open(path):
         target, count = pending
         pending = None
         cost = int(line.split()[1])
-        if target == routine:
+        if target == routine or target.startswith(routine + '('):
             incl += cost
             calls += count
         elif 'libqev.so' in ob and re.match(r'(HOST|PLIB)_', target):

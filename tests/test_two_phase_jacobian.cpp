@@ -16,6 +16,8 @@
 
 namespace {
 
+using qevtest::Side;
+using qevtest::smooth_state;
 using qevtest::SmoothModel;
 using qevtest::TwoPhaseBlock;
 
@@ -362,34 +364,6 @@ TEST_F(TwoPhaseJacobian, EnthalpyFailureMessageOfEachPhase) {
 }
 
 // ---- the whole Jacobian against differences of the residuals --------------
-
-enum class Side { two_phase, all_liquid, all_vapour };
-
-// A state near each side for the smooth model, not a solution.
-TwoPhaseBlock smooth_state(int64_t nc, Side side) {
-  TwoPhaseBlock b(nc);
-  b.pert = 1e-3;
-  b.dim();
-  b.T() = 320, b.P() = 1.5e5, b.HF() = -2e6, b.Q() = 1e5;
-  const double vf = side == Side::two_phase ? 0.4 : (side == Side::all_liquid ? 0.0 : 1.0);
-  b.VF() = vf;
-  double v = 0, l = 0, phi = 0;
-  for (int64_t i = 1; i <= nc; ++i) {
-    b.F(i) = 0.5 + 0.25 * static_cast<double>(i);
-    b.K(i) = SmoothModel::k(i, 320, 1.5e5, 0.1, 0.1);
-    b.R(i) = 1.0 / (1.0 + vf * (b.K(i) - 1.0));
-    b.Vi(i) = vf * b.K(i) * b.R(i) * b.F(i) * 1.01;
-    b.Li(i) = (1.0 - vf) * b.R(i) * b.F(i) * 0.99;
-    v += b.Vi(i), l += b.Li(i);
-    phi += b.F(i) * (b.K(i) - 1.0) * b.R(i);
-  }
-  b.V() = v * 1.02, b.L() = l * 0.98;
-  b.PHI() = side == Side::two_phase ? 0.02 : (side == Side::all_liquid ? -0.7 : 0.6);
-  b.U() = side == Side::all_vapour ? 0.6 : 0.0;
-  b.W() = side == Side::all_liquid ? 0.7 : 0.0;
-  b.HV() = 3e7 * v, b.HL() = 1e6 * l;
-  return b;
-}
 
 std::vector<double> residuals(TwoPhaseBlock& b) {
   b.call(4);

@@ -23,6 +23,12 @@
  * library. A host that runs blocks in parallel serialises its calls into
  * the library (one lock around every call is enough); no call keeps state
  * that a later call depends on.
+ *
+ * On x86-64 the two-phase Jacobian (QEV_2FLSET in Jacobian mode, QEV_DKVLDX,
+ * QEV_DENFLDX) runs an AVX2 version where the processor has AVX2, chosen
+ * when the library is loaded; it gives the same bits as the baseline
+ * version. QEV_INSTRUCTION_SET=baseline in the environment of the process
+ * that loads the library makes it run the baseline version.
  */
 #ifndef QEV_QEV_H
 #define QEV_QEV_H

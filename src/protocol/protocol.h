@@ -30,6 +30,13 @@ inline SimpleRow advance_simple(int64_t* eq, int64_t* nz, int64_t z) noexcept {
 // The larger of a and b as std::fmax has it (a NaN argument gives the
 // other one), without the call into the C library std::fmax compiles to.
 constexpr double larger(double a, double b) noexcept { return (a >= b || b != b) ? a : b; }
+// The same for two magnitudes (neither is -0, where the two could differ in
+// the sign of a zero), in the fewer instructions of the processor's own
+// maximum: `a > b ? a : b` is that instruction, which gives b when either
+// is a NaN, so only a NaN b needs the test.
+constexpr double larger_magnitude(double a, double b) noexcept {
+  return b != b ? a : (a > b ? a : b);
+}
 
 // Position named by a variable index (host or local): its magnitude.
 constexpr int64_t position(int64_t index) noexcept { return index < 0 ? -index : index; }

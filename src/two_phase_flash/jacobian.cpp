@@ -8,6 +8,8 @@
 #include <initializer_list>
 
 #include "protocol/array1.h"
+#include "protocol/instruction_set.h"
+#include "protocol/protocol.h"
 #include "two_phase_flash/two_phase_flash.h"
 
 namespace qev::two_phase {
@@ -22,12 +24,14 @@ void expect_row_start([[maybe_unused]] const Layout& L, [[maybe_unused]] int64_t
   assert(first_entry_of_row(L, row) == written + 1 && "Jacobian write order");
 }
 
-}  // namespace
-
-void jac(const int64_t* nc, const int64_t* method, const int64_t* comps, const int64_t* f1,
-         const int64_t* hf, const int64_t* p, const int64_t* diag, const double* a,
-         const Indices& idx, const double* xv, const double* scales, int64_t* eq, int64_t* lv,
-         int64_t* nz, double* ywork, double* xwork, double* values) noexcept {
+// The routine itself, compiled into its baseline and its AVX2 version
+// (protocol/instruction_set.h).
+QEV_INLINED inline void jac_body(const int64_t* nc, const int64_t* method, const int64_t* comps,
+                                 const int64_t* f1, const int64_t* hf, const int64_t* p,
+                                 const int64_t* diag, const double* a, const Indices& idx,
+                                 const double* xv, const double* scales, int64_t* eq, int64_t* lv,
+                                 int64_t* nz, double* ywork, double* xwork,
+                                 double* values) noexcept {
   // Positions handed to the derivative routines and the cells they return.
   static int64_t tpos, v1pos, l1pos, r1pos, k1pos, ppos, fpos, phase;
   static int64_t pf, pp, pt, pr, pk, len, ef, ep, et;
@@ -40,9 +44,9 @@ void jac(const int64_t* nc, const int64_t* method, const int64_t* comps, const i
   const Array1 out(values);
   tpos = L.t, v1pos = L.v1, l1pos = L.l1, r1pos = L.r1, k1pos = L.k1;
   ppos = position(*p), fpos = position(*f1);
-  auto F = [&](int64_t i) { return x(fpos + i - 1); };
-  auto K = [&](int64_t i) { return x(L.k1 + i - 1); };
-  auto R = [&](int64_t i) { return x(L.r1 + i - 1); };
+  auto F = [&](int64_t i) QEV_INLINED { return x(fpos + i - 1); };
+  auto K = [&](int64_t i) QEV_INLINED { return x(L.k1 + i - 1); };
+  auto R = [&](int64_t i) QEV_INLINED { return x(L.r1 + i - 1); };
   double sf = 0.0;
   for (int64_t i = 1; i <= n; ++i) sf += F(i);
 
@@ -54,8 +58,8 @@ void jac(const int64_t* nc, const int64_t* method, const int64_t* comps, const i
   for (int64_t i = 1; i <= n; ++i) out(pk + (i - 1) * len + (i - 1)) -= 1.0;
 
   int64_t k = kvalue_end;
-  auto put = [&](double v) { out(++k) = v; };
-  auto starts = [&](int64_t row) { expect_row_start(L, row, k - z0); };
+  auto put = [&](double v) QEV_INLINED { out(++k) = v; };
+  auto starts = [&](int64_t row) QEV_INLINED { expect_row_start(L, row, k - z0); };
   for (int64_t i = 1; i <= n; ++i) expect_row_start(L, kvalue_row(i), (i - 1) * len);
   const double vf = x(L.vf);
   for (int64_t i = 1; i <= n; ++i) {  // RPDFRES
@@ -131,6 +135,16 @@ void jac(const int64_t* nc, const int64_t* method, const int64_t* comps, const i
 
   *eq = e0 + equations(n);
   *nz = z0 + nonzeros(n);
+}
+
+}  // namespace
+
+void jac(const int64_t* nc, const int64_t* method, const int64_t* comps, const int64_t* f1,
+         const int64_t* hf, const int64_t* p, const int64_t* diag, const double* a,
+         const Indices& idx, const double* xv, const double* scales, int64_t* eq, int64_t* lv,
+         int64_t* nz, double* ywork, double* xwork, double* values) noexcept {
+  instruction_set::active_version<jac_body>()(nc, method, comps, f1, hf, p, diag, a, idx, xv,
+                                              scales, eq, lv, nz, ywork, xwork, values);
 }
 
 }  // namespace qev::two_phase
