@@ -11,6 +11,12 @@
 //     valve, flash: examples/flowsheets/two-stage-train.json), 100 heater
 //     temperatures from 220 to 300 K, two-phase blocks; fresh solves start
 //     from the units' sequential initialisation.
+//   WarmAgainstFreshColumn: the same on a column (15 stages, benzene and
+//     toluene: examples/columns/benzene-toluene.json), 100 reflux ratios
+//     from 1.5 to 3; a column's specification is built into its flowsheet,
+//     so each warm point builds it again (as `qev sweep` does) and starts
+//     Newton from the last answer, while a fresh solve starts from the
+//     column's own initialisation.
 //   Envelope: the bubble and dew curves and the critical point of a feed as
 //     `qev envelope` traces them, in flash-equivalents: its time over that of
 //     one fresh flash of the same feed, measured alongside. Arg: 0 the
@@ -18,6 +24,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -100,17 +107,23 @@ void WarmAgainstFresh(benchmark::State& state) {
   state.counters["failed"] = failed;
 }
 
-void WarmAgainstFreshFlowsheet(benchmark::State& state) {
-  const FlowsheetCase base = parse_flowsheet(read_json_file(QEV_SOURCE_DIR "/examples/flowsheets/two-stage-train.json"));
+// Warm-started against fresh solves over 100 values of one flowsheet
+// quantity, `set` putting value v into the case; `salted`: the value is
+// built into the flowsheet, each point a shape of its own.
+void warm_against_fresh(benchmark::State& state, const std::string& file, double from, double to, bool salted,
+                        const std::function<void(FlowsheetCase&, double)>& set) {
+  const FlowsheetCase base = parse_flowsheet(read_json_file(QEV_SOURCE_DIR "/examples/" + file));
   const std::vector<int64_t> comps = install_thermo(base.components, base.thermo);
   ModelLibrary lib(QEV_LIBRARY_PATH);
   constexpr int kPoints = 100;
-  auto at = [&](double t) {
+  FlowsheetContinuation* running = nullptr;
+  auto at = [&](double v) {
     FlowsheetCase c = base;
-    c.units[1].t = t;  // HEATER
+    set(c, v);
+    if (salted && running) running->salt = "|" + std::to_string(v);
     return c;
   };
-  auto temperature = [](int i) { return 220.0 + 80.0 * i / (kPoints - 1); };
+  auto value = [&](int i) { return from + (to - from) * i / (kPoints - 1); };
   double warm = 0, fresh = 0;
   int warm_iterations = 0, fresh_iterations = 0, failed = 0, restarts = 0;
   for (auto _ : state) {
@@ -118,22 +131,24 @@ void WarmAgainstFreshFlowsheet(benchmark::State& state) {
     auto t0 = Clock::now();
     {
       FlowsheetContinuation cont(lib, comps);
+      running = &cont;
       double last = 0;
       for (int i = 0; i < kPoints; ++i) {
-        const double t = temperature(i), from = last;
+        const double v = value(i), start = last;
         const PointAnswer a = cont.solve(
-            at(t), i == 0 ? std::function<FlowsheetCase(double)>() : [&](double f) { return at(from + f * (t - from)); },
+            at(v), i == 0 ? std::function<FlowsheetCase(double)>() : [&](double f) { return at(start + f * (v - start)); },
             true);
         warm_iterations += a.iterations;
         failed += a.converged ? 0 : 1;
         restarts += a.fresh && i > 0 ? 1 : 0;
-        if (a.converged) last = t;
+        if (a.converged) last = v;
       }
+      running = nullptr;
     }
     warm += seconds_since(t0);
     t0 = Clock::now();
     for (int i = 0; i < kPoints; ++i) {
-      const FlowsheetCase c = at(temperature(i));
+      const FlowsheetCase c = at(value(i));
       Flowsheet fs(c, lib, comps);
       fs.build();
       const SolveResult r = qevfs::solve(fs, c.solver.tolerance, c.solver.max_iterations);
@@ -150,6 +165,16 @@ void WarmAgainstFreshFlowsheet(benchmark::State& state) {
   state.counters["fresh_newton_iterations"] = fresh_iterations;
   state.counters["restarts"] = restarts;
   state.counters["failed"] = failed;
+}
+
+void WarmAgainstFreshFlowsheet(benchmark::State& state) {
+  warm_against_fresh(state, "flowsheets/two-stage-train.json", 220.0, 300.0, false,
+                     [](FlowsheetCase& c, double t) { c.units[1].t = t; });  // HEATER
+}
+
+void WarmAgainstFreshColumn(benchmark::State& state) {
+  warm_against_fresh(state, "columns/benzene-toluene.json", 1.5, 3.0, true,
+                     [](FlowsheetCase& c, double r) { c.units[1].column->specs[0].value = r; });  // C1's reflux ratio
 }
 
 void Envelope(benchmark::State& state) {
@@ -187,4 +212,5 @@ void Envelope(benchmark::State& state) {
 
 BENCHMARK(WarmAgainstFresh)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(WarmAgainstFreshFlowsheet)->Unit(benchmark::kMillisecond);
+BENCHMARK(WarmAgainstFreshColumn)->Unit(benchmark::kMillisecond);
 BENCHMARK(Envelope)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

@@ -104,6 +104,8 @@ std::unique_ptr<CLI::App> make_parser(Options& o) {
       "envelope", "trace the P-T phase envelope of the case's feed: bubble and dew curves, critical point");
   envelope->add_option("file", o.file, "the case file; its components, model and feed composition are used")
       ->type_name("CASE.json");
+  envelope->add_option("--feed", o.feed, "of a flowsheet: the feed unit whose composition is used (default: the first)")
+      ->type_name("UNIT");
   envelope->add_option("--quality", o.quality, "also trace lines of these vapour fractions, comma-separated")
       ->type_name("VF,VF,...");
   envelope->add_option("--csv", o.csv, "also write the curves' points as comma-separated values")
@@ -128,6 +130,8 @@ std::unique_ptr<CLI::App> make_parser(Options& o) {
   optimise->add_option("file", o.file, "the case file with its optimisation object (see docs/optimisation.md)")
       ->type_name("CASE.json");
   optimise->add_flag("--json", o.json, "print one JSON object instead of the report");
+  optimise->add_option("--plot", o.plot, "also draw the convergence history: objective and infeasibility per iteration")
+      ->type_name("FILE.svg");
   add_block(optimise, o);
   add_library(optimise, o);
 

@@ -20,6 +20,7 @@ struct Options {
   // sweep, envelope
   std::vector<std::string> vary;  // NAME=FROM:TO:STEPS, one or two
   std::string outputs, csv, plot, quality;
+  std::string feed;  // envelope of a flowsheet: the feed unit
   // batch
   int jobs = 1;
 };

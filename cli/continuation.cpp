@@ -257,8 +257,8 @@ BasicContinuation<C>::BasicContinuation(ModelLibrary& lib, std::vector<int64_t> 
     : lib_(lib), comps_(std::move(comps)) {}
 
 template <class C>
-std::shared_ptr<Flowsheet> BasicContinuation<C>::flowsheet_for(const C& c) {
-  const std::string key = shape_key(c);
+const typename BasicContinuation<C>::Shape& BasicContinuation<C>::shape_for(const C& c) {
+  const std::string key = shape_key(c) + salt;
   auto it = shapes_.find(key);
   if (it != shapes_.end()) return it->second;
   // Shapes that hold a specification's value are many on a sweep of it:
@@ -266,8 +266,10 @@ std::shared_ptr<Flowsheet> BasicContinuation<C>::flowsheet_for(const C& c) {
   // through their own references).
   if (shapes_.size() >= 8)
     for (auto k = shapes_.begin(); k != shapes_.end();)
-      k = k->second == good_ ? std::next(k) : shapes_.erase(k);
-  return shapes_.emplace(key, build_flowsheet(c, lib_, comps_)).first->second;
+      k = k->second.fs == good_ ? std::next(k) : shapes_.erase(k);
+  std::shared_ptr<Flowsheet> fs = build_flowsheet(c, lib_, comps_);
+  std::vector<double> built = fs->sys.x;
+  return shapes_.emplace(key, Shape{std::move(fs), std::move(built)}).first->second;
 }
 
 template <class C>
@@ -304,9 +306,16 @@ bool BasicContinuation<C>::finish_attempt(const std::shared_ptr<Flowsheet>& fs, 
 template <class C>
 bool BasicContinuation<C>::attempt(const C& c, PointAnswer& a) {
   if (!good_) return fresh_attempt(c, a);
-  const std::shared_ptr<Flowsheet> fs = flowsheet_for(c);
-  if (fs->sys.x.size() != good_x_.size()) throw std::logic_error("flowsheet shapes differ in layout");
+  const Shape& shape = shape_for(c);
+  const std::shared_ptr<Flowsheet> fs = shape.fs;
+  // A case of another layout (a column of more stages) has no answer to
+  // start from: it starts from its own initialisation.
+  if (fs->sys.x.size() != good_x_.size()) return fresh_attempt(c, a);
+  // The answer's free variables; the fixed ones as this case gives them
+  // (a value built into the flowsheet rather than put in place).
   fs->sys.x = good_x_;
+  for (int64_t p = 1; p <= fs->sys.nvar; ++p)
+    if (fs->is_fixed(p)) fs->sys.x[static_cast<size_t>(p - 1)] = shape.built[static_cast<size_t>(p - 1)];
   put_values(*fs, c);
   a.solve = solve_in_stages(*fs, solver_of(c).tolerance, solver_of(c).max_iterations);
   return finish_attempt(fs, c, a);
@@ -318,23 +327,33 @@ bool BasicContinuation<C>::fresh_attempt(const C& c, PointAnswer& a) {
   // solved as `qev solve` solves it; it takes the shape's place only when it
   // converges (the last good answer may live in the one it replaces).
   std::shared_ptr<Flowsheet> fs = build_flowsheet(c, lib_, comps_);
+  std::vector<double> built = fs->sys.x;
   a.fresh = true;
   ++fresh_;
   a.solve = qevfs::solve(*fs, solver_of(c).tolerance, solver_of(c).max_iterations);
   if (!finish_attempt(fs, c, a)) return false;
-  shapes_[shape_key(c)] = fs;
+  shapes_[shape_key(c) + salt] = Shape{fs, std::move(built)};
   return true;
 }
 
 template <class C>
 PointAnswer BasicContinuation<C>::solve(const C& target, const std::function<C(double)>& path, bool restart_failed) {
   PointAnswer a;
+  // The path's cases may set a salt of their own; the target keeps its.
+  const std::string target_salt = salt;
   bool ok = attempt(target, a);
   if (!ok && good_ && path) {
     double done = 0, step = 0.5;
     while (step >= 1.0 / 64) {
       const double f = std::min(1.0, done + step);
-      if (attempt(f >= 1.0 ? target : path(f), a)) {
+      bool reached = false;
+      if (f >= 1.0) {
+        salt = target_salt;
+        reached = attempt(target, a);
+      } else {
+        reached = attempt(path(f), a);
+      }
+      if (reached) {
         done = f;
         if (f >= 1.0) {
           ok = true;
@@ -345,6 +364,7 @@ PointAnswer BasicContinuation<C>::solve(const C& target, const std::function<C(d
       }
     }
   }
+  salt = target_salt;
   if (!ok && good_ && restart_failed) {
     // The last resort, reported as such: the point from its own initialisation.
     ok = fresh_attempt(target, a);

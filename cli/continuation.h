@@ -90,6 +90,12 @@ class BasicContinuation {
   Snapshot snapshot() const;
   void restore(const Snapshot& s);
 
+  // Added to the shape of every case solved from now on: a value the
+  // built flowsheets cannot take in place (a column's specification or
+  // feed stage) makes each new value a shape of its own, built again while
+  // Newton still starts from the last answer.
+  std::string salt;
+
   int solves() const { return solves_; }
   // Newton solves of a fresh initialisation (built flowsheets started from
   // mode 3), for the cost accounting of a sweep.
@@ -99,12 +105,18 @@ class BasicContinuation {
   bool attempt(const C& c, PointAnswer& a);
   bool fresh_attempt(const C& c, PointAnswer& a);
   bool finish_attempt(const std::shared_ptr<Flowsheet>& fs, const C& c, PointAnswer& a);
-  std::shared_ptr<Flowsheet> flowsheet_for(const C& c);
+  // A built flowsheet, with its values as built: its fixed variables hold
+  // what its case gives, which an answer copied in must not overwrite.
+  struct Shape {
+    std::shared_ptr<Flowsheet> fs;
+    std::vector<double> built;
+  };
+  const Shape& shape_for(const C& c);
   void put_values(Flowsheet& fs, const C& c);
 
   ModelLibrary& lib_;
   std::vector<int64_t> comps_;
-  std::map<std::string, std::shared_ptr<Flowsheet>> shapes_;
+  std::map<std::string, Shape> shapes_;
   std::shared_ptr<Flowsheet> good_;
   std::shared_ptr<Flowsheet> last_;  // of the last attempt
   C good_case_;

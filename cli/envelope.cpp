@@ -10,6 +10,7 @@
 
 #include "case_file.h"
 #include "continuation.h"
+#include "flowsheet_file.h"
 #include "flowsheet/host.h"
 #include "plot.h"
 #include "progress.h"
@@ -30,6 +31,7 @@ struct EnvPoint {
   double kappa = 0;  // rms of ln K: 0 at the critical point
   char spec = 'P';   // the variable specified: P, or T where the curve turns
   int iterations = 0;
+  std::vector<double> ln_k;  // ln K of each component
 };
 
 struct Curve {
@@ -38,6 +40,10 @@ struct Curve {
   std::vector<EnvPoint> points;
   std::string end;  // why the trace stopped
   bool critical = false;
+  // The first point past the critical point, when a step crossed it: the
+  // same specification continues on the other curve, the phases' roles
+  // swapped (every ln K changes sign).
+  std::optional<EnvPoint> beyond;
   int solves = 0, iterations = 0;
 };
 
@@ -79,11 +85,14 @@ Curve trace(const Case& base, FlashBlock block, double vf, const std::string& na
     e.p = a.result["P"].get<double>();
     double sum = 0;
     size_t n = 0;
-    for (const auto& k : a.result["K"])
-      if (k.is_number() && k.get<double>() > 0) {
-        sum += std::pow(std::log(k.get<double>()), 2);
+    for (const auto& k : a.result["K"]) {
+      const bool usable = k.is_number() && k.get<double>() > 0;
+      e.ln_k.push_back(usable ? std::log(k.get<double>()) : 0.0);
+      if (usable) {
+        sum += e.ln_k.back() * e.ln_k.back();
         ++n;
       }
+    }
     e.kappa = n ? std::sqrt(sum / static_cast<double>(n)) : 0;
     e.spec = spec;
     e.iterations = a.iterations;
@@ -128,18 +137,37 @@ Curve trace(const Case& base, FlashBlock block, double vf, const std::string& na
     // Specify the variable that changes faster along the curve.
     const char spec = std::fabs(dt) > std::fabs(dp) ? 'T' : 'P';
     const double value = spec == 'T' ? b.t * std::exp(step * dt) : b.p * std::exp(step * dp);
+    const Continuation::Snapshot last = cont.snapshot();
     const std::optional<EnvPoint> next = solve_at(spec, value);
     // A point behind the last one (the other branch of a turn) fails too.
     const bool ahead = next && std::log(next->t / b.t) * dt + std::log(next->p / b.p) * dp > 0;
-    if (!next || !ahead) {
+    // So does a point whose K-values moved much further than the last step's
+    // trend foretold: the solve has left the curve for another part of the
+    // envelope (across a turn).
+    const double foretold = (b.kappa - a.kappa) / len * step;
+    const bool near = next && std::fabs(next->kappa - b.kappa - foretold) <= 0.5 * std::fabs(foretold) + 0.05;
+    if (!next || !ahead || !near) {
       if (step <= kStepMin) {
         c.end = "no convergence ahead with the smallest step";
         break;
       }
       h = step / 2;
-      // Come back to the last point's answer after a solve that went astray.
-      if (next) solve_at(b.spec, b.spec == 'P' ? b.p : b.t);
+      // Back to the last point's answer after a solve that went astray
+      // (solved again from there, it could stay astray: a turn has two
+      // saturation points at one pressure).
+      if (next) cont.restore(last);
       continue;
+    }
+    // The component whose K-value is furthest from 1 at the last point: its
+    // ln K changes sign where a step crosses the critical point.
+    size_t lead = 0;
+    for (size_t i = 0; i < b.ln_k.size(); ++i)
+      if (std::fabs(b.ln_k[i]) > std::fabs(b.ln_k[lead])) lead = i;
+    if (lead < next->ln_k.size() && b.ln_k[lead] * next->ln_k[lead] < 0) {
+      c.beyond = *next;
+      c.end = "near the critical point";
+      c.critical = true;
+      break;
     }
     c.points.push_back(*next);
     h = next->iterations <= 6 ? std::min(kStepMax, 1.5 * step) : step;
@@ -179,13 +207,19 @@ double at_zero(const std::vector<double>& s, const std::vector<double>& y) {
 std::optional<Special> critical_point(const Curve& bubble, const Curve& dew) {
   if (!bubble.critical || !dew.critical || bubble.points.size() < 2 || dew.points.size() < 2) return std::nullopt;
   std::vector<double> s, lt, lp;
-  for (const Curve* c : {&bubble, &dew})
-    for (size_t k = c->points.size() - 2; k < c->points.size(); ++k) {
-      const EnvPoint& e = c->points[k];
-      s.push_back(c == &bubble ? e.kappa : -e.kappa);
-      lt.push_back(std::log(e.t));
-      lp.push_back(std::log(e.p));
-    }
+  auto add = [&](const EnvPoint& e, double sign) {
+    s.push_back(sign * e.kappa);
+    lt.push_back(std::log(e.t));
+    lp.push_back(std::log(e.p));
+  };
+  for (const Curve* c : {&bubble, &dew}) {
+    const double side = c == &bubble ? 1.0 : -1.0;
+    // A curve that stepped across: its last point and the one beyond,
+    // which lies on the other side of K = 1.
+    if (!c->beyond) add(c->points[c->points.size() - 2], side);
+    add(c->points.back(), side);
+    if (c->beyond) add(*c->beyond, -side);
+  }
   return Special{"critical point", std::exp(at_zero(s, lt)), std::exp(at_zero(s, lp))};
 }
 
@@ -235,11 +269,17 @@ struct Check {
 std::vector<Check> engine_checks(const Curve& c, const std::vector<int64_t>& comps, const std::vector<double>& z,
                                  int64_t selector) {
   // Not the last two points before the critical point, where a flash of
-  // its own has no good start.
+  // its own has no good start, nor those past the curve's highest pressure:
+  // there a pressure has two saturation points of the kind (the curve turns
+  // at the cricondenbar), and the engine's may be the other one.
   std::vector<size_t> by_p;
-  const size_t last = c.critical && c.points.size() > 2 ? c.points.size() - 2 : c.points.size();
+  size_t last = c.critical && c.points.size() > 2 ? c.points.size() - 2 : c.points.size();
+  size_t highest = 0;
+  for (size_t k = 0; k < c.points.size(); ++k)
+    if (c.points[k].p > c.points[highest].p) highest = k;
+  last = std::min(last, highest + 1);
   for (size_t k = 0; k < last; ++k)
-    if (c.points[k].spec == 'P') by_p.push_back(k);
+    if (c.points[k].spec == 'P' && c.points[k].kappa >= 0.1) by_p.push_back(k);
   std::vector<Check> out;
   const size_t samples = std::min<size_t>(6, by_p.size());
   for (size_t i = 0; i < samples; ++i) {
@@ -295,11 +335,39 @@ EnvelopeTrace trace_envelope(const Case& base, FlashBlock block, ModelLibrary& l
 int run_envelope(const Options& o) {
   const std::vector<double> quality = parse_quality(o.quality);
   Case base;
+  std::string feed_unit;  // of a flowsheet
   try {
-    base = parse_case(read_json_file(o.file));
+    const nlohmann::json j = read_json_file(o.file);
+    if (is_flowsheet_case(j)) {
+      // A flowsheet: the components, model and composition of one of its
+      // feed units.
+      const FlowsheetCase f = parse_flowsheet(j);
+      std::string feeds;
+      const UnitSpec* chosen = nullptr;
+      for (const UnitSpec& u : f.units)
+        if (u.type == "feed") {
+          feeds += (feeds.empty() ? "" : ", ") + u.name;
+          if (!chosen && (o.feed.empty() || u.name == o.feed)) chosen = &u;
+        }
+      if (!chosen)
+        throw InputError("--feed: no feed unit " + o.feed + (feeds.empty() ? " (the flowsheet has none)" : " (" + feeds + ")"));
+      feed_unit = chosen->name;
+      base.components = f.components;
+      base.thermo = f.thermo;
+      base.solver = f.solver;
+      base.feed.flows = chosen->flows;
+      base.feed.t = chosen->t;
+      base.feed.p = chosen->p;
+      base.feed.enthalpy = chosen->enthalpy;
+      base.flash.t = chosen->t.value_or(300.0);
+      base.flash.p = chosen->p;
+    } else {
+      if (!o.feed.empty()) throw InputError("--feed: a flowsheet's feed unit; this case has one feed, its own");
+      base = parse_case(j);
+    }
   } catch (const InputError& e) {
     const std::string m = e.what();
-    throw InputError(m.rfind(o.file, 0) == 0 ? m : o.file + ": " + m);
+    throw InputError(m.rfind(o.file, 0) == 0 || m.rfind("--feed", 0) == 0 ? m : o.file + ": " + m);
   }
   const FlashBlock block = o.block == "general" ? FlashBlock::general : FlashBlock::two_phase;
   // The feed's enthalpy plays no part: hold what fixes it at one pressure.
@@ -383,6 +451,7 @@ int run_envelope(const Options& o) {
     ojson j;
     j["format_version"] = 1;
     j["case"] = o.file;
+    j["feed"] = feed_unit.empty() ? ojson() : ojson(feed_unit);
     j["block"] = block_name(block);
     j["units"] = {{"T", "K"}, {"P", "Pa"}};
     ojson comp = ojson::array();
@@ -413,8 +482,9 @@ int run_envelope(const Options& o) {
     j["summary"] = {{"points", points}, {"solves", solves}, {"newton_iterations", iterations}};
     std::cout << j.dump(2) << "\n";
   } else {
-    std::printf("qev envelope: %s, %zu components, %s, %s flash\n\n", o.file.c_str(), z.size(),
-                model_name(base.thermo.model), block_name(block));
+    std::printf("qev envelope: %s%s, %zu components, %s, %s flash\n\n", o.file.c_str(),
+                feed_unit.empty() ? "" : (", feed unit " + feed_unit).c_str(), z.size(), model_name(base.thermo.model),
+                block_name(block));
     std::printf("  %-10s %6s %7s  %s\n", "curve", "VF", "points", "end");
     for (const Curve& c : curves)
       std::printf("  %-10s %6s %7zu  %s\n", c.name.c_str(), g(c.vf).c_str(), c.points.size(), c.end.c_str());

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <set>
 
+#include "flowsheet_file.h"
+
 namespace qevcli {
 namespace {
 
@@ -117,7 +119,8 @@ OptimisationCase parse_optimisation_case(const json& j) {
   json rest = j;
   rest.erase("optimisation");
   OptimisationCase c;
-  c.kase = parse_case(rest);
+  if (is_flowsheet_case(rest)) c.sheet = parse_flowsheet(rest);
+  else c.single = parse_case(rest);
 
   Object o(*it, "optimisation");
   OptimisationSpec& s = c.spec;
@@ -160,9 +163,23 @@ OptimisationCase parse_optimisation_case(const json& j) {
     so.finish();
   }
   o.finish();
-  s.settings.newton_tolerance = c.kase.solver.tolerance;
-  s.settings.newton_iterations = c.kase.solver.max_iterations;
+  s.settings.newton_tolerance = c.solver().tolerance;
+  s.settings.newton_iterations = c.solver().max_iterations;
   return c;
+}
+
+void OptimisationCase::set_block(FlashBlock b) {
+  if (single) {
+    single->flash.block = b;
+    return;
+  }
+  sheet.block = b;
+  for (UnitSpec& u : sheet.units) u.block = b;
+}
+
+std::unique_ptr<Flowsheet> OptimisationCase::flowsheet(ModelLibrary& lib, std::vector<int64_t> comps) const {
+  if (single) return std::make_unique<Flowsheet>(*single, lib, std::move(comps));
+  return std::make_unique<Flowsheet>(sheet, lib, std::move(comps));
 }
 
 namespace {

@@ -3,6 +3,7 @@
 // an InputError naming the field) and resolved against a built flowsheet.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -35,9 +36,20 @@ struct OptimisationSpec {
 };
 
 // Splits the case file into the flowsheet case and its optimisation object.
+// The flowsheet is either the single-flash case (no "units") or a flowsheet
+// of units and streams.
 struct OptimisationCase {
-  Case kase;
+  std::optional<Case> single;
+  FlowsheetCase sheet;  // when not single
   OptimisationSpec spec;
+
+  const std::vector<ComponentSpec>& components() const { return single ? single->components : sheet.components; }
+  const ThermoSpec& thermo() const { return single ? single->thermo : sheet.thermo; }
+  const SolverSpec& solver() const { return single ? single->solver : sheet.solver; }
+  // Every flash-type unit on this block.
+  void set_block(FlashBlock b);
+  // The flowsheet of the case, not yet built.
+  std::unique_ptr<Flowsheet> flowsheet(ModelLibrary& lib, std::vector<int64_t> comps) const;
 };
 OptimisationCase parse_optimisation_case(const nlohmann::json& j);
 

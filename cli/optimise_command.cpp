@@ -11,8 +11,10 @@
 #include "flowsheet/host.h"
 #include "flowsheet/library.h"
 #include "flowsheet/newton.h"
-#include "optimisation_case.h"
 #include "flowsheet/optimise.h"
+#include "flowsheet_report.h"
+#include "optimisation_case.h"
+#include "plot.h"
 #include "report.h"
 #include "verify.h"
 
@@ -63,12 +65,96 @@ std::string bound_text(const std::optional<double>& lo, const std::optional<doub
 
 std::optional<double> finite(double v) { return std::isfinite(v) ? std::optional<double>(v) : std::nullopt; }
 
+// The physical check of the answer: the single flash's equilibrium on real
+// roots, or every flash-type unit's of a flowsheet.
+struct Checks {
+  bool done = false, valid = false;
+  AnswerCheck single;                 // the single-flash case
+  std::vector<std::string> problems;  // what fails, one line each
+};
+
+// The convergence history: the objective and the largest scaled violation
+// of the constraints per interior-point iteration, the stages marked.
+qevplot::Figure history_figure(const Problem& p, const OptimiseResult& r) {
+  qevplot::Figure f;
+  f.title = "qev optimise: convergence history";
+  f.add_panel({"iteration", ""}, {"objective", objective_unit(p)}, objective_text(p));
+  f.add_panel({"iteration", ""}, {"infeasibility (largest scaled violation)", "", true});
+  qevplot::Panel& obj = f.panels[0];
+  qevplot::Panel& inf = f.panels[1];
+  qevplot::Series so{p.maximise ? "maximised" : "minimised", {}, {}}, si{"infeasibility", {}, {}};
+  so.markers = si.markers = r.history.size() < 80;
+  int stage = -1;
+  for (const IterationPoint& h : r.history) {
+    so.x.push_back(h.iteration);
+    so.y.push_back(h.objective);
+    si.x.push_back(h.iteration);
+    si.y.push_back(h.infeasibility > 0 ? h.infeasibility : NAN);
+    if (h.stage != stage && r.complementarity_rows > 0) {
+      stage = h.stage;
+      const std::string name = "stage " + std::to_string(h.stage);
+      obj.marks.push_back({name, static_cast<double>(h.iteration)});
+      inf.marks.push_back({name, static_cast<double>(h.iteration)});
+    }
+  }
+  obj.series.push_back(so);
+  inf.series.push_back(si);
+  if (!r.history.empty() && r.status == OptimiseStatus::optimal)
+    obj.points.push_back({"optimum " + g(r.objective, "%.6g"), static_cast<double>(r.history.back().iteration), r.objective});
+  return f;
+}
+
+void write_history(std::ostream& out, const OptimiseResult& r) {
+  out << "\n  iteration  stage      objective   infeasibility\n";
+  for (const IterationPoint& h : r.history) {
+    char buf[128];
+    std::snprintf(buf, sizeof buf, "  %9d  %5d  %13.6e  %14.3e\n", h.iteration, h.stage, h.objective, h.infeasibility);
+    out << buf;
+  }
+}
+
+// The flowsheet at the answer: its streams and its units' quantities.
+void write_streams(std::ostream& out, Flowsheet& fs) {
+  const FlowsheetResults fr = collect_flowsheet(fs);
+  const size_t nc = fs.kase.components.size();
+  char buf[256];
+  out << "\n  streams at the answer  T (K)        P (Pa)       VF          flow (kmol/s)\n";
+  for (const StreamResult& s : fr.streams) {
+    std::snprintf(buf, sizeof buf, "    %-18s %12.6f %13.6e %11s %14.6e\n", s.name.c_str(), s.t, s.p,
+                  std::isfinite(s.vf) ? g(s.vf, "%.8f").c_str() : "n/a", s.total);
+    out << buf;
+  }
+  out << "\n    mole fractions    ";
+  for (size_t i = 0; i < nc; ++i) {
+    std::snprintf(buf, sizeof buf, " %-12s", fs.kase.components[i].id.c_str());
+    out << buf;
+  }
+  out << "\n";
+  for (const StreamResult& s : fr.streams) {
+    std::snprintf(buf, sizeof buf, "    %-18s", s.name.c_str());
+    out << buf;
+    for (size_t i = 0; i < nc; ++i) out << g(s.fractions[i], " %12.8f");
+    out << "\n";
+  }
+  out << "\n  units at the answer\n";
+  for (const UnitResult& u : fr.units) {
+    std::snprintf(buf, sizeof buf, "    %-12s %-10s", u.name.c_str(), u.type.c_str());
+    out << buf;
+    for (const auto& [name, v] : u.quantities) out << "  " << name << " = " << g(v);
+    out << "\n";
+  }
+}
+
 void write_text(std::ostream& out, const std::string& source, Flowsheet& fs, const Problem& p,
-                const OptimiseResult& r, const SolveResult& base, const AnswerCheck* check) {
+                const OptimiseResult& r, const SolveResult& base, const Checks& checks) {
   const std::string ou = objective_unit(p);
-  out << "qev optimise: " << block_name(fs.flash->is_general() ? FlashBlock::general : FlashBlock::two_phase)
-      << " flash, " << fs.kase.components.size()
-      << " components, " << model_name(fs.kase.thermo.model) << "\n";
+  const bool optimal = r.status == OptimiseStatus::optimal;
+  if (fs.single)
+    out << "qev optimise: " << block_name(fs.flash->is_general() ? FlashBlock::general : FlashBlock::two_phase)
+        << " flash, ";
+  else
+    out << "qev optimise: flowsheet of " << fs.units.size() << " units and " << fs.streams.size() << " streams, ";
+  out << fs.kase.components.size() << " components, " << model_name(fs.kase.thermo.model) << "\n";
   out << "  case          " << source << "\n";
   out << "  base case     converged in " << base.iterations << " Newton iterations\n";
   out << "  objective     " << (p.maximise ? "maximise " : "minimise ") << objective_text(p) << "\n";
@@ -82,7 +168,8 @@ void write_text(std::ostream& out, const std::string& source, Flowsheet& fs, con
   }
   out << "\n";
   if (r.status == OptimiseStatus::optimal || !r.verification.history.empty())
-    out << "  verified      " << (r.verified ? "yes" : "no") << ": Newton on the exact equations at the optimal decisions "
+    out << "  verified      " << (r.verified ? "yes" : "no") << ": Newton on the exact equations at the "
+        << (optimal ? "optimal decisions " : "decisions the solver ended with ")
         << (r.verification.converged ? "converged in " + std::to_string(r.verification.iterations) + " iterations" :
                                        "did not converge (" + r.verification.message + ")")
         << (r.verification_message.empty() ? "" : "; " + r.verification_message) << "\n";
@@ -94,7 +181,7 @@ void write_text(std::ostream& out, const std::string& source, Flowsheet& fs, con
     const DecisionResult& dr = r.decisions[i];
     out << "    " << d.label << " = " << with_unit(dr.value, d.unit) << "   bounds "
         << bound_text(finite(d.lower), finite(d.upper)) << "   " << activity_name(dr.activity);
-    if (dr.activity != Activity::inactive)
+    if (dr.activity != Activity::inactive && optimal)
       out << ", shadow price " << g(dr.shadow_price) << " " << per(ou, d.unit);
     out << "\n";
   }
@@ -103,13 +190,15 @@ void write_text(std::ostream& out, const std::string& source, Flowsheet& fs, con
     for (size_t i = 0; i < p.limits.size(); ++i) {
       const Limit& l = p.limits[i];
       const LimitResult& lr = r.limits[i];
-      out << "    " << l.quantity.label << " = " << with_unit(lr.value, l.quantity.unit) << "   "
-          << bound_text(l.lower, l.upper) << "   " << (lr.activity == Activity::inactive ? "inactive" : "active ")
-          << (lr.activity == Activity::inactive ? "" : std::string("(") + activity_name(lr.activity) + ")");
-      if (lr.activity != Activity::inactive)
-        out << ", shadow price " << g(lr.shadow_price) << " " << per(ou, l.quantity.unit);
       const double size = std::max({std::fabs(lr.value), l.lower ? std::fabs(*l.lower) : 0.0, l.upper ? std::fabs(*l.upper) : 0.0});
-      if (lr.violation > 1e-6 * size) out << "   VIOLATED by " << g(lr.violation);
+      const bool violated = lr.violation > 1e-6 * size;
+      out << "    " << l.quantity.label << " = " << with_unit(lr.value, l.quantity.unit) << "   "
+          << bound_text(l.lower, l.upper) << "   "
+          << (lr.activity == Activity::inactive ? "inactive" : violated ? "missed " : "active ")
+          << (lr.activity == Activity::inactive ? "" : std::string("(") + activity_name(lr.activity) + ")");
+      if (lr.activity != Activity::inactive && optimal)
+        out << ", shadow price " << g(lr.shadow_price) << " " << per(ou, l.quantity.unit);
+      if (violated) out << "   VIOLATED by " << g(lr.violation);
       out << "\n";
     }
   }
@@ -125,6 +214,17 @@ void write_text(std::ostream& out, const std::string& source, Flowsheet& fs, con
     out << "\n";
   }
 
+  if (!fs.single) {
+    if (r.verification.converged) write_streams(out, fs);
+    if (checks.done) {
+      out << "\n  verification on real roots: "
+          << (checks.valid ? "every flash a valid equilibrium" : std::to_string(checks.problems.size()) + " failed")
+          << "\n";
+      for (const std::string& m : checks.problems) out << "    " << m << "\n";
+    }
+    write_history(out, r);
+    return;
+  }
   const Results s = collect(fs);
   out << "\n  flash at the answer: T = " << g(s.t, "%.6f") << " K   P = " << g(s.p) << " Pa   VF = " << g(s.vf, "%.8f")
       << "   duty = " << g(s.duty) << " W\n";
@@ -137,17 +237,11 @@ void write_text(std::ostream& out, const std::string& source, Flowsheet& fs, con
     out << buf;
   }
 
-  if (check) write_check(out, *check);
-
-  out << "\n  iteration  stage      objective   infeasibility\n";
-  for (const IterationPoint& h : r.history) {
-    char buf[128];
-    std::snprintf(buf, sizeof buf, "  %9d  %5d  %13.6e  %14.3e\n", h.iteration, h.stage, h.objective, h.infeasibility);
-    out << buf;
-  }
+  if (checks.done) write_check(out, checks.single);
+  write_history(out, r);
 }
 
-ordered_json to_json(Flowsheet& fs, const Problem& p, const OptimiseResult& r, const AnswerCheck* check) {
+ordered_json to_json(Flowsheet& fs, const Problem& p, const OptimiseResult& r, const Checks& checks) {
   ordered_json j;
   j["format"] = "qev-optimise";
   j["format_version"] = 1;
@@ -178,7 +272,7 @@ ordered_json to_json(Flowsheet& fs, const Problem& p, const OptimiseResult& r, c
     e["lower"] = std::isfinite(d.lower) ? ordered_json(d.lower) : ordered_json(nullptr);
     e["upper"] = std::isfinite(d.upper) ? ordered_json(d.upper) : ordered_json(nullptr);
     e["activity"] = activity_name(dr.activity);
-    e["shadow_price"] = dr.shadow_price;
+    e["shadow_price"] = r.status == OptimiseStatus::optimal ? ordered_json(dr.shadow_price) : ordered_json(nullptr);
     ds.push_back(e);
   }
   j["decisions"] = ds;
@@ -190,7 +284,7 @@ ordered_json to_json(Flowsheet& fs, const Problem& p, const OptimiseResult& r, c
     e["lower"] = l.lower ? ordered_json(*l.lower) : ordered_json(nullptr);
     e["upper"] = l.upper ? ordered_json(*l.upper) : ordered_json(nullptr);
     e["activity"] = activity_name(lr.activity);
-    e["shadow_price"] = lr.shadow_price;
+    e["shadow_price"] = r.status == OptimiseStatus::optimal ? ordered_json(lr.shadow_price) : ordered_json(nullptr);
     e["shadow_price_unit"] = per(objective_unit(p), l.quantity.unit);
     e["violation"] = lr.violation;
     ls.push_back(e);
@@ -199,10 +293,27 @@ ordered_json to_json(Flowsheet& fs, const Problem& p, const OptimiseResult& r, c
   if (r.most_violated >= 0) j["most_violated"] = p.limits[static_cast<size_t>(r.most_violated)].quantity.label;
   j["largest_residual"] = {{"equation", r.worst_equation}, {"scaled", r.worst_residual}};
   j["model_bounds_active"] = r.model_bounds_active;
-  const Results s = collect(fs);
-  j["flash"] = {{"T", s.t}, {"P", s.p}, {"VF", s.vf}, {"duty", s.duty}, {"x", s.liquid.fractions},
-                {"y", s.vapour.fractions}, {"vapour_flows", s.vapour.flows}, {"liquid_flows", s.liquid.flows}};
-  if (check) j["equilibrium"] = check_json(*check);
+  if (fs.single) {
+    const Results s = collect(fs);
+    j["flash"] = {{"T", s.t}, {"P", s.p}, {"VF", s.vf}, {"duty", s.duty}, {"x", s.liquid.fractions},
+                  {"y", s.vapour.fractions}, {"vapour_flows", s.vapour.flows}, {"liquid_flows", s.liquid.flows}};
+    if (checks.done) j["equilibrium"] = check_json(checks.single);
+  } else if (r.verification.converged) {
+    const FlowsheetResults fr = collect_flowsheet(fs);
+    ordered_json ss = ordered_json::array(), us = ordered_json::array();
+    for (const StreamResult& s : fr.streams)
+      ss.push_back({{"name", s.name}, {"T", s.t}, {"P", s.p},
+                    {"VF", std::isfinite(s.vf) ? ordered_json(s.vf) : ordered_json()}, {"flow", s.total},
+                    {"flows", s.flows}, {"mole_fractions", s.fractions}});
+    for (const UnitResult& u : fr.units) {
+      ordered_json e = {{"name", u.name}, {"type", u.type}};
+      for (const auto& [name, v] : u.quantities) e[name] = v;
+      us.push_back(e);
+    }
+    j["streams"] = ss;
+    j["units"] = us;
+  }
+  if (checks.done) j["physical_check"] = {{"valid", checks.valid}, {"problems", checks.problems}};
   ordered_json hist = ordered_json::array();
   for (const IterationPoint& h : r.history)
     hist.push_back({{"iteration", h.iteration}, {"stage", h.stage}, {"objective", h.objective},
@@ -214,49 +325,65 @@ ordered_json to_json(Flowsheet& fs, const Problem& p, const OptimiseResult& r, c
 }  // namespace
 
 int run_optimise(const OptimiseOptions& o) {
+  auto named = [&](const InputError& e) {
+    const std::string m = e.what();
+    return InputError(m.rfind(o.file, 0) == 0 ? m : o.file + ": " + m);
+  };
   OptimisationCase oc;
   try {
     oc = parse_optimisation_case(read_json_file(o.file));
   } catch (const InputError& e) {
-    const std::string m = e.what();
-    throw InputError(m.rfind(o.file, 0) == 0 ? m : o.file + ": " + m);
+    throw named(e);
   }
-  if (!o.block.empty()) oc.kase.flash.block = o.block == "general" ? FlashBlock::general : FlashBlock::two_phase;
+  if (!o.block.empty()) oc.set_block(o.block == "general" ? FlashBlock::general : FlashBlock::two_phase);
   std::vector<int64_t> comps;
   try {
-    comps = install_thermo(oc.kase.components, oc.kase.thermo);
+    comps = install_thermo(oc.components(), oc.thermo());
   } catch (const InputError& e) {
-    throw InputError(o.file + ": " + e.what());
+    throw named(e);
   }
   ModelLibrary lib(o.library.empty() ? ModelLibrary::default_path() : o.library);
-  Flowsheet fs(oc.kase, lib, comps);
-  fs.build();
+  std::unique_ptr<Flowsheet> built = oc.flowsheet(lib, comps);
+  Flowsheet& fs = *built;
   Problem problem;
   try {
+    fs.build();
     problem = resolve_problem(oc.spec, fs);
   } catch (const InputError& e) {
-    throw InputError(o.file + ": " + e.what());
+    throw named(e);
   }
-  const SolveResult base = solve(fs, oc.kase.solver.tolerance, oc.kase.solver.max_iterations);
+  const SolveResult base = solve(fs, oc.solver().tolerance, oc.solver().max_iterations);
   if (!base.converged) {
     std::fprintf(stderr, "qev: %s: the base case does not converge (%s); nothing to optimise from\n", o.file.c_str(),
                  base.message.c_str());
     return 1;
   }
   OptimiseResult r = optimise(fs, problem);
-  // An optimum is claimed only for a physically valid equilibrium at the
+  // An optimum is claimed only for a physically valid equilibrium at every
   // flash (real roots, phases in equilibrium, stable).
-  AnswerCheck check;
-  const bool checked = r.verification.converged;
-  if (checked) check = check_answer(fs);
-  if (r.status == OptimiseStatus::optimal && !check.valid) {
+  Checks checks;
+  checks.done = r.verification.converged;
+  if (checks.done) {
+    if (fs.single) {
+      checks.single = check_answer(fs);
+      checks.valid = checks.single.valid;
+      if (!checks.valid) checks.problems.push_back(checks.single.v.reason);
+    } else {
+      checks.problems = fs.verify();
+      checks.valid = checks.problems.empty();
+    }
+  }
+  if (r.status == OptimiseStatus::optimal && !checks.valid) {
     r.status = OptimiseStatus::failed;
     r.verified = false;
-    r.verification_message = std::string("not a valid equilibrium: ") + check.v.reason;
+    r.verification_message = "not a valid equilibrium: " + (checks.problems.empty() ? std::string("not checked")
+                                                                                      : checks.problems.front());
     r.message = "the answer is " + r.verification_message;
   }
-  if (o.json) std::cout << to_json(fs, problem, r, checked ? &check : nullptr).dump(2) << "\n";
-  else write_text(std::cout, o.file, fs, problem, r, base, checked ? &check : nullptr);
+  if (!o.plot.empty() && !qevplot::write_svg_file(o.plot, history_figure(problem, r)))
+    throw InputError("--plot " + o.plot + ": cannot be written");
+  if (o.json) std::cout << to_json(fs, problem, r, checks).dump(2) << "\n";
+  else write_text(std::cout, o.file, fs, problem, r, base, checks);
   return r.status == OptimiseStatus::optimal ? 0 : 1;
 }
 

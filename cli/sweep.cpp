@@ -75,6 +75,15 @@ const char* const kFlowsheetNames =
     "UNIT.T, UNIT.P, UNIT.VF, UNIT.duty, FEED.flow, FEED.flows.ID, SPLITTER.fraction1, a specification's "
     "STREAM.QUANTITY";
 
+// A whole number of the case (a column's stages, a feed stage): every
+// point's value whole.
+void check_whole(const SweptValue& v, const std::string& field) {
+  if (!v.whole) return;
+  const double span = std::fabs(v.to - v.from);
+  if (v.from != std::floor(v.from) || v.to != std::floor(v.to) || std::fmod(span, v.steps) != 0)
+    throw InputError(field + ": a whole number is swept in whole steps (FROM, TO and (TO - FROM)/STEPS whole)");
+}
+
 // A flowsheet's names, resolved to where the value sits in the case file:
 // a unit's given quantity (UNIT.T, UNIT.P, UNIT.VF, UNIT.duty,
 // UNIT.pressure_drop), a feed unit's UNIT.T, UNIT.P, UNIT.enthalpy,
@@ -155,6 +164,39 @@ bool flowsheet_name(const std::vector<std::string>& parts, const json& kase, con
         return true;
       }
     }
+    if (type == "column") {
+      // A column's specification by its quantity (C1.reflux_ratio,
+      // C1.mole_fraction.distillate.PROPANE), its top pressure, its
+      // pressure drop per stage, its number of stages.
+      static const std::map<std::string, std::string> column_measure = {
+          {"reflux_ratio", ""}, {"boilup_ratio", ""}, {"distillate_rate", "kmol/s"}, {"bottoms_rate", "kmol/s"},
+          {"condenser_duty", "W"}, {"reboiler_duty", "W"}, {"mole_fraction", ""}, {"recovery", ""}};
+      const json& cs = u.contains("specifications") && u["specifications"].is_array() ? u["specifications"] : empty;
+      std::string given;
+      for (size_t i = 0; i < cs.size(); ++i) {
+        const std::string cq = str(cs[i], "quantity");
+        const bool composition = cq == "mole_fraction" || cq == "recovery";
+        const std::string named =
+            cq + (composition ? "." + str(cs[i], "product") + "." + upper(str(cs[i], "component")) : std::string());
+        given += (given.empty() ? "" : ", ") + named;
+        if (parts.size() != (composition ? 4u : 2u) || q != cq || !cs[i].contains("value")) continue;
+        if (composition && (parts[2] != str(cs[i], "product") || upper(parts[3]) != upper(str(cs[i], "component"))))
+          continue;
+        not_freed(named, 1);
+        v.at = at / "specifications" / i / "value";
+        v.unit = column_measure.count(cq) ? column_measure.at(cq) : "";
+        return true;
+      }
+      if (parts.size() == 2 && (q == "top_pressure" || q == "pressure_drop" || q == "stages") && u.contains(q)) {
+        v.at = at / q;
+        v.unit = q == "stages" ? "" : "Pa";
+        v.whole = q == "stages";
+        check_whole(v, field);
+        return true;
+      }
+      throw InputError(field + ": column " + name + " does not fix " + v.name.substr(name.size() + 1) + " (it fixes " +
+                       given + (given.empty() ? "" : ", ") + "top_pressure, pressure_drop, stages)");
+    }
     int64_t outlet = 1;
     if (type == "splitter" && q.rfind("fraction", 0) == 0 && parts.size() == 2) {
       const std::string n = q.substr(8);
@@ -203,6 +245,26 @@ bool flowsheet_name(const std::vector<std::string>& parts, const json& kase, con
 }
 
 }  // namespace
+
+bool taken_in_place(const SweptValue& v, const json& kase) {
+  const std::string at = v.at.to_string();
+  auto starts = [&](const std::string& p) { return at.rfind(p, 0) == 0; };
+  if (!is_flowsheet_case(kase)) {
+    for (const char* p : {"/flash/T", "/flash/P", "/flash/VF", "/flash/duty", "/feed/T", "/feed/P", "/feed/enthalpy"})
+      if (at == p) return true;
+    return at == "/feed/flows" || starts("/feed/flows/");
+  }
+  if (starts("/specifications/") && at.size() > 6 && at.compare(at.size() - 6, 6, "/value") == 0) return true;
+  if (!starts("/units/")) return false;
+  const std::vector<std::string> parts = split(at.substr(1), '/');  // units, K, field, ...
+  if (parts.size() < 3 || parts[1].find_first_not_of("0123456789") != std::string::npos) return false;
+  const json& u = kase["units"][std::stoul(parts[1])];
+  if (u.is_object() && u.contains("type") && u["type"] == "column") return false;
+  const std::string& f = parts[2];
+  if (parts.size() == 3)
+    return f == "T" || f == "P" || f == "VF" || f == "duty" || f == "pressure_drop" || f == "enthalpy" || f == "flows";
+  return parts.size() == 4 && (f == "flows" || f == "fractions");
+}
 
 SweptValue parse_vary(const std::string& text, const json& kase) {
   const std::string field = "--vary " + text;
@@ -274,7 +336,14 @@ SweptValue parse_vary(const std::string& text, const json& kase) {
   }
   if (!node->is_number())
     throw InputError(field + ": unknown variable \"" + v.name + "\" (not a number of the case file)");
+  // The property data are installed in the host once for the whole sweep.
+  if (parts[0] == "components" || parts[0] == "thermo")
+    throw InputError(field + ": " + parts[0] +
+                     " holds the property data, which a sweep does not vary (sweep a quantity the case fixes)");
   v.unit = unit_of_field(parts.back(), flows);
+  v.whole = node->is_number_integer() && (parts.back() == "stages" || parts.back() == "stage" ||
+                                          parts.back() == "max_iterations" || parts.back() == "passes");
+  check_whole(v, field);
   return v;
 }
 
@@ -286,7 +355,8 @@ void set_value(json& kase, const SweptValue& v, double value) {
     for (json& f : flows) f = f.get<double>() * value / total;
     return;
   }
-  kase.at(v.at) = value;
+  if (v.whole) kase.at(v.at) = static_cast<int64_t>(std::llround(value));
+  else kase.at(v.at) = value;
 }
 
 std::vector<std::pair<std::string, double>> output_values(const ojson& result, const std::vector<std::string>& ids) {
@@ -353,7 +423,8 @@ std::string output_unit(const std::string& name) {
   }
   static const std::map<std::string, std::string> units = {
       {"T", "K"}, {"P", "Pa"}, {"duty", "W"}, {"V", "kmol/s"}, {"L", "kmol/s"}, {"flow", "kmol/s"},
-      {"pressure_drop", "Pa"}, {"feed_enthalpy", "J/kmol"},
+      {"pressure_drop", "Pa"}, {"feed_enthalpy", "J/kmol"}, {"condenser_duty", "W"}, {"reboiler_duty", "W"},
+      {"distillate_rate", "kmol/s"}, {"bottoms_rate", "kmol/s"},
       {"enthalpy", "J/kmol"}, {"enthalpy_direct", "J/kmol"}, {"entropy", "J/(kmol K)"},
       {"entropy_direct", "J/(kmol K)"}, {"heat_capacity", "J/(kmol K)"}, {"molar_volume", "m3/kmol"},
       {"molecular_weight", "kg/kmol"}, {"PHI", "kmol/s"}, {"U", "kmol/s"}, {"W", "kmol/s"},
@@ -439,15 +510,20 @@ std::string what_is_swept(const FlowsheetCase& c) {
 }
 
 // The phase of a point: the single flash's state, or each flash-type
-// unit's ("DRUM two-phase; E2 liquid").
+// unit's ("DRUM two-phase; E2 liquid"; "two-phase (every unit)"); none
+// ("-", null) for a converged flowsheet without one (a column alone).
 bool single_flash(const PointAnswer& a) { return a.phases.size() == 1 && a.phases[0].first.empty(); }
 std::string phase_label(const PointAnswer& a) {
+  if (a.converged && a.phases.empty()) return "-";
   if (a.phases.empty() || single_flash(a)) return phase_state_name(a.phase);
+  if (std::all_of(a.phases.begin(), a.phases.end(), [&](const auto& u) { return u.second == a.phases[0].second; }))
+    return std::string(phase_state_name(a.phases[0].second)) + (a.phases.size() > 1 ? " (every unit)" : "");
   std::string s;
   for (const auto& [unit, state] : a.phases) s += (s.empty() ? "" : "; ") + unit + " " + phase_state_name(state);
   return s;
 }
 ojson phase_json(const PointAnswer& a) {
+  if (a.converged && a.phases.empty()) return nullptr;
   if (a.phases.empty() || single_flash(a)) return phase_state_name(a.phase);
   ojson j = ojson::object();
   for (const auto& [unit, state] : a.phases) j[unit] = phase_state_name(state);
@@ -554,6 +630,18 @@ int sweep_cases(const Options& o, const json& raw) {
       order.push_back(at);
     }
 
+  // A value the built flowsheets cannot take in place: each value a shape.
+  bool all_in_place = true;
+  for (const SweptValue& v : swept) all_in_place = all_in_place && taken_in_place(v, raw);
+  auto set_salt = [&](const std::vector<double>& values) {
+    if (all_in_place) return;
+    cont.salt.clear();
+    for (double v : values) {
+      char b[40];
+      std::snprintf(b, sizeof b, "|%.17g", v);
+      cont.salt += b;
+    }
+  };
   auto case_at = [&](const std::vector<double>& values) {
     json j = raw;
     for (size_t s = 0; s < swept.size(); ++s) set_value(j, swept[s], values[s]);
@@ -573,8 +661,10 @@ int sweep_cases(const Options& o, const json& raw) {
     auto path = [&](double f) {
       std::vector<double> v = pt.values;
       for (size_t s = 0; s < v.size(); ++s) v[s] = start[s] + f * (pt.values[s] - start[s]);
+      set_salt(v);
       return case_at(v);
     };
+    set_salt(pt.values);
     pt.answer = cont.solve(case_at(pt.values), start.empty() ? std::function<C(double)>() : path, true);
     if (pt.answer.fresh && !start.empty()) ++restarts;
     pt.outputs = outputs_of(pt.answer.result, case_ids, static_cast<const C*>(nullptr));
@@ -596,6 +686,7 @@ int sweep_cases(const Options& o, const json& raw) {
         bool located = true;
         for (int it = 0; it < 12; ++it) {
           const double mid = 0.5 * (lo + hi);
+          set_salt(at_fraction(mid));
           const PointAnswer a = cont.solve(case_at(at_fraction(mid)));
           locate_solves += a.attempts;
           if (!a.converged) {

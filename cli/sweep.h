@@ -18,6 +18,7 @@ struct SweptValue {
   std::string unit;
   nlohmann::json::json_pointer at;  // where it sits in the case file
   bool total_flow = false;          // feed.flow: every feed flow scaled
+  bool whole = false;               // a whole number (stages): set rounded
   double from = 0, to = 0;
   int steps = 0;                    // intervals; steps + 1 points
   double value(int i) const { return from + (to - from) * i / steps; }
@@ -26,6 +27,10 @@ struct SweptValue {
 // Parses "NAME=FROM:TO:STEPS" against the case file `kase`; InputError
 // naming --vary and the field on any fault.
 SweptValue parse_vary(const std::string& text, const nlohmann::json& kase);
+// Whether a built flowsheet takes a new value of `v` in place (a flash's or
+// unit's given quantity, a feed, a split fraction, a specification's value);
+// other values of the case file are built again at each point.
+bool taken_in_place(const SweptValue& v, const nlohmann::json& kase);
 // The case file with `v` set to `value`.
 void set_value(nlohmann::json& kase, const SweptValue& v, double value);
 

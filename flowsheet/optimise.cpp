@@ -277,7 +277,7 @@ class FlowsheetProgram : public Ipopt::TNLP {
                              Number, Number, Number, Number, Index, const Ipopt::IpoptData*,
                              Ipopt::IpoptCalculatedQuantities*) override {
     // A later stage's iteration 0 is the point the stage before ended at.
-    if (history && (iter > 0 || stage == 1)) history->push_back({iteration_offset + iter, stage, p_.maximise ? -obj : obj, inf_pr});
+    if (history && (iter > 0 || stage == 1)) history->push_back({iteration_offset + iter, stage, obj, inf_pr});
     return true;
   }
 
@@ -484,9 +484,9 @@ void restart_at_decisions(Flowsheet& fs, const Problem& problem) {
   fs.build();
 }
 
-}  // namespace
-
-OptimiseResult optimise(Flowsheet& fs, const Problem& problem) {
+// The program solved and its answer verified; shadow prices as the
+// solver's multipliers make them, whatever the status.
+OptimiseResult solve_program(Flowsheet& fs, const Problem& problem) {
   OptimiseResult out;
   Ipopt::SmartPtr<FlowsheetProgram> nlp = new FlowsheetProgram(fs, problem);
   nlp->history = &out.history;
@@ -675,6 +675,20 @@ OptimiseResult optimise(Flowsheet& fs, const Problem& problem) {
     out.verification_message = "a limit is missed at the verified point by more than 1e-6 relative";
     out.status = OptimiseStatus::failed;
     out.message = out.verification_message;
+  }
+  return out;
+}
+
+}  // namespace
+
+OptimiseResult optimise(Flowsheet& fs, const Problem& problem) {
+  OptimiseResult out = solve_program(fs, problem);
+  // Without an optimum the multipliers are those of a point that is not one
+  // (of least infeasibility, or wherever the solver stopped): no shadow
+  // prices.
+  if (out.status != OptimiseStatus::optimal) {
+    for (DecisionResult& d : out.decisions) d.shadow_price = 0;
+    for (LimitResult& l : out.limits) l.shadow_price = 0;
   }
   return out;
 }

@@ -96,13 +96,13 @@ struct IterationPoint {
 struct DecisionResult {
   double value = 0;
   Activity activity = Activity::inactive;
-  double shadow_price = 0;  // d(optimal objective) / d(active bound), user's units
+  double shadow_price = 0;  // d(optimal objective) / d(active bound), user's units; 0 unless optimal
 };
 
 struct LimitResult {
   double value = 0;
   Activity activity = Activity::inactive;
-  double shadow_price = 0;  // d(optimal objective) / d(active limit), user's units
+  double shadow_price = 0;  // d(optimal objective) / d(active limit), user's units; 0 unless optimal
   double violation = 0;     // by how much the limit is missed (user's units), 0 if met
 };
 

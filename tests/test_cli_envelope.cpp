@@ -141,6 +141,68 @@ TEST(CliEnvelope, NaturalGasTurnsAtTheCricondenthermAndCricondenbar) {
   EXPECT_TRUE(by_t);
 }
 
+TEST(CliEnvelope, LeanGasDewCurveTurnsAtTheCricondenbarAndComesDownToTheCriticalPoint) {
+  // 80 % methane: the critical point lies left of and below the
+  // cricondenbar, so the dew curve passes its highest pressure and comes
+  // back down to meet the bubble curve; at those pressures each has two dew
+  // points, and the trace must stay on its own branch.
+  const json kase = json::parse(R"({
+    "components": ["METHANE", "ETHANE", "PROPANE", "NBUTANE"],
+    "thermo": {"model": "peng-robinson"},
+    "feed": {"flows": [0.8, 0.1, 0.07, 0.03], "T": 280.0, "P": 3.0e6},
+    "flash": {"T": 280.0, "P": 3.0e6}
+  })");
+  const auto file = write_file("lean.json", kase.dump());
+  const json j = envelope(file.string());
+  ASSERT_TRUE(j.is_object());
+  expect_consistent_envelope(j, kase, "lean-gas");
+  const json& dew = j["curves"][1]["points"];
+  size_t highest = 0;
+  for (size_t k = 0; k < dew.size(); ++k)
+    if (dew[k]["P"].get<double>() > dew[highest]["P"].get<double>()) highest = k;
+  EXPECT_LT(highest + 3, dew.size()) << "the dew curve's highest pressure is inside it";
+  const json& crit = j["critical_point"];
+  EXPECT_LT(crit["P"].get<double>(), j["cricondenbar"]["P"].get<double>() - 1e5);
+  EXPECT_LT(crit["T"].get<double>(), j["cricondenbar"]["T"].get<double>() - 1);
+  // Both curves end beside it.
+  for (const json* c : {&j["curves"][0], &j["curves"][1]}) {
+    const json& end = (*c)["points"].back();
+    EXPECT_NEAR(end["T"].get<double>(), crit["T"].get<double>(), 2.0) << (*c)["name"];
+    EXPECT_NEAR(end["P"].get<double>(), crit["P"].get<double>(), 0.1e6) << (*c)["name"];
+  }
+}
+
+TEST(CliEnvelope, OfAFlowsheetIsThatOfItsFeedUnitsComposition) {
+  // The two-feed fixture: the envelope of each feed unit is the one of a
+  // single-flash case with that feed.
+  json sheet = json::parse(qevtest::slurp(QEV_SOURCE_DIR "/examples/flowsheets/drum-recycle.json"));
+  json second = sheet["units"][0];
+  second["name"] = "LEAN";
+  second["outlet"] = "F2";
+  second["flows"] = {0.7, 0.15, 0.1, 0.05};
+  sheet["units"].push_back(second);
+  sheet["units"][1]["inlets"].push_back("F2");
+  const auto file = write_file("two-feeds.json", sheet.dump());
+  for (const auto& [feed, flows] : {std::pair<std::string, json>{"", sheet["units"][0]["flows"]},
+                                    std::pair<std::string, json>{"LEAN", second["flows"]}}) {
+    const json j = envelope(file.string(), feed.empty() ? "" : " --feed " + feed);
+    ASSERT_TRUE(j.is_object()) << feed;
+    EXPECT_EQ(j["feed"], feed.empty() ? "FEED" : feed);
+    json single = {{"components", sheet["components"]},
+                   {"thermo", sheet["thermo"]},
+                   {"feed", {{"flows", flows}, {"T", 280.0}, {"P", 3e6}}},
+                   {"flash", {{"T", 280.0}, {"P", 3e6}}}};
+    const json alone = envelope(write_file("feed-" + feed + ".json", single.dump()).string());
+    ASSERT_TRUE(alone["critical_point"].is_object()) << feed;
+    EXPECT_EQ(j["critical_point"], alone["critical_point"]) << feed;
+    EXPECT_EQ(j["cricondenbar"], alone["cricondenbar"]) << feed;
+    EXPECT_EQ(j["curves"][0]["points"].size(), alone["curves"][0]["points"].size()) << feed;
+  }
+  const qevtest::CliRun bad = run_qev("envelope " + file.string() + " --feed MIX");
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_EQ(bad.err, "qev: --feed: no feed unit MIX (FEED, LEAN)\n");
+}
+
 TEST(CliEnvelope, TableCsvAndBadInput) {
   const auto file = write_file("binary-table.json", binary_case().dump());
   const auto csv = qevtest::scratch_dir() / "envelope.csv";
@@ -159,6 +221,7 @@ TEST(CliEnvelope, TableCsvAndBadInput) {
       {file.string() + " --quality 0.5,", "--quality"},
       {file.string() + " --quality half", "--quality: \"half\""},
       {"/nonexistent/case.json", "/nonexistent/case.json: cannot be read"},
+      {file.string() + " --feed FEED", "--feed: a flowsheet's feed unit"},
       {"", "no input file"},
   };
   for (const Bad& b : cases) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -58,6 +59,49 @@ TEST(CliOptimise, AVerifiedOptimumWithEveryLimitAndDecisionInTheJsonAndTheReport
     EXPECT_NE(text.out.find(piece), std::string::npos) << piece << "\n" << text.out;
 }
 
+// A flowsheet of units (feed, chiller, adiabatic drum) optimised on both
+// blocks: the optimum carries the stream table and every flash-type unit's
+// check on real roots; a maximised objective's history ends on its optimum
+// with its own sign, and --plot draws the history in two panels.
+TEST(CliOptimise, AFlowsheetOfUnitsAndTheConvergenceHistoryAndItsPlot) {
+  for (const char* block : {"two-phase", "general"}) {
+    const qevtest::CliRun r =
+        run_qev("optimise " + kExamples + "least-chiller-duty-for-methane-purity.json --json --block " + block);
+    ASSERT_EQ(r.status, 0) << block << ": " << r.err;
+    const json j = r.json();
+    EXPECT_EQ(j["status"], "optimal") << block;
+    EXPECT_TRUE(j["physical_check"]["valid"].get<bool>()) << block;
+    EXPECT_TRUE(j["physical_check"]["problems"].empty()) << block;
+    EXPECT_EQ(j["constraints"][0]["activity"], "lower") << block;
+    const auto gas = std::find_if(j["streams"].begin(), j["streams"].end(), [](const json& s) { return s["name"] == "GAS"; });
+    ASSERT_NE(gas, j["streams"].end()) << block;
+    EXPECT_NEAR((*gas)["mole_fractions"][1].get<double>(), 0.85, 1e-8) << block;
+    const auto chiller =
+        std::find_if(j["units"].begin(), j["units"].end(), [](const json& u) { return u["name"] == "CHILLER"; });
+    ASSERT_NE(chiller, j["units"].end()) << block;
+    EXPECT_NEAR((*chiller)["duty"].get<double>(), j["decisions"][0]["value"].get<double>(), 1e-6) << block;
+  }
+
+  const auto svg = qevtest::scratch_dir() / "optimise-history.svg";
+  std::filesystem::remove(svg);
+  const qevtest::CliRun r =
+      run_qev("optimise " + kExamples + "propane-recovery-over-drum-t-and-p.json --json --plot " + svg.string());
+  ASSERT_EQ(r.status, 0) << r.err;
+  const json j = r.json();
+  EXPECT_EQ(j["sense"], "maximise");
+  EXPECT_GT(j["objective"].get<double>(), 0.5);
+  EXPECT_NEAR(j["history"].back()["objective"].get<double>(), j["objective"].get<double>(), 1e-6);
+  const std::string picture = qevtest::slurp(svg);
+  for (const char* piece : {"<svg", "objective", "infeasibility (largest scaled violation)", "iteration", "stage 2"})
+    EXPECT_NE(picture.find(piece), std::string::npos) << piece;
+
+  const qevtest::CliRun bad = run_qev("optimise " + kExamples + "propane-recovery-over-drum-t-and-p.json --plot " +
+                                      (qevtest::scratch_dir() / "no-such-dir" / "h.svg").string());
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_TRUE(bad.out.empty());
+  EXPECT_NE(bad.err.find("--plot"), std::string::npos) << bad.err;
+}
+
 // Failures said as they are, with exit status 1.
 TEST(CliOptimise, InfeasibleUnboundedAndTheIterationLimitAreReportedAsSuch) {
   json infeasible = example("least-cooling-for-methane-purity.json");
@@ -69,14 +113,20 @@ TEST(CliOptimise, InfeasibleUnboundedAndTheIterationLimitAreReportedAsSuch) {
   unbounded["optimisation"].erase("constraints");
   json limited = example("propane-recovery-over-drum-t-and-p.json");
   limited["optimisation"]["solver"] = {{"max_iterations", 3}};
+  // Purities that 15 stages cannot give within the reflux ratio's bounds.
+  json column = example("least-reboiler-duty-for-two-purities.json");
+  column["optimisation"]["constraints"][0]["lower"] = 0.99999;
+  column["optimisation"]["constraints"][1]["upper"] = 1e-5;
   struct Case {
     const char* name;
     json j;
     const char* status;
+    const char* most_violated;  // infeasible cases
   };
-  const Case cases[] = {{"infeasible", infeasible, "infeasible"},
-                        {"unbounded", unbounded, "unbounded"},
-                        {"limited", limited, "iteration limit"}};
+  const Case cases[] = {{"infeasible", infeasible, "infeasible", "VAPOUR METHANE mole fraction"},
+                        {"infeasible-column", column, "infeasible", "B BENZENE mole fraction"},
+                        {"unbounded", unbounded, "unbounded", nullptr},
+                        {"limited", limited, "iteration limit", nullptr}};
   for (const Case& c : cases) {
     for (const char* block : {"two-phase", "general"}) {
       const std::string file = write_case(std::string(c.name) + ".json", c.j);
@@ -87,9 +137,16 @@ TEST(CliOptimise, InfeasibleUnboundedAndTheIterationLimitAreReportedAsSuch) {
       EXPECT_EQ(j["status"], c.status) << c.name << " " << block;
       EXPECT_FALSE(j["optimal"].get<bool>());
       EXPECT_FALSE(j["message"].get<std::string>().empty());
-      if (std::string(c.name) == "infeasible") {
-        EXPECT_EQ(j["most_violated"], "VAPOUR METHANE mole fraction") << block;
-        EXPECT_GT(j["constraints"][0]["violation"].get<double>(), 1e-4) << block;
+      // No shadow prices without an optimum: the multipliers are not an
+      // optimum's.
+      for (const char* list : {"decisions", "constraints"})
+        for (const json& e : j[list]) EXPECT_TRUE(e["shadow_price"].is_null()) << c.name << " " << block << " " << e;
+      if (c.most_violated) {
+        EXPECT_EQ(j["most_violated"], c.most_violated) << c.name << " " << block;
+        const auto worst = std::find_if(j["constraints"].begin(), j["constraints"].end(),
+                                        [&](const json& l) { return l["name"] == c.most_violated; });
+        ASSERT_NE(worst, j["constraints"].end());
+        EXPECT_GT((*worst)["violation"].get<double>(), 1e-4) << c.name << " " << block;
       }
       if (std::string(c.name) == "limited") {
         EXPECT_EQ(j["iterations"].get<int>(), 3) << block;

@@ -189,6 +189,7 @@ TEST(CliSweep, TwoDimensionalGridInOutputOrderWithTableCsvAndPlot) {
 // ---- flowsheets --------------------------------------------------------------
 
 const std::string kFlowsheets = QEV_SOURCE_DIR "/examples/flowsheets/";
+const std::string kColumns = QEV_SOURCE_DIR "/examples/columns/";
 
 // A heater and an adiabatic drum on a liquid feed: heated from subcooled
 // liquid to superheated vapour, both flash blocks cross both boundaries.
@@ -230,7 +231,8 @@ void expect_fresh_flowsheet_points(const json& sweep, json kase, const std::stri
   static int n = 0;
   for (const json& p : sweep["points"]) {
     ASSERT_TRUE(p["converged"].get<bool>()) << what << " at " << p["values"].dump() << ": " << p.dump();
-    kase[json::json_pointer(pointer)] = p["values"][0];
+    json& at = kase[json::json_pointer(pointer)];
+    at = at.is_number_integer() ? json(p["values"][0].get<int64_t>()) : p["values"][0];  // a stage number
     const auto f = write_file("fresh-fs-" + std::to_string(n++) + ".json", kase.dump());
     const qevtest::CliRun r = run_qev("solve " + f.string() + " --json --block " + block);
     ASSERT_EQ(r.status, 0) << what << " at " << p["values"].dump() << ": " << r.err;
@@ -251,6 +253,7 @@ TEST(CliSweep, FlowsheetSweepsOfSpecificationsUnitsAndFeedsGiveTheFreshSolveAtEa
     const char* pointer;  // where the swept value sits in the case file
     const char* outputs;
     const char* block;
+    int restarts = 0;  // points solved from their own initialisation
   } sweeps[] = {
       {"design specification (vapour purity, chiller duty free)", kFlowsheets + "purity-spec.json",
        "GAS.mole_fraction.METHANE=0.80:0.88:4", "/specifications/0/value", "CHILLER.duty,DRUM.T,DRUM.VF,GAS.x.METHANE",
@@ -265,6 +268,15 @@ TEST(CliSweep, FlowsheetSweepsOfSpecificationsUnitsAndFeedsGiveTheFreshSolveAtEa
        "/units/1/T", "HP.VF,LP.VF,HEATER.duty,LP.T", "two-phase"},
       {"valve outlet pressure", kFlowsheets + "two-stage-train.json", "VALVE.P=5e5:2e6:3", "/units/3/P",
        "LP.VF,LP.T,LP-GAS.flow", "two-phase"},
+      // Values built into the flowsheet rather than put in place: each
+      // point built again, Newton still started from the last answer.
+      {"a column's reflux ratio", kColumns + "benzene-toluene.json", "C1.reflux_ratio=1.5:3:3",
+       "/units/1/specifications/0/value", "D.x.BENZENE,C1.condenser_duty,C1.reboiler_duty", "two-phase"},
+      {"a column's feed stage by its path", kColumns + "benzene-toluene.json", "units.1.feeds.0.stage=4:12:4",
+       "/units/1/feeds/0/stage", "D.x.BENZENE,B.x.TOLUENE,C1.condenser_duty", "general"},
+      // Another layout at each point: each from its own initialisation.
+      {"a column's number of stages", kColumns + "benzene-toluene.json", "C1.stages=10:14:2", "/units/1/stages",
+       "D.x.BENZENE,C1.reboiler_duty", "two-phase", 2},
   };
   for (const Sweep& s : sweeps) {
     const json j = sweep(s.file + " --vary " + s.vary + " --block " + s.block + " --output " + s.outputs);
@@ -272,7 +284,7 @@ TEST(CliSweep, FlowsheetSweepsOfSpecificationsUnitsAndFeedsGiveTheFreshSolveAtEa
     std::vector<std::string> outputs;
     for (const json& o : j["outputs"]) outputs.push_back(o["name"]);
     expect_fresh_flowsheet_points(j, json::parse(qevtest::slurp(s.file)), s.pointer, outputs, s.block, s.what);
-    EXPECT_EQ(j["summary"]["restarts"], 0) << s.what;
+    EXPECT_EQ(j["summary"]["restarts"], s.restarts) << s.what;
   }
 }
 
@@ -332,6 +344,11 @@ TEST(CliSweep, BadInputIsOneLineNamingTheField) {
       {kFlowsheets + "drum-recycle.json --vary FEED.flows.WATER=0:1:2", "unknown component \"WATER\""},
       {kFlowsheets + "drum-recycle.json --vary PUMP.T=300:310:2", "unknown variable \"PUMP.T\" (UNIT.T"},
       {kFlowsheets + "drum-recycle.json --vary T=300:310:2", "unknown variable \"T\""},
+      // The property data are not swept; a stage number moves in whole stages.
+      {kExamples + "demo.json --vary thermo.kij.0.1=0:0.1:2", "--vary thermo.kij.0.1=0:0.1:2: thermo holds the property data"},
+      {kExamples + "demo.json --vary components.2.tc=500:550:2", "components holds the property data"},
+      {kColumns + "benzene-toluene.json --vary C1.stages=10:20:3", "--vary C1.stages=10:20:3: a whole number is swept in whole steps"},
+      {kColumns + "benzene-toluene.json --vary C1.reflux=1:2:2", "column C1 does not fix reflux (it fixes reflux_ratio, distillate_rate"},
   };
   for (const Bad& b : cases) {
     const qevtest::CliRun r = run_qev("sweep " + b.args);

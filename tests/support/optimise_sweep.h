@@ -31,23 +31,27 @@ inline ModelLibrary& library() {
   return lib;
 }
 
-// One example on one block: the case and its program, built and converged.
+// One example on one block: the case and its program, built and its base
+// case converged (base_converged says whether it did).
 struct Run {
   OptimisationCase oc;
   std::unique_ptr<Flowsheet> fs;
   Problem problem;
+  bool base_converged = false;
+  std::string base_message;
 };
 
 inline std::unique_ptr<Run> load(const std::string& example, FlashBlock block) {
   auto r = std::make_unique<Run>();
   r->oc = parse_optimisation_case(read_json_file(kExamples + example));
-  r->oc.kase.flash.block = block;
-  const std::vector<int64_t> comps = install_thermo(r->oc.kase.components, r->oc.kase.thermo);
-  r->fs = std::make_unique<Flowsheet>(r->oc.kase, library(), comps);
+  r->oc.set_block(block);
+  const std::vector<int64_t> comps = install_thermo(r->oc.components(), r->oc.thermo());
+  r->fs = r->oc.flowsheet(library(), comps);
   r->fs->build();
   r->problem = resolve_problem(r->oc.spec, *r->fs);
-  const SolveResult base = solve(*r->fs, 1e-10, 50);
-  EXPECT_TRUE(base.converged) << example << ": " << base.message;
+  const SolveResult base = solve(*r->fs, r->oc.solver().tolerance, r->oc.solver().max_iterations);
+  r->base_converged = base.converged;
+  r->base_message = base.message;
   return r;
 }
 
@@ -79,6 +83,7 @@ struct Sweep {
   // neighbours: a limit closer than this to its bound is active on the grid.
   std::vector<double> limit_spread;
   bool found = false;
+  int points = 0, newton_iterations = 0;  // grid points solved, their Newton iterations
 };
 
 // Grid of n points per decision over [lo, hi]; the flowsheet moves along the
@@ -103,16 +108,19 @@ inline Sweep sweep(Run& r, const std::vector<std::pair<double, double>>& range, 
       if (nd == 2) pt.decisions.push_back(range[1].first + j * s.step[1]);
       for (size_t d = 0; d < nd; ++d) fs.sys.x[p.decisions[d].position - 1] = pt.decisions[d];
       SolveResult sr = solve(fs, 1e-10, 50);
+      s.newton_iterations += sr.iterations;
+      ++s.points;
       Flowsheet* at = &fs;
       std::unique_ptr<Flowsheet> fresh;
       if (!sr.converged) {
         // From the blocks' own initialisation at this point instead, as a
         // simulation of it starts.
-        fresh = std::make_unique<Flowsheet>(r.oc.kase, library(), fs.ctx.comps);
+        fresh = r.oc.flowsheet(library(), fs.ctx.comps);
         fresh->build();  // declares the variables; the second build starts from them
         for (size_t d = 0; d < nd; ++d) fresh->sys_start(p.decisions[d].position, pt.decisions[d]);
         fresh->build();
         sr = solve(*fresh, 1e-10, 50);
+        s.newton_iterations += sr.iterations;
         at = fresh.get();
         fs.sys.x = start;
       }
@@ -165,7 +173,10 @@ inline Sweep brute_force(const std::string& example, FlashBlock block, int coars
     range[d] = {std::max(r->problem.decisions[d].lower, c - h), std::min(r->problem.decisions[d].upper, c + h)};
   }
   auto again = load(example, block);
-  return sweep(*again, range, fine);
+  Sweep second = sweep(*again, range, fine);
+  second.points += first.points;
+  second.newton_iterations += first.newton_iterations;
+  return second;
 }
 
 }  // namespace qevtest
