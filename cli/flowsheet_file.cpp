@@ -181,6 +181,21 @@ void read_flash_specs(Object& u, UnitSpec& s) {
   }
 }
 
+// Constant K-values fix a split by its feed alone, and the model's
+// enthalpies do not depend on P: a vapour fraction leaves the unit's T or P,
+// a flash's T with a duty its P, without an equation (as for a single
+// flash case).
+void refuse_undetermined_constant_k(const UnitSpec& s, refhost::thermo::Model model) {
+  if (model != refhost::thermo::Model::constant_k) return;
+  const bool pressure = s.p || s.pressure_drop || s.type != "flash";
+  if (s.vf)
+    fail(s.field + ".VF", std::string("the constant-k model's split does not depend on T or P, so a vapour "
+                                      "fraction leaves ") + (pressure ? "T" : "P") + " undetermined");
+  if (s.type == "flash" && s.t && s.duty && !pressure)
+    fail(s.field + ".duty", "the constant-k model's enthalpies do not depend on P, so T and a duty leave P "
+                            "undetermined");
+}
+
 UnitSpec read_unit(const json& v, const std::string& field, size_t nc) {
   Object u(v, field);
   UnitSpec s;
@@ -303,6 +318,7 @@ FlowsheetCase parse_flowsheet(const json& j) {
   if (!units.is_array() || units.empty()) fail("units", "expected a list of units");
   for (size_t i = 0; i < units.size(); ++i) {
     c.units.push_back(read_unit(units[i], "units[" + std::to_string(i) + "]", nc));
+    refuse_undetermined_constant_k(c.units.back(), c.thermo.model);
     // Streams not listed are named by the units that connect them.
     const UnitSpec& u = c.units.back();
     auto mention = [&](const std::string& name, const std::string& field) {

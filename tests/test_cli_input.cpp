@@ -237,6 +237,16 @@ TEST(CliBadInput, FlowsheetCasesHaveTheLimitsOfASingleFlash) {
       {"denormal flow", [](json& j) { j["units"][0]["flows"][1] = 1e-310; }, "units[0].flows[1]: a component flow is 0 or at least"},
       {"total flow", [](json& j) { j["units"][0]["flows"] = {1e9, 0, 0, 0}; }, "units[0].flows: the total flow must lie between"},
       {"loose tolerance", [](json& j) { j["solver"] = {{"tolerance", 0.5}}; }, "solver.tolerance: must lie between"},
+      {"constant-k flash at a vapour fraction", [](json& j) {
+         j["thermo"] = {{"model", "constant-k"}, {"k", {3.0, 1.5, 0.5, 0.2}}};
+         j["units"][2].erase("T");
+         j["units"][2]["VF"] = 0.4;
+       }, "units[2].VF: the constant-k model's split does not depend on T or P, so a vapour fraction leaves T"},
+      {"constant-k flash at T and a duty", [](json& j) {
+         j["thermo"] = {{"model", "constant-k"}, {"k", {3.0, 1.5, 0.5, 0.2}}};
+         j["units"][2].erase("P");
+         j["units"][2]["duty"] = 0.0;
+       }, "units[2].duty: the constant-k model's enthalpies do not depend on P"},
   };
   int n = 0;
   for (const Edit& c : cases) {
