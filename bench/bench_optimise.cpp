@@ -1,7 +1,7 @@
 // The optimiser against a brute-force search for the same optimum, both
 // measured in the same run:
 //   OptimiserAgainstSweep: one bundled optimisation example (Arg 0: its
-//     index in kExamples) on one flash block (Arg 1: 0 two-phase, 1
+//     index in kBundledExamples) on one flash block (Arg 1: 0 two-phase, 1
 //     general). The optimiser's run is what `qev optimise` does without its
 //     output: the case built, its base case converged, the interior-point
 //     solve and the Newton verification at the optimal decisions. The sweep
@@ -27,20 +27,8 @@ using Clock = std::chrono::steady_clock;
 
 double seconds_since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
 
-struct Example {
-  const char* file;
-  int coarse, fine;  // grid points per decision, as the tests sweep
-};
-const Example kExamples[] = {
-    {"least-cooling-for-methane-purity.json", 41, 41},
-    {"least-chiller-duty-for-methane-purity.json", 41, 41},
-    {"least-heat-for-superheated-vapour.json", 41, 41},
-    {"propane-recovery-over-drum-t-and-p.json", 17, 17},
-    {"least-reboiler-duty-for-two-purities.json", 17, 17},
-};
-
 void OptimiserAgainstSweep(benchmark::State& state) {
-  const Example& ex = kExamples[state.range(0)];
+  const Example& ex = kBundledExamples[state.range(0)];
   const FlashBlock block = state.range(1) == 0 ? FlashBlock::two_phase : FlashBlock::general;
   if (block == FlashBlock::general && !library_has("QEV_GFLSET")) {
     state.SkipWithError("the library has no general flash");

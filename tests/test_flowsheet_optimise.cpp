@@ -24,24 +24,10 @@ std::unique_ptr<Run> loaded(const std::string& example, FlashBlock block) {
   return r;
 }
 
-struct ExampleCase {
-  const char* file;
-  int coarse, fine;  // grid points per decision
-};
-void PrintTo(const ExampleCase& c, std::ostream* os) { *os << c.file; }
-
-const ExampleCase kExampleCases[] = {
-    {"least-cooling-for-methane-purity.json", 41, 41},
-    {"least-chiller-duty-for-methane-purity.json", 41, 41},
-    {"least-heat-for-superheated-vapour.json", 41, 41},
-    {"propane-recovery-over-drum-t-and-p.json", 17, 17},
-    {"least-reboiler-duty-for-two-purities.json", 17, 17},
-};
-
-class OptimiseExample : public ::testing::TestWithParam<ExampleCase> {};
+class OptimiseExample : public ::testing::TestWithParam<Example> {};
 
 TEST_P(OptimiseExample, OptimumAgreesWithABruteForceSweepOnBothBlocks) {
-  const ExampleCase& ex = GetParam();
+  const Example& ex = GetParam();
   const OptimiseResult tp = optimum(ex.file, FlashBlock::two_phase);
   ASSERT_EQ(tp.status, OptimiseStatus::optimal) << ex.file << ": " << tp.message;
   EXPECT_TRUE(tp.verified);
@@ -83,7 +69,7 @@ TEST_P(OptimiseExample, OptimumAgreesWithABruteForceSweepOnBothBlocks) {
 // Central differences of the optimal objective in each active limit and
 // each active decision bound against the reported shadow prices.
 TEST_P(OptimiseExample, ShadowPricesAgreeWithDifferencesOfTheOptimalObjective) {
-  const ExampleCase& ex = GetParam();
+  const Example& ex = GetParam();
   const OptimiseResult base = optimum(ex.file, FlashBlock::two_phase);
   ASSERT_EQ(base.status, OptimiseStatus::optimal) << base.message;
   int checked = 0;
@@ -125,7 +111,7 @@ TEST_P(OptimiseExample, ShadowPricesAgreeWithDifferencesOfTheOptimalObjective) {
   EXPECT_GT(checked, 0) << ex.file << " has no active limit or bound to check";
 }
 
-INSTANTIATE_TEST_SUITE_P(Examples, OptimiseExample, ::testing::ValuesIn(kExampleCases));
+INSTANTIATE_TEST_SUITE_P(Examples, OptimiseExample, ::testing::ValuesIn(kBundledExamples));
 
 // A phase vanishes at the optimum: the base case is two-phase, the optimum
 // a superheated vapour. The answer holds the library's complementarity

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -159,6 +160,22 @@ inline Sweep sweep(Run& r, const std::vector<std::pair<double, double>>& range, 
     }
   return s;
 }
+
+// The bundled optimisation examples with the grid the brute-force search
+// takes over each (points per decision, coarse and fine): the tests hold
+// each optimum against that search, the benchmark times the same search.
+struct Example {
+  const char* file;
+  int coarse, fine;
+};
+inline const Example kBundledExamples[] = {
+    {"least-cooling-for-methane-purity.json", 41, 41},
+    {"least-chiller-duty-for-methane-purity.json", 41, 41},
+    {"least-heat-for-superheated-vapour.json", 41, 41},
+    {"propane-recovery-over-drum-t-and-p.json", 17, 17},
+    {"least-reboiler-duty-for-two-purities.json", 17, 17},
+};
+inline void PrintTo(const Example& e, std::ostream* os) { *os << e.file; }
 
 // Sweeps the decisions' bounds on a coarse grid, then a fine grid over the
 // coarse cells around the best coarse point.
