@@ -45,6 +45,14 @@ double fresh_saturation(json kase, double p, double vf, const std::string& tag) 
   return r.status == 0 ? r.json()["T"].get<double>() : NAN;
 }
 
+// The position of a curve's point with the largest value of key ("T", "P").
+size_t largest(const json& points, const char* key) {
+  size_t at = 0;
+  for (size_t k = 0; k < points.size(); ++k)
+    if (points[k][key].get<double>() > points[at][key].get<double>()) at = k;
+  return at;
+}
+
 void expect_consistent_envelope(const json& j, const json& kase, const std::string& what) {
   ASSERT_GE(j["curves"].size(), 2u) << what;
   const json& bubble = j["curves"][0];
@@ -128,9 +136,7 @@ TEST(CliEnvelope, NaturalGasTurnsAtTheCricondenthermAndCricondenbar) {
   // The dew curve rises in T to the cricondentherm and comes back: its
   // highest temperature is inside the curve, not at its end.
   const json& dew = j["curves"][1]["points"];
-  size_t hottest = 0;
-  for (size_t k = 0; k < dew.size(); ++k)
-    if (dew[k]["T"].get<double>() > dew[hottest]["T"].get<double>()) hottest = k;
+  const size_t hottest = largest(dew, "T");
   EXPECT_GT(hottest, 2u);
   EXPECT_LT(hottest + 3, dew.size());
   EXPECT_GT(j["cricondentherm"]["T"].get<double>(), j["critical_point"]["T"].get<double>() + 10);
@@ -157,9 +163,7 @@ TEST(CliEnvelope, LeanGasDewCurveTurnsAtTheCricondenbarAndComesDownToTheCritical
   ASSERT_TRUE(j.is_object());
   expect_consistent_envelope(j, kase, "lean-gas");
   const json& dew = j["curves"][1]["points"];
-  size_t highest = 0;
-  for (size_t k = 0; k < dew.size(); ++k)
-    if (dew[k]["P"].get<double>() > dew[highest]["P"].get<double>()) highest = k;
+  const size_t highest = largest(dew, "P");
   EXPECT_LT(highest + 3, dew.size()) << "the dew curve's highest pressure is inside it";
   const json& crit = j["critical_point"];
   EXPECT_LT(crit["P"].get<double>(), j["cricondenbar"]["P"].get<double>() - 1e5);
