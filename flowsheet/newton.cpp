@@ -79,6 +79,69 @@ std::string non_finite_message(const Flowsheet& fs, const std::vector<double>& v
   return m;
 }
 
+// The complementarity rows of the two-phase flash blocks, U·(1 − VF) = 0
+// and W·VF = 0, solved as min(a, b) = 0 with a the scaled slack and b the
+// vapour fraction's distance to that slack's bound (both kept >= 0 by the
+// bounds): zero exactly where the product is, but never a row without a
+// derivative. The product's row vanishes where a slack and its distance are
+// both zero, and where one of them is positive its Newton step holds the
+// other at zero: a stage near a phase boundary (a small vapour fraction, a
+// zero slack) is stepped past the bound, the projection clips it there and
+// the line search stalls at the corner. Here each Newton step chooses per
+// pair which of the two it holds at zero, by a primal-dual active set: the
+// smaller one first, then switched where the step would carry the other
+// one below zero, and solved again. So a stage leaves two phases (the
+// distance reaching zero while the slack grows) or enters them in one step.
+// The blocks' own rows are unchanged; both forms vanish at the same points.
+struct Complementarity {
+  int64_t row = 0;             // the block's row
+  int64_t slack = 0, vf = 0;   // positions
+  bool upper = false;          // U with 1 − VF; else W with VF
+  double slack_factor = 1, vf_factor = 1;  // scaled value = value · factor
+  double slack_of(const std::vector<double>& x) const { return x[slack - 1] * slack_factor; }
+  double distance_of(const std::vector<double>& x) const { return upper ? 1.0 - x[vf - 1] : x[vf - 1]; }
+};
+
+std::vector<Complementarity> complementarity_rows(Flowsheet& fs, const Unknowns& u) {
+  std::vector<Complementarity> out;
+  std::vector<int64_t> wanted(static_cast<size_t>(fs.sys.neq) + 1, 0);
+  auto ends_with = [](const std::string& s, const char* tail) {
+    const size_t n = std::char_traits<char>::length(tail);
+    return s.size() >= n && s.compare(s.size() - n, n, tail) == 0;
+  };
+  for (int64_t e : u.rows) {
+    const std::string name = fs.sys.eq_name(e);
+    if (ends_with(name, "_UPRES")) wanted[e] = 1;
+    else if (ends_with(name, "_LORES")) wanted[e] = 2;
+  }
+  std::vector<std::vector<int64_t>> columns(wanted.size());
+  for (int64_t z = 1; z <= fs.sys.nnz; ++z) {
+    const int64_t e = fs.sys.rows[z - 1], p = fs.sys.cols[z - 1];
+    if (wanted[e] && std::find(columns[e].begin(), columns[e].end(), p) == columns[e].end())
+      columns[e].push_back(p);
+  }
+  std::vector<double> factor(fs.sys.x.size(), 1.0);
+  fs.scale_values(factor, false);
+  for (int64_t e : u.rows) {
+    if (!wanted[e] || columns[e].size() != 2) continue;
+    const bool upper = wanted[e] == 1;
+    Complementarity c;
+    c.row = e;
+    c.upper = upper;
+    for (int64_t p : columns[e]) {
+      if (ends_with(fs.sys.var_name(p), upper ? "_UBND" : "_LBND")) c.slack = p;
+      else c.vf = p;
+    }
+    // A held slack (a bubble or dew point) and a given vapour fraction keep
+    // the block's own row.
+    if (!c.slack || !c.vf || u.col_of[c.slack] < 0 || u.col_of[c.vf] < 0) continue;
+    c.slack_factor = factor[c.slack - 1];
+    c.vf_factor = factor[c.vf - 1];
+    out.push_back(c);
+  }
+  return out;
+}
+
 void project(const Flowsheet& fs, const Unknowns& u, std::vector<double>& x) {
   for (int64_t p : u.columns) x[p - 1] = std::clamp(x[p - 1], fs.sys.lower[p - 1], fs.sys.upper[p - 1]);
 }
@@ -90,11 +153,35 @@ SolverClock& solver_clock() {
   return c;
 }
 
-SolveResult solve(Flowsheet& fs, double tolerance, int max_iterations, const NewtonOptions& options) {
+namespace {
+
+SolveResult solve_once(Flowsheet& fs, double tolerance, int max_iterations, const NewtonOptions& options,
+                       bool* had_pairs) {
   SolveResult out;
   const Unknowns u = setup(fs);
   out.unknowns = static_cast<int64_t>(u.columns.size());
   out.equations = static_cast<int64_t>(u.rows.size());
+  const std::vector<Complementarity> pairs =
+      options.active_set ? complementarity_rows(fs, u) : std::vector<Complementarity>{};
+  *had_pairs = !pairs.empty();
+  std::vector<char> replaced(static_cast<size_t>(fs.sys.neq) + 1, 0);
+  for (const Complementarity& c : pairs) replaced[c.row] = 1;
+  // Per pair: the step holds the slack at zero (else the distance). The
+  // residual of a pair's row is the member held: so the line search measures
+  // the step by the equations it solves (min(a, b) would grow along a step
+  // that switches, while the member held falls with the step).
+  std::vector<char> hold_slack(pairs.size(), 1);
+  auto piece_residuals = [&](const std::vector<double>& x, std::vector<double>& res) {
+    for (size_t m = 0; m < pairs.size(); ++m)
+      res[pairs[m].row - 1] = hold_slack[m] ? pairs[m].slack_of(x) : pairs[m].distance_of(x);
+  };
+  for (size_t m = 0; m < pairs.size(); ++m)
+    hold_slack[m] = pairs[m].slack_of(fs.sys.x) <= pairs[m].distance_of(fs.sys.x);
+  auto evaluate = [&](Flowsheet& f) {
+    std::vector<double> res = qevfs::evaluate(f);
+    piece_residuals(f.sys.x, res);
+    return res;
+  };
   std::vector<double> r = evaluate(fs);
   Norms n = norms(u, r);
   if (u.columns.size() != u.rows.size()) {
@@ -177,31 +264,63 @@ SolveResult solve(Flowsheet& fs, double tolerance, int max_iterations, const New
       std::vector<int64_t> non_finite;  // non-zero positions
       for (int64_t z = 1; z <= fs.sys.nnz; ++z) {
         const int i = u.row_of[fs.sys.rows[z - 1]], j = u.col_of[fs.sys.cols[z - 1]];
-        if (i < 0 || j < 0) continue;
+        if (i < 0 || j < 0 || replaced[fs.sys.rows[z - 1]]) continue;
         if (!std::isfinite(v[z - 1])) non_finite.push_back(z);
         triplets.emplace_back(i, j, v[z - 1]);
       }
+      const size_t plain = triplets.size();
       Eigen::VectorXd dxs;
       std::string fault;
       if (!non_finite.empty()) {
         fault = non_finite_message(fs, v, non_finite, k);
       } else {
-        jac.setFromTriplets(triplets.begin(), triplets.end());
-        jac.makeCompressed();
-        Eigen::VectorXd rhs(size);
-        for (int i = 0; i < size; ++i) rhs[i] = -r[u.rows[i] - 1];
-        const auto t0 = Clock::now();
-        if (!analysed) {
-          lu.analyzePattern(jac);
-          analysed = true;
+        const std::vector<double>& x = fs.sys.x;
+        for (size_t m = 0; m < pairs.size(); ++m)
+          hold_slack[m] = pairs[m].slack_of(x) <= pairs[m].distance_of(x);
+        // Solve, switch the pairs whose other member the step carries below
+        // zero, solve again (a few rounds; a switch changes a row's values).
+        for (int round = 0;; ++round) {
+          triplets.resize(plain);
+          Eigen::VectorXd rhs(size);
+          piece_residuals(x, r);
+          for (int i = 0; i < size; ++i) rhs[i] = -r[u.rows[i] - 1];
+          for (size_t m = 0; m < pairs.size(); ++m) {
+            const Complementarity& c = pairs[m];
+            const int i = u.row_of[c.row];
+            triplets.emplace_back(i, u.col_of[c.slack], hold_slack[m] ? 1.0 : 0.0);
+            triplets.emplace_back(i, u.col_of[c.vf], hold_slack[m] ? 0.0 : (c.upper ? -1.0 : 1.0) / c.vf_factor);
+          }
+          jac.setFromTriplets(triplets.begin(), triplets.end());
+          jac.makeCompressed();
+          const auto t0 = Clock::now();
+          if (!analysed) {
+            lu.analyzePattern(jac);
+            analysed = true;
+          }
+          lu.factorize(jac);
+          out.jacobian_nonzeros = static_cast<int64_t>(jac.nonZeros());
+          if (lu.info() == Eigen::Success) out.factor_nonzeros = static_cast<int64_t>(lu.nnzL() + lu.nnzU());
+          if (lu.info() == Eigen::Success) dxs = lu.solve(rhs);
+          solver_clock().seconds += std::chrono::duration<double>(Clock::now() - t0).count();
+          if (lu.info() != Eigen::Success || !dxs.allFinite()) {
+            fault = "the Jacobian is singular at iteration " + std::to_string(k);
+            break;
+          }
+          bool switched = false;
+          for (size_t m = 0; m < pairs.size() && round < 8; ++m) {
+            const Complementarity& c = pairs[m];
+            const double da = dxs[u.col_of[c.slack]];
+            const double db = (c.upper ? -1.0 : 1.0) * dxs[u.col_of[c.vf]] / c.vf_factor;
+            const double a1 = c.slack_of(x) + da, b1 = c.distance_of(x) + db;
+            if (hold_slack[m] ? b1 < -1e-12 : a1 < -1e-12) {
+              hold_slack[m] = !hold_slack[m];
+              switched = true;
+            }
+          }
+          if (!switched) break;
         }
-        lu.factorize(jac);
-        out.jacobian_nonzeros = static_cast<int64_t>(jac.nonZeros());
-        if (lu.info() == Eigen::Success) out.factor_nonzeros = static_cast<int64_t>(lu.nnzL() + lu.nnzU());
-        if (lu.info() == Eigen::Success) dxs = lu.solve(rhs);
-        solver_clock().seconds += std::chrono::duration<double>(Clock::now() - t0).count();
-        if (lu.info() != Eigen::Success || !dxs.allFinite())
-          fault = "the Jacobian is singular at iteration " + std::to_string(k);
+        piece_residuals(x, r);
+        n = norms(u, r);
       }
       if (!fault.empty() && !relaxed) {
         out.message = fault;
@@ -293,6 +412,34 @@ SolveResult solve(Flowsheet& fs, double tolerance, int max_iterations, const New
     }
     out.iterations = k + 1;
   }
+}
+
+}  // namespace
+
+// The active set carries stages through phase boundaries, but it also lets
+// a flash's phase vanish on the way where the product form holds it (a drum
+// whose vapour disappears under a purity specification on that vapour, an
+// answer with a singular Jacobian), and the watchdog's full steps switch
+// many pairs at once far from the answer. A solve that does not come to an
+// end is run again from the same start: with the active set and careful
+// steps only (when the watchdog was on), then with the blocks' own rows, so
+// that no case the product form solves is lost.
+SolveResult solve(Flowsheet& fs, double tolerance, int max_iterations, const NewtonOptions& options) {
+  const std::vector<double> start = fs.sys.x;
+  bool had_pairs = false;
+  SolveResult first = solve_once(fs, tolerance, max_iterations, options, &had_pairs);
+  if (first.converged || !options.active_set || !had_pairs) return first;
+  if (options.watchdog && options.line_search) {
+    fs.sys.x = start;
+    NewtonOptions careful = options;
+    careful.watchdog = careful.widen_step_bounds = false;
+    SolveResult second = solve_once(fs, tolerance, max_iterations, careful, &had_pairs);
+    if (second.converged) return second;
+  }
+  fs.sys.x = start;
+  NewtonOptions product = options;
+  product.active_set = false;
+  return solve_once(fs, tolerance, max_iterations, product, &had_pairs);
 }
 
 std::vector<ResidualEntry> worst_residuals(Flowsheet& fs, size_t count) {

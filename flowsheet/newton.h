@@ -49,6 +49,9 @@ SolverClock& solver_clock();
 struct NewtonOptions {
   bool step_bounds = true;  // shorten the step to the variables' step bounds
   bool line_search = true;  // backtrack until the scaled residual norm decreases
+  // The two-phase flash's complementarity rows by an active set of min(a, b)
+  // (see newton.cpp); off: the blocks' own product form.
+  bool active_set = true;
   // Up to a few full Newton steps without a decrease, then back to the last
   // point of decrease for a careful step (with the line search only).
   bool watchdog = false;

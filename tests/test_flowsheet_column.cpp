@@ -408,6 +408,55 @@ TEST(Column, StagesWithOnePhaseStayCarriedFromThePreviousAnswer) {
   }
 }
 
+// Superheated vapour on stage 5, cold liquid on stage 6: as the boil-up
+// falls the cold liquid condenses all the vapour that reaches it, and the
+// stages from 6 down to the reboiler lose their vapour; raised again, they
+// regain it. Each answer starts from the last one, nothing is initialised
+// again (the two-phase block: its slacks take over from the vapour
+// fraction at the boundary and back).
+TEST(Column, StagesCrossAPhaseBoundaryAndBackFromThePreviousAnswer) {
+  ColumnCase c = benzene_toluene();
+  c.condenser = Condenser::partial;
+  c.stages = 10;
+  c.feed_stage = 5;
+  c.feed_t = 500;
+  c.flows2 = {0.25, 0.25};
+  c.feed2_t = 300;
+  c.feed2_stage = 6;
+  c.specs = {spec("reflux_ratio", 2.0), spec("boilup_ratio", 0.5)};
+  Solved s = solve_column(c);
+  ASSERT_TRUE(s.result.converged) << s.result.message;
+  const ColumnProfile first = s.profile();
+  for (const StageState& g : first.stages) ASSERT_EQ(g.phase, "two-phase") << "stage " << g.stage;
+  const int64_t boilup = s.column->quantity("boilup_ratio");
+  bool lost = false;
+  for (double b : {0.4, 0.3, 0.2, 0.15, 0.1, 0.05, 0.1, 0.2, 0.3, 0.5}) {
+    SCOPED_TRACE("boil-up ratio " + std::to_string(b));
+    s.fs->sys.value(boilup) = b;
+    const SolveResult again = solve(*s.fs, 1e-10, 60);
+    ASSERT_TRUE(again.converged) << again.message;
+    const ColumnProfile p = s.profile();
+    EXPECT_NEAR(p.boilup_ratio, b, 1e-9);
+    const ColumnBalance bal = column_balance(*s.fs, *s.column);
+    for (double r : bal.component) EXPECT_LT(std::fabs(r), 1e-10);
+    EXPECT_LT(std::fabs(bal.energy), 1e-10);
+    std::vector<std::string> notes;
+    for (const auto& u : s.fs->units) u->verify(*s.fs, notes);
+    EXPECT_TRUE(notes.empty()) << (notes.empty() ? "" : notes.front());
+    if (b == 0.05) {
+      for (size_t j = 5; j < 9; ++j) {
+        EXPECT_EQ(p.stages[j].phase, "liquid") << "stage " << j + 1;
+        EXPECT_LT(p.stages[j].vapour, 1e-12) << "stage " << j + 1;
+      }
+      lost = true;
+    }
+  }
+  ASSERT_TRUE(lost);
+  const ColumnProfile last = s.profile();
+  for (const StageState& g : last.stages) EXPECT_EQ(g.phase, "two-phase") << "stage " << g.stage;
+  EXPECT_LT(largest_difference(first, last), 1e-8);
+}
+
 struct BadColumn {
   const char* what;
   void (*edit)(ColumnCase&);

@@ -110,7 +110,8 @@ TEST(FlowsheetRecycle, EqualsSuccessiveSubstitutionWithTheHostFlash) {
 
 // Poor tear guesses, Newton straight from them (no sequential passes): the
 // plain Newton method ends on a singular Jacobian, the globalised one
-// converges.
+// converges. With the blocks' own complementarity rows: the active set
+// alone brings the methane-rich recycle home with full steps.
 struct FarStart {
   const char* what;
   FlashBlock block;
@@ -132,7 +133,8 @@ TEST(FlowsheetNewton, PoorTearGuessesNeedTheStepBoundsAndTheLineSearch) {
     Built reference = build(near, f.block);
     ASSERT_TRUE(solve(*reference.fs, 1e-10, 50).converged);
     // The careful steps alone, and with the flowsheet's watchdog.
-    for (const NewtonOptions& o : {NewtonOptions{}, NewtonOptions::for_flowsheets()}) {
+    for (NewtonOptions o : {NewtonOptions{}, NewtonOptions::for_flowsheets()}) {
+      o.active_set = false;
       const std::string what = std::string(f.what) + (o.watchdog ? " (watchdog)" : "");
       Built with = build(c, f.block);
       const SolveResult r = solve(*with.fs, 1e-10, 50, o);
@@ -147,7 +149,7 @@ TEST(FlowsheetNewton, PoorTearGuessesNeedTheStepBoundsAndTheLineSearch) {
 
     Built without = build(c, f.block);
     NewtonOptions bare;
-    bare.step_bounds = bare.line_search = false;
+    bare.step_bounds = bare.line_search = bare.active_set = false;
     const SolveResult plain = solve(*without.fs, 1e-10, 50, bare);
     EXPECT_FALSE(plain.converged) << f.what << ": converged without the globalisation in " << plain.iterations;
   }
@@ -158,7 +160,9 @@ TEST(FlowsheetNewton, PoorTearGuessesNeedTheStepBoundsAndTheLineSearch) {
 // the sequential passes), a freed valve pressure whose effect runs through
 // the whole train. The flowsheet's globalisation (step bounds that widen,
 // the line search, the watchdog's full steps) reaches a verified answer;
-// the plain Newton method, or the careful steps alone, do not where marked.
+// the plain Newton method, or the careful steps alone, do not where marked
+// (with the blocks' own complementarity rows: the active set takes the plain
+// method through the 95 % recycle).
 struct Far {
   const char* what;
   const char* file;
@@ -203,13 +207,13 @@ TEST(FlowsheetNewton, FarStartsReachAVerifiedAnswer) {
     int iterations = 0;
     EXPECT_TRUE(reaches(NewtonOptions::for_flowsheets(), &iterations)) << what;
     EXPECT_LT(iterations, 30) << what;
-    NewtonOptions plain;
-    plain.step_bounds = plain.line_search = false;
+    NewtonOptions plain, careful;
+    plain.step_bounds = plain.line_search = plain.active_set = careful.active_set = false;
     if (f.plain_fails) {
       EXPECT_FALSE(reaches(plain)) << what << ": reached by the plain Newton method";
     }
     if (f.careful_fails) {
-      EXPECT_FALSE(reaches(NewtonOptions{})) << what << ": reached by careful steps alone";
+      EXPECT_FALSE(reaches(careful)) << what << ": reached by careful steps alone";
     }
   }
 }
