@@ -13,9 +13,24 @@ const char* const kDirectEnthalpy =
     "the direct-call enthalpy relation's composition columns differ by the phase's total flow\n"
     "  (it differentiates by normalised mole fractions, the command hands it the phase's flows)";
 const char* const kAbsentPhase =
-    "flow columns of a property relation on a phase with (almost) no flow: its composition\n"
-    "  switches to the incipient phase's at zero flow, and a difference step larger than the\n"
-    "  flows is no derivative";
+    "flow columns of a property relation, or of a two-phase flash's enthalpy-flow row, on a\n"
+    "  phase with (almost) no flow: its composition switches to the incipient phase's at zero\n"
+    "  flow, and a difference step larger than the flows is no derivative";
+const char* const kOnKink =
+    "the vapour-fraction column of a general flash whose relaxed vapour fraction sits on 0 or 1\n"
+    "  (within a difference step): the property-model library's terms change form there, the\n"
+    "  Jacobian gives the two-phase side's slope and a central difference the mean of both sides'";
+
+// The phase's component flows from `first` carry no flow, or less than a
+// hundred difference steps of it.
+bool phase_absent(const System& s, int64_t first, int64_t nc) {
+  double flow = 0, step = 0;
+  for (int64_t i = 0; i < nc; ++i) {
+    flow += std::fabs(s.x[first + i - 1]);
+    step = std::max(step, 1e-6 * std::max(std::fabs(s.x[first + i - 1]), s.xscale[first + i - 1]));
+  }
+  return flow < 100 * step;
+}
 }  // namespace
 
 std::vector<JacobianEntry> check_jacobian(Flowsheet& fs) {
@@ -50,16 +65,27 @@ std::vector<JacobianEntry> check_jacobian(Flowsheet& fs) {
     const bool enc = prop && prop->family() == Family::enc;
     // The relation's phase carries no flow, or less than a hundred
     // difference steps of it.
-    bool absent = false;
-    if (prop) {
-      const int64_t first = fs.flash->position(prop->vapour() ? 20 : 21);
-      double flow = 0, step = 0;
-      for (int64_t i = 0; i < fs.ctx.nc; ++i) {
-        flow += std::fabs(s.value(first + i));
-        step = std::max(step, 1e-6 * std::max(std::fabs(s.value(first + i)), s.xscale[first + i - 1]));
+    const int64_t nc = fs.ctx.nc;
+    const bool absent = prop && phase_absent(s, prop->flash().position(prop->vapour() ? 20 : 21), nc);
+    // A two-phase flash's enthalpy-flow rows (4NC+7 vapour, 4NC+8 liquid)
+    // read their phase's composition from its flows the same way.
+    struct FlowRow {
+      int64_t row = 0, first = 0;
+    };
+    std::vector<FlowRow> absent_rows;
+    int64_t on_kink = 0;  // a general flash's vapour fraction on a kink
+    if (const auto* general = dynamic_cast<const GeneralFlash*>(&b)) {
+      const int64_t vf = general->ports().vapour_fraction;
+      if (vf > 0) {
+        const double v = s.value(vf), h = 1e-6 * std::max(std::fabs(v), s.xscale[vf - 1]);
+        if (std::fabs(v) <= h || std::fabs(v - 1.0) <= h) on_kink = vf;
       }
-      absent = flow < 100 * step;
     }
+    if (const auto* two = dynamic_cast<const TwoPhaseFlash*>(&b))
+      for (int phase = 0; phase < 2; ++phase) {
+        const int64_t first = two->position(phase == 0 ? 20 : 21);
+        if (phase_absent(s, first, nc)) absent_rows.push_back({b.first.eq + 4 * nc + 7 + phase, first});
+      }
     for (const auto& [rc, a] : analytic) {
       JacobianEntry j;
       j.block = b.title();
@@ -69,9 +95,12 @@ std::vector<JacobianEntry> check_jacobian(Flowsheet& fs) {
       j.difference = diff[rc];
       j.error = std::fabs(a - j.difference) * s.xscale[j.col - 1] / s.rscale[j.row - 1];
       if (!std::isfinite(j.error)) j.error = INFINITY;
-      const bool flow_column = prop && rc.second != fs.flash->ports().pressure && rc.second != fs.flash->ports().temperature &&
-                               rc.second != prop->variable();
+      const bool flow_column = prop && rc.second != prop->flash().ports().pressure &&
+                               rc.second != prop->flash().ports().temperature && rc.second != prop->variable();
+      for (const FlowRow& f : absent_rows)
+        if (rc.first == f.row && rc.second >= f.first && rc.second < f.first + nc) j.by_design = kAbsentPhase;
       if (flow_column && absent) j.by_design = kAbsentPhase;
+      if (on_kink && rc.second == on_kink) j.by_design = kOnKink;
       else if (flow_column && enc) j.by_design = kDirectEnthalpy;
       out.push_back(j);
     }
@@ -117,7 +146,7 @@ size_t write_jacobian_check(std::ostream& out, Flowsheet& fs, const std::vector<
     if (shown++ == count) break;
     entry(j);
   }
-  for (const char* reason : {kDirectEnthalpy, kAbsentPhase}) {
+  for (const char* reason : {kDirectEnthalpy, kAbsentPhase, kOnKink}) {
     size_t n = 0;
     for (const JacobianEntry& j : e) n += j.by_design == reason;
     if (n == 0) continue;

@@ -174,6 +174,8 @@ class PropertyBlock : public Block {
   Family family() const { return family_; }
   bool vapour() const { return vapour_; }
   int64_t variable() const { return variable_; }
+  // The flash block whose product the relation describes.
+  const FlashBlockBase& flash() const { return flash_; }
 
  private:
   int64_t phase_flag() const { return vapour_ ? 1 : 2; }

@@ -1,6 +1,6 @@
 // Columns through the qev command: every bundled column on both flash
-// blocks to one stage profile, the profile's plot, and bad column input
-// refused with one line naming the field.
+// blocks to one stage profile, the profile's plot, the Jacobian check, and
+// bad column input refused with one line naming the field.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -85,6 +85,28 @@ std::string edited(const std::function<void(json&)>& edit) {
   json j = json::parse(qevtest::slurp(kColumns + "benzene-toluene.json"));
   edit(j["units"][1]);
   return j.dump();
+}
+
+// The Jacobian check over every stage's blocks on both flash blocks (it
+// crashed on a column: it took the property relations' flash from the
+// single-flash view). A total condenser's vapour carries no flow (on the
+// two-phase block its enthalpy-flow row's flow columns, on the general
+// block its vapour fraction's column at the kink 0 are set apart as by
+// design).
+TEST(CliColumn, JacobianCheckCoversEveryStage) {
+  for (const char* block : {"two-phase", "general"}) {
+    SCOPED_TRACE(block);
+    const qevtest::CliRun r =
+        run_qev("solve " + kColumns + "benzene-toluene.json --check-jacobian --block " + std::string(block));
+    ASSERT_EQ(r.status, 0) << r.err << r.out.substr(0, 3000);
+    for (const char* stage : {"C1 stage 1 ", "C1 stage 15 "}) EXPECT_NE(r.out.find(stage), std::string::npos) << stage;
+    EXPECT_NE(r.out.find(" 0 entries above the tolerance"), std::string::npos) << r.out;
+  }
+  const qevtest::CliRun two = run_qev("solve " + kColumns + "benzene-toluene.json --check-jacobian");
+  EXPECT_NE(two.out.find("two-phase flash's enthalpy-flow row"), std::string::npos) << two.out;
+  const qevtest::CliRun general =
+      run_qev("solve " + kColumns + "benzene-toluene.json --check-jacobian --block general");
+  EXPECT_NE(general.out.find("sits on 0 or 1"), std::string::npos) << general.out;
 }
 
 TEST(CliColumn, BadColumnInputIsOneLineNamingTheField) {
