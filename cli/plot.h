@@ -11,6 +11,7 @@
 //   qevplot::write_svg(out, f);
 #pragma once
 
+#include <deque>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -52,7 +53,10 @@ struct Panel {
 
 struct Figure {
   std::string title;
-  std::vector<Panel> panels;
+  // A deque: the panel add_panel returns stays where it is while more are
+  // added (a column's temperature panel gets its marks after its
+  // composition panel exists).
+  std::deque<Panel> panels;
   int columns = 1;                           // panels per row
   double panel_width = 640, panel_height = 400;  // px
   Panel& add_panel(Axis x, Axis y, std::string title = "") {

@@ -74,6 +74,12 @@ TEST(CliColumn, ReportShowsTheProfileAndThePlotDrawsIt) {
   const std::string pic = qevtest::slurp(svg);
   for (const char* piece : {"<svg", "T (K)", "stage", "x BENZENE", "y TOLUENE"})
     EXPECT_NE(pic.find(piece), std::string::npos) << piece;
+  // Stages with one phase are marked on both panels (the marks went to a
+  // panel the next one had moved away: a crash).
+  const auto marked = qevtest::scratch_dir() / "absorber.svg";
+  const qevtest::CliRun a = run_qev("solve " + kColumns + "absorber.json --plot " + marked.string());
+  ASSERT_EQ(a.status, 0) << a.err;
+  EXPECT_NE(qevtest::slurp(marked).find("stage 6: liquid"), std::string::npos);
   const qevtest::CliRun none = run_qev("solve " QEV_SOURCE_DIR "/examples/flowsheets/drum-recycle.json --plot " +
                                        (qevtest::scratch_dir() / "none.svg").string());
   EXPECT_EQ(none.status, 2);
