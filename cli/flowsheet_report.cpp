@@ -181,6 +181,9 @@ void write_flowsheet_report(std::ostream& out, Flowsheet& fs, const SolveResult&
   }
   out << "  converged in " << sr.iterations << (sr.iterations == 1 ? " Newton iteration" : " Newton iterations")
       << " (tolerance " << g(k.solver.tolerance) << ")\n";
+  if (sr.through_two_phase)
+    out << "  (the general block's Newton method started from this flowsheet's answer on the two-phase block:\n"
+           "   from its own start it did not converge)\n";
 
   const FlowsheetResults r = collect_flowsheet(fs);
   char line[512];
@@ -243,6 +246,7 @@ nlohmann::ordered_json flowsheet_json(Flowsheet& fs, const SolveResult& sr) {
   j["format_version"] = kFlowsheetFormatVersion;
   j["converged"] = sr.converged;
   j["iterations"] = sr.iterations;
+  j["through_two_phase"] = sr.through_two_phase;
   j["residual_norm"] = sr.residual_norm;
   j["equations"] = sr.equations;
   j["unknowns"] = sr.unknowns;

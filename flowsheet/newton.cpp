@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <map>
 #include <string>
 
 namespace qevfs {
@@ -416,6 +417,8 @@ SolveResult solve_once(Flowsheet& fs, double tolerance, int max_iterations, cons
 
 }  // namespace
 
+namespace {
+
 // The active set carries stages through phase boundaries, but it also lets
 // a flash's phase vanish on the way where the product form holds it (a drum
 // whose vapour disappears under a purity specification on that vapour, an
@@ -424,7 +427,7 @@ SolveResult solve_once(Flowsheet& fs, double tolerance, int max_iterations, cons
 // end is run again from the same start: with the active set and careful
 // steps only (when the watchdog was on), then with the blocks' own rows, so
 // that no case the product form solves is lost.
-SolveResult solve(Flowsheet& fs, double tolerance, int max_iterations, const NewtonOptions& options) {
+SolveResult solve_with_fallbacks(Flowsheet& fs, double tolerance, int max_iterations, const NewtonOptions& options) {
   const std::vector<double> start = fs.sys.x;
   bool had_pairs = false;
   SolveResult first = solve_once(fs, tolerance, max_iterations, options, &had_pairs);
@@ -440,6 +443,104 @@ SolveResult solve(Flowsheet& fs, double tolerance, int max_iterations, const New
   NewtonOptions product = options;
   product.active_set = false;
   return solve_once(fs, tolerance, max_iterations, product, &had_pairs);
+}
+
+// Host variables of `from` set in `to` by name (values, and whether fixed).
+void copy_host_values(const Flowsheet& from, Flowsheet& to, bool fixing) {
+  std::map<std::string, int64_t> at;
+  for (int64_t p = 1; p <= from.nhost; ++p) at[from.sys.var_name(p)] = p;
+  for (int64_t p = 1; p <= to.nhost; ++p) {
+    const auto it = at.find(to.sys.var_name(p));
+    if (it == at.end()) continue;
+    to.sys.x[p - 1] = from.sys.x[it->second - 1];
+    if (fixing) to.set_fixed(p, from.is_fixed(it->second));
+  }
+}
+
+// Every flash block started from the host values (its mode 3 on its feed
+// at its specification), every property relation settled.
+void start_blocks_from_host_values(Flowsheet& fs) {
+  for (auto& b : fs.blocks)
+    if (auto* f = dynamic_cast<FlashBlockBase*>(b.get())) fs.initialise_flash(*f, false);
+  for (auto& b : fs.blocks)
+    if (auto* p = dynamic_cast<PropertyBlock*>(b.get())) fs.settle(*p);
+}
+
+// A flowsheet on the general block whose solve failed, taken again through
+// the two-phase block: the same flowsheet built on the two-phase block,
+// started from the failed start's host values (else from its own
+// initialisation) and solved with its active set; its answer's host values
+// then start the general blocks (each flashes its feed at its
+// specification), and the general block's own Newton method solves its
+// own equations from there. The general block's relaxed vapour fraction
+// stalls where a stage's crosses 0 or 1 (the property-model library's
+// terms change form there) while the two-phase block's active set crosses
+// in a step; at the answer the two blocks agree, so the general block
+// starts next to its own answer.
+SolveResult solve_through_two_phase(Flowsheet& fs, const std::vector<double>& start, double tolerance,
+                                    int max_iterations, const NewtonOptions& options) {
+  FlowsheetCase twin_case = fs.kase;
+  twin_case.block = FlashBlock::two_phase;
+  for (UnitSpec& u : twin_case.units) u.block = FlashBlock::two_phase;
+  const std::vector<double> failed = fs.sys.x;
+  fs.sys.x = start;
+  try {
+    SolveResult twin_result;
+    for (int attempt = 0; attempt < 2 && !twin_result.converged; ++attempt) {
+      Flowsheet twin(twin_case, *fs.ctx.lib, fs.ctx.comps);
+      twin.build();
+      copy_host_values(fs, twin, true);
+      // First from the start's values, then from the twin's own
+      // initialisation (only the fixed values taken over).
+      if (attempt == 1) {
+        Flowsheet fresh(twin_case, *fs.ctx.lib, fs.ctx.comps);
+        fresh.build();
+        for (int64_t p = 1; p <= twin.nhost; ++p)
+          if (!twin.is_fixed(p)) twin.sys.x[p - 1] = fresh.sys.x[p - 1];
+      }
+      start_blocks_from_host_values(twin);
+      twin_result = solve_with_fallbacks(twin, tolerance, max_iterations, options);
+      if (!twin_result.converged) continue;
+      copy_host_values(twin, fs, false);
+      start_blocks_from_host_values(fs);
+    }
+    if (twin_result.converged) {
+      SolveResult own = solve_with_fallbacks(fs, tolerance, max_iterations, options);
+      if (own.converged) {
+        own.message = "";
+        own.through_two_phase = true;
+        return own;
+      }
+    }
+  } catch (const std::exception&) {
+    // The flowsheet cannot be built on the two-phase block: nothing to try.
+  }
+  fs.sys.x = failed;
+  return {};
+}
+
+}  // namespace
+
+SolveResult solve(Flowsheet& fs, double tolerance, int max_iterations, const NewtonOptions& options) {
+  const std::vector<double> start = fs.sys.x;
+  SolveResult result = solve_with_fallbacks(fs, tolerance, max_iterations, options);
+  if (result.converged || !options.active_set || fs.single) return result;
+  const std::vector<double> failed = fs.sys.x;
+  // A pass of the flash blocks over the start: each block flashes the feed
+  // its neighbours' start values give it. After a column's initialisation
+  // a block's own initialisation moves its products, so its neighbours'
+  // feeds no longer match their blocks (a stage's neighbour that it starts
+  // all vapour, say, while the neighbour started two-phase).
+  fs.sys.x = start;
+  start_blocks_from_host_values(fs);
+  SolveResult passed = solve_with_fallbacks(fs, tolerance, max_iterations, options);
+  if (passed.converged) return passed;
+  fs.sys.x = failed;
+  bool general = false;
+  for (const auto& b : fs.blocks) general |= dynamic_cast<const GeneralFlash*>(b.get()) != nullptr;
+  if (!general) return result;
+  SolveResult again = solve_through_two_phase(fs, start, tolerance, max_iterations, options);
+  return again.converged ? again : result;
 }
 
 std::vector<ResidualEntry> worst_residuals(Flowsheet& fs, size_t count) {

@@ -32,6 +32,9 @@ struct SolveResult {
   // Non-zeros of the last Jacobian factorised and of its LU factors
   // (L and U together): the fill-in of the factorisation.
   int64_t jacobian_nonzeros = 0, factor_nonzeros = 0;
+  // The general block's Newton method started from the answer of the same
+  // flowsheet on the two-phase block (see solve).
+  bool through_two_phase = false;
 };
 
 struct SolverClock {
@@ -65,6 +68,11 @@ struct NewtonOptions {
   }
 };
 
+// The Newton method; with the active set on, a solve that fails is tried
+// again (newton.cpp): with careful steps, with the blocks' own
+// complementarity rows, and a flowsheet on the general block through the
+// same flowsheet's answer on the two-phase block (not a single flash, which
+// the command retries its own way).
 SolveResult solve(Flowsheet& fs, double tolerance, int max_iterations, const NewtonOptions& options = {});
 
 // The largest scaled residuals at the current values, with the residual in

@@ -408,13 +408,9 @@ TEST(Column, StagesWithOnePhaseStayCarriedFromThePreviousAnswer) {
   }
 }
 
-// Superheated vapour on stage 5, cold liquid on stage 6: as the boil-up
-// falls the cold liquid condenses all the vapour that reaches it, and the
-// stages from 6 down to the reboiler lose their vapour; raised again, they
-// regain it. Each answer starts from the last one, nothing is initialised
-// again (the two-phase block: its slacks take over from the vapour
-// fraction at the boundary and back).
-TEST(Column, StagesCrossAPhaseBoundaryAndBackFromThePreviousAnswer) {
+// Superheated vapour on stage 5, cold liquid on stage 6 (benzene and
+// toluene, ten stages, partial condenser).
+ColumnCase two_feeds(double reflux, double boilup) {
   ColumnCase c = benzene_toluene();
   c.condenser = Condenser::partial;
   c.stages = 10;
@@ -423,38 +419,91 @@ TEST(Column, StagesCrossAPhaseBoundaryAndBackFromThePreviousAnswer) {
   c.flows2 = {0.25, 0.25};
   c.feed2_t = 300;
   c.feed2_stage = 6;
-  c.specs = {spec("reflux_ratio", 2.0), spec("boilup_ratio", 0.5)};
-  Solved s = solve_column(c);
-  ASSERT_TRUE(s.result.converged) << s.result.message;
-  const ColumnProfile first = s.profile();
-  for (const StageState& g : first.stages) ASSERT_EQ(g.phase, "two-phase") << "stage " << g.stage;
-  const int64_t boilup = s.column->quantity("boilup_ratio");
-  bool lost = false;
-  for (double b : {0.4, 0.3, 0.2, 0.15, 0.1, 0.05, 0.1, 0.2, 0.3, 0.5}) {
-    SCOPED_TRACE("boil-up ratio " + std::to_string(b));
-    s.fs->sys.value(boilup) = b;
-    const SolveResult again = solve(*s.fs, 1e-10, 60);
-    ASSERT_TRUE(again.converged) << again.message;
-    const ColumnProfile p = s.profile();
-    EXPECT_NEAR(p.boilup_ratio, b, 1e-9);
-    const ColumnBalance bal = column_balance(*s.fs, *s.column);
-    for (double r : bal.component) EXPECT_LT(std::fabs(r), 1e-10);
-    EXPECT_LT(std::fabs(bal.energy), 1e-10);
-    std::vector<std::string> notes;
-    for (const auto& u : s.fs->units) u->verify(*s.fs, notes);
-    EXPECT_TRUE(notes.empty()) << (notes.empty() ? "" : notes.front());
-    if (b == 0.05) {
-      for (size_t j = 5; j < 9; ++j) {
-        EXPECT_EQ(p.stages[j].phase, "liquid") << "stage " << j + 1;
-        EXPECT_LT(p.stages[j].vapour, 1e-12) << "stage " << j + 1;
-      }
-      lost = true;
+  c.specs = {spec("reflux_ratio", reflux), spec("boilup_ratio", boilup)};
+  return c;
+}
+
+// An answer's balances closed and its stages verified.
+void expect_sound(const Solved& s) {
+  const ColumnBalance bal = column_balance(*s.fs, *s.column);
+  for (double r : bal.component) EXPECT_LT(std::fabs(r), 1e-10);
+  EXPECT_LT(std::fabs(bal.energy), 1e-10);
+  std::vector<std::string> notes;
+  for (const auto& u : s.fs->units) u->verify(*s.fs, notes);
+  EXPECT_TRUE(notes.empty()) << (notes.empty() ? "" : notes.front());
+}
+
+// As the boil-up falls the cold liquid condenses all the vapour that
+// reaches it, and the stages from 6 down to the reboiler lose their
+// vapour; raised again, they regain it. Each answer starts from the last
+// one, nothing is initialised again, and both blocks give one answer at
+// every point (the two-phase block crosses by its slacks' active set; the
+// general block, whose Newton method stalls where a relaxed vapour
+// fraction crosses 0, takes a failed step through the two-phase block's
+// answer).
+TEST(Column, StagesCrossAPhaseBoundaryAndBackFromThePreviousAnswer) {
+  const std::vector<double> boilups = {0.4, 0.3, 0.2, 0.15, 0.1, 0.05, 0.1, 0.2, 0.3, 0.5};
+  std::vector<std::vector<ColumnProfile>> answers(2);
+  for (FlashBlock block : {FlashBlock::two_phase, FlashBlock::general}) {
+    SCOPED_TRACE(block_name(block));
+    ColumnCase c = two_feeds(2.0, 0.5);
+    c.block = block;
+    Solved s = solve_column(c);
+    ASSERT_TRUE(s.result.converged) << s.result.message;
+    const ColumnProfile first = s.profile();
+    for (const StageState& g : first.stages) ASSERT_EQ(g.phase, "two-phase") << "stage " << g.stage;
+    const int64_t boilup = s.column->quantity("boilup_ratio");
+    for (double b : boilups) {
+      SCOPED_TRACE("boil-up ratio " + std::to_string(b));
+      s.fs->sys.value(boilup) = b;
+      const SolveResult again = solve(*s.fs, 1e-10, 60);
+      ASSERT_TRUE(again.converged) << again.message;
+      const ColumnProfile p = s.profile();
+      EXPECT_NEAR(p.boilup_ratio, b, 1e-9);
+      expect_sound(s);
+      if (b == 0.05)
+        for (size_t j = 5; j < 9; ++j) {
+          EXPECT_EQ(p.stages[j].phase, "liquid") << "stage " << j + 1;
+          EXPECT_LT(p.stages[j].vapour, 1e-12) << "stage " << j + 1;
+        }
+      answers[block == FlashBlock::general].push_back(p);
     }
+    const ColumnProfile& last = answers[block == FlashBlock::general].back();
+    for (const StageState& g : last.stages) EXPECT_EQ(g.phase, "two-phase") << "stage " << g.stage;
+    EXPECT_LT(largest_difference(first, last), 1e-8);
   }
-  ASSERT_TRUE(lost);
-  const ColumnProfile last = s.profile();
-  for (const StageState& g : last.stages) EXPECT_EQ(g.phase, "two-phase") << "stage " << g.stage;
-  EXPECT_LT(largest_difference(first, last), 1e-8);
+  for (size_t k = 0; k < boilups.size(); ++k) {
+    EXPECT_LT(largest_difference(answers[0][k], answers[1][k]), 1e-8) << "boil-up ratio " << boilups[k];
+    for (size_t j = 0; j < answers[0][k].stages.size(); ++j)
+      EXPECT_EQ(answers[0][k].stages[j].phase, answers[1][k].stages[j].phase) << boilups[k] << ", stage " << j + 1;
+  }
+}
+
+// From the column's own initialisation, at a reflux ratio of 0.5 and a
+// boil-up ratio of 0.2: the superheat of the vapour feed vaporises nearly
+// all the reflux on stage 5, the cold liquid condenses all the vapour
+// reaching stage 6, and stages 6 to 9 carry liquid alone, neighbours of a
+// stage with almost no liquid. The initialisation starts stage 5 all vapour
+// and stage 6 all liquid with no flow between them; the blocks' pass over
+// that start, and on the general block the two-phase block's answer, bring
+// both blocks to one answer.
+TEST(Column, NeighbouringStagesThatLoseAPhaseFromTheInitialisation) {
+  std::vector<ColumnProfile> answers;
+  for (FlashBlock block : {FlashBlock::two_phase, FlashBlock::general}) {
+    SCOPED_TRACE(block_name(block));
+    ColumnCase c = two_feeds(0.5, 0.2);
+    c.block = block;
+    const Solved s = solve_column(c);
+    ASSERT_TRUE(s.result.converged) << s.result.message;
+    expect_sound(s);
+    const ColumnProfile p = s.profile();
+    for (size_t j = 0; j < p.stages.size(); ++j)
+      EXPECT_EQ(p.stages[j].phase, j >= 5 && j < 9 ? "liquid" : "two-phase") << "stage " << j + 1;
+    EXPECT_GT(p.stages[4].liquid, 0);
+    EXPECT_LT(p.stages[4].liquid, 1e-3);
+    answers.push_back(p);
+  }
+  EXPECT_LT(largest_difference(answers[0], answers[1]), 1e-8);
 }
 
 struct BadColumn {
