@@ -119,7 +119,8 @@ class ColumnUnit : public Unit {
                        const std::vector<double>& fh, const std::vector<double>& pressure,
                        const std::vector<double>& ul, const std::vector<double>& uv, double total,
                        std::vector<double>& lo, std::vector<double>& vo, std::vector<double>& t,
-                       std::vector<std::vector<double>>& x, std::vector<std::vector<double>>& y) const;
+                       std::vector<std::vector<double>>& x, std::vector<std::vector<double>>& y,
+                       double reboiler_vf) const;
   void validate(const Flowsheet& fs) const;
   void check_feasible(const Flowsheet& fs, const std::vector<double>& feed, double total) const;
   const Stream& distillate() const { return *outlets[0]; }
@@ -484,12 +485,14 @@ void ColumnUnit::check_feasible(const Flowsheet& fs, const std::vector<double>& 
 // Gauss-Seidel sweeps, down the column and up again, of every stage's
 // adiabatic flash on the host: the stage's feed is the column feeds on it,
 // the liquid from the stage above and the vapour from the stage below at
-// their last estimates. Stops when the temperatures and flows settle.
+// their last estimates (a reboiler, when reboiler_vf >= 0, flashed at that
+// vapour fraction instead). Stops when the temperatures and flows settle.
 void ColumnUnit::relax_adiabatic(const HostView& host, const std::vector<std::vector<double>>& f,
                                  const std::vector<double>& fh, const std::vector<double>& pressure,
                                  const std::vector<double>& ul, const std::vector<double>& uv, double total,
                                  std::vector<double>& lo, std::vector<double>& vo, std::vector<double>& t,
-                                 std::vector<std::vector<double>>& x, std::vector<std::vector<double>>& y) const {
+                                 std::vector<std::vector<double>>& x, std::vector<std::vector<double>>& y,
+                                 double reboiler_vf) const {
   const size_t n = lo.size(), ncs = static_cast<size_t>(host.nc);
   std::vector<double> hl(n), hv(n);
   for (size_t s = 0; s < n; ++s) {
@@ -513,6 +516,10 @@ void ColumnUnit::relax_adiabatic(const HostView& host, const std::vector<std::ve
     req.feed_h = energy / flow;
     req.duty = 0;
     req.flow = flow;
+    if (s + 1 == n && reboiler_vf >= 0) {
+      req.spec = thermo::FlashSpec::p_vf;
+      req.vf = reboiler_vf;
+    }
     thermo::FlashResult r;
     const std::vector<double> z = normalised(m);
     if (!thermo::flash(host.comps->data(), z.data(), host.nc, host.selector, req, &r) || !std::isfinite(r.t) ||
@@ -775,12 +782,23 @@ void ColumnUnit::initialise(Flowsheet& fs) {
     }
   }
 
-  // Without condenser and reboiler every stage is adiabatic, and the
-  // bubble-point temperatures can lie far from the answer (an absorber's
-  // liquid holds light gas that boils far below the stage temperature):
-  // there the stages are relaxed to their steady state by sweeps of the
-  // host's adiabatic flash, each stage fed by its neighbours' last products.
-  if (!condenser() && !reboiler()) relax_adiabatic(host, f, fh, pressure, ul, uv, total, lo, vo, t, x, y);
+  // Without a condenser every stage above the reboiler is adiabatic, and
+  // the bubble-point temperatures can lie far from the answer (an
+  // absorber's liquid holds light gas that boils far below the stage
+  // temperature; a stripper's cold feed condenses the vapour that reaches
+  // it, and the stages below carry the cold liquid alone): there the stages
+  // are relaxed to their steady state by sweeps of the host's adiabatic
+  // flash, each stage fed by its neighbours' last products, a reboiler at
+  // the vapour fraction of its boil-up (the specified ratio Rb: Rb / (1 +
+  // Rb); else of its estimated traffic).
+  if (!condenser()) {
+    double reboiler_vf = -1;
+    if (reboiler()) {
+      const double up = vo[n - 1], down = lo[n - 1];
+      reboiler_vf = boilup ? *boilup / (1 + *boilup) : up + down > 0 ? up / (up + down) : 0.5;
+    }
+    relax_adiabatic(host, f, fh, pressure, ul, uv, total, lo, vo, t, x, y, reboiler_vf);
+  }
 
   // What leaves the stages besides the flows between them: the distillate
   // share of a total condenser's liquid, the side draws' shares.

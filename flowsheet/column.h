@@ -14,8 +14,9 @@
 // constant molar overflow, stage temperatures at the bubble points) before
 // every stage's flash block initialises itself (adiabatic stages at zero
 // duty, condenser and reboiler at their estimated vapour fractions). A
-// column without condenser and reboiler is first relaxed by sweeps of the
-// stages' adiabatic host flashes.
+// column without a condenser is first relaxed by sweeps of the stages'
+// adiabatic host flashes (a reboiler's at the vapour fraction of its
+// boil-up).
 #pragma once
 
 #include <memory>

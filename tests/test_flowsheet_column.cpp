@@ -506,6 +506,42 @@ TEST(Column, NeighbouringStagesThatLoseAPhaseFromTheInitialisation) {
   EXPECT_LT(largest_difference(answers[0], answers[1]), 1e-8);
 }
 
+// A stripper (no condenser, a reboiler) with a cold liquid feed on its top
+// stage. At a boil-up ratio of 0.5 every stage carries two phases; at 0.2
+// the cold feed condenses all the vapour that reaches it: stages 1 to 9
+// carry the liquid alone (1 to 8 at the feed's 300 K) and the overhead has
+// no flow. The initialisation relaxes the stages by sweeps of their
+// adiabatic flashes, the reboiler at the vapour fraction of its boil-up;
+// both blocks converge from it to one answer.
+TEST(Column, ColdFeedStripperFromTheInitialisation) {
+  for (double boilup : {0.5, 0.2}) {
+    SCOPED_TRACE("boil-up ratio " + std::to_string(boilup));
+    std::vector<ColumnProfile> answers;
+    for (FlashBlock block : {FlashBlock::two_phase, FlashBlock::general}) {
+      SCOPED_TRACE(block_name(block));
+      ColumnCase c = benzene_toluene();
+      c.feed_t = 300;
+      c.feed_stage = 1;
+      c.stages = 10;
+      c.condenser = Condenser::none;
+      c.specs = {spec("boilup_ratio", boilup)};
+      c.block = block;
+      const Solved s = solve_column(c);
+      ASSERT_TRUE(s.result.converged) << s.result.message;
+      expect_sound(s);
+      const ColumnProfile p = s.profile();
+      for (size_t j = 0; j < p.stages.size(); ++j)
+        EXPECT_EQ(p.stages[j].phase, boilup < 0.3 && j < 9 ? "liquid" : "two-phase") << "stage " << j + 1;
+      if (boilup < 0.3) {
+        EXPECT_LT(p.stages[0].vapour, 1e-12);
+        EXPECT_NEAR(p.stages[0].t, 300, 1e-6);
+      }
+      answers.push_back(p);
+    }
+    EXPECT_LT(largest_difference(answers[0], answers[1]), 1e-8);
+  }
+}
+
 struct BadColumn {
   const char* what;
   void (*edit)(ColumnCase&);
