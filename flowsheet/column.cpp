@@ -120,7 +120,7 @@ class ColumnUnit : public Unit {
                        const std::vector<double>& ul, const std::vector<double>& uv, double total,
                        std::vector<double>& lo, std::vector<double>& vo, std::vector<double>& t,
                        std::vector<std::vector<double>>& x, std::vector<std::vector<double>>& y,
-                       double reboiler_vf) const;
+                       const std::optional<double>& reboiler_vf, const std::optional<double>& reboiler_duty) const;
   void validate(const Flowsheet& fs) const;
   void check_feasible(const Flowsheet& fs, const std::vector<double>& feed, double total) const;
   const Stream& distillate() const { return *outlets[0]; }
@@ -485,14 +485,15 @@ void ColumnUnit::check_feasible(const Flowsheet& fs, const std::vector<double>& 
 // Gauss-Seidel sweeps, down the column and up again, of every stage's
 // adiabatic flash on the host: the stage's feed is the column feeds on it,
 // the liquid from the stage above and the vapour from the stage below at
-// their last estimates (a reboiler, when reboiler_vf >= 0, flashed at that
-// vapour fraction instead). Stops when the temperatures and flows settle.
+// their last estimates (a reboiler flashed at its vapour fraction or its
+// duty instead, when given). Stops when the temperatures and flows settle.
 void ColumnUnit::relax_adiabatic(const HostView& host, const std::vector<std::vector<double>>& f,
                                  const std::vector<double>& fh, const std::vector<double>& pressure,
                                  const std::vector<double>& ul, const std::vector<double>& uv, double total,
                                  std::vector<double>& lo, std::vector<double>& vo, std::vector<double>& t,
                                  std::vector<std::vector<double>>& x, std::vector<std::vector<double>>& y,
-                                 double reboiler_vf) const {
+                                 const std::optional<double>& reboiler_vf,
+                                 const std::optional<double>& reboiler_duty) const {
   const size_t n = lo.size(), ncs = static_cast<size_t>(host.nc);
   std::vector<double> hl(n), hv(n);
   for (size_t s = 0; s < n; ++s) {
@@ -516,9 +517,11 @@ void ColumnUnit::relax_adiabatic(const HostView& host, const std::vector<std::ve
     req.feed_h = energy / flow;
     req.duty = 0;
     req.flow = flow;
-    if (s + 1 == n && reboiler_vf >= 0) {
+    if (s + 1 == n && reboiler_vf) {
       req.spec = thermo::FlashSpec::p_vf;
-      req.vf = reboiler_vf;
+      req.vf = *reboiler_vf;
+    } else if (s + 1 == n && reboiler_duty) {
+      req.duty = *reboiler_duty;
     }
     thermo::FlashResult r;
     const std::vector<double> z = normalised(m);
@@ -789,15 +792,18 @@ void ColumnUnit::initialise(Flowsheet& fs) {
   // it, and the stages below carry the cold liquid alone): there the stages
   // are relaxed to their steady state by sweeps of the host's adiabatic
   // flash, each stage fed by its neighbours' last products, a reboiler at
-  // the vapour fraction of its boil-up (the specified ratio Rb: Rb / (1 +
-  // Rb); else of its estimated traffic).
+  // its specified duty, else at the vapour fraction of its boil-up (the
+  // specified ratio Rb: Rb / (1 + Rb); else of its estimated traffic).
   if (!condenser()) {
-    double reboiler_vf = -1;
+    std::optional<double> reboiler_vf, reboiler_duty;
     if (reboiler()) {
+      for (const ColumnSpecItem& c : cs_.specs)
+        if (c.quantity == "reboiler_duty") reboiler_duty = c.value;
       const double up = vo[n - 1], down = lo[n - 1];
-      reboiler_vf = boilup ? *boilup / (1 + *boilup) : up + down > 0 ? up / (up + down) : 0.5;
+      if (boilup) reboiler_vf = *boilup / (1 + *boilup);
+      else if (!reboiler_duty) reboiler_vf = up + down > 0 ? up / (up + down) : 0.5;
     }
-    relax_adiabatic(host, f, fh, pressure, ul, uv, total, lo, vo, t, x, y, reboiler_vf);
+    relax_adiabatic(host, f, fh, pressure, ul, uv, total, lo, vo, t, x, y, reboiler_vf, reboiler_duty);
   }
 
   // What leaves the stages besides the flows between them: the distillate
