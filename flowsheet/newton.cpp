@@ -415,10 +415,6 @@ SolveResult solve_once(Flowsheet& fs, double tolerance, int max_iterations, cons
   }
 }
 
-}  // namespace
-
-namespace {
-
 // The active set carries stages through phase boundaries, but it also lets
 // a flash's phase vanish on the way where the product form holds it (a drum
 // whose vapour disappears under a purity specification on that vapour, an
@@ -445,14 +441,15 @@ SolveResult solve_with_fallbacks(Flowsheet& fs, double tolerance, int max_iterat
   return solve_once(fs, tolerance, max_iterations, product, &had_pairs);
 }
 
-// Host variables of `from` set in `to` by name (values, and whether fixed).
-void copy_host_values(const Flowsheet& from, Flowsheet& to, bool fixing) {
+// Host variables of `from` set in `to` by name: values (with `fixed_only`
+// only those `from` fixes), and with `fixing` whether fixed.
+void copy_host_values(const Flowsheet& from, Flowsheet& to, bool fixing, bool fixed_only = false) {
   std::map<std::string, int64_t> at;
   for (int64_t p = 1; p <= from.nhost; ++p) at[from.sys.var_name(p)] = p;
   for (int64_t p = 1; p <= to.nhost; ++p) {
     const auto it = at.find(to.sys.var_name(p));
     if (it == at.end()) continue;
-    to.sys.x[p - 1] = from.sys.x[it->second - 1];
+    if (!fixed_only || from.is_fixed(it->second)) to.sys.x[p - 1] = from.sys.x[it->second - 1];
     if (fixing) to.set_fixed(p, from.is_fixed(it->second));
   }
 }
@@ -489,15 +486,9 @@ SolveResult solve_through_two_phase(Flowsheet& fs, const std::vector<double>& st
     for (int attempt = 0; attempt < 2 && !twin_result.converged; ++attempt) {
       Flowsheet twin(twin_case, *fs.ctx.lib, fs.ctx.comps);
       twin.build();
-      copy_host_values(fs, twin, true);
       // First from the start's values, then from the twin's own
       // initialisation (only the fixed values taken over).
-      if (attempt == 1) {
-        Flowsheet fresh(twin_case, *fs.ctx.lib, fs.ctx.comps);
-        fresh.build();
-        for (int64_t p = 1; p <= twin.nhost; ++p)
-          if (!twin.is_fixed(p)) twin.sys.x[p - 1] = fresh.sys.x[p - 1];
-      }
+      copy_host_values(fs, twin, true, attempt == 1);
       start_blocks_from_host_values(twin);
       twin_result = solve_with_fallbacks(twin, tolerance, max_iterations, options);
       if (!twin_result.converged) continue;

@@ -433,6 +433,22 @@ void expect_sound(const Solved& s) {
   EXPECT_TRUE(notes.empty()) << (notes.empty() ? "" : notes.front());
 }
 
+// The case solved on each block, every answer converged and sound: the
+// two profiles (none when a solve fails).
+std::vector<ColumnProfile> on_both_blocks(ColumnCase c) {
+  std::vector<ColumnProfile> out;
+  for (FlashBlock block : {FlashBlock::two_phase, FlashBlock::general}) {
+    SCOPED_TRACE(block_name(block));
+    c.block = block;
+    const Solved s = solve_column(c);
+    EXPECT_TRUE(s.result.converged) << s.result.message;
+    if (!s.result.converged) return {};
+    expect_sound(s);
+    out.push_back(s.profile());
+  }
+  return out;
+}
+
 // As the boil-up falls the cold liquid condenses all the vapour that
 // reaches it, and the stages from 6 down to the reboiler lose their
 // vapour; raised again, they regain it. Each answer starts from the last
@@ -488,20 +504,14 @@ TEST(Column, StagesCrossAPhaseBoundaryAndBackFromThePreviousAnswer) {
 // that start, and on the general block the two-phase block's answer, bring
 // both blocks to one answer.
 TEST(Column, NeighbouringStagesThatLoseAPhaseFromTheInitialisation) {
-  std::vector<ColumnProfile> answers;
-  for (FlashBlock block : {FlashBlock::two_phase, FlashBlock::general}) {
-    SCOPED_TRACE(block_name(block));
-    ColumnCase c = two_feeds(0.5, 0.2);
-    c.block = block;
-    const Solved s = solve_column(c);
-    ASSERT_TRUE(s.result.converged) << s.result.message;
-    expect_sound(s);
-    const ColumnProfile p = s.profile();
+  const std::vector<ColumnProfile> answers = on_both_blocks(two_feeds(0.5, 0.2));
+  ASSERT_EQ(answers.size(), 2u);
+  for (const ColumnProfile& p : answers) {
+    SCOPED_TRACE(p.block);
     for (size_t j = 0; j < p.stages.size(); ++j)
       EXPECT_EQ(p.stages[j].phase, j >= 5 && j < 9 ? "liquid" : "two-phase") << "stage " << j + 1;
     EXPECT_GT(p.stages[4].liquid, 0);
     EXPECT_LT(p.stages[4].liquid, 1e-3);
-    answers.push_back(p);
   }
   EXPECT_LT(largest_difference(answers[0], answers[1]), 1e-8);
 }
@@ -516,27 +526,22 @@ TEST(Column, NeighbouringStagesThatLoseAPhaseFromTheInitialisation) {
 TEST(Column, ColdFeedStripperFromTheInitialisation) {
   for (double boilup : {0.5, 0.2}) {
     SCOPED_TRACE("boil-up ratio " + std::to_string(boilup));
-    std::vector<ColumnProfile> answers;
-    for (FlashBlock block : {FlashBlock::two_phase, FlashBlock::general}) {
-      SCOPED_TRACE(block_name(block));
-      ColumnCase c = benzene_toluene();
-      c.feed_t = 300;
-      c.feed_stage = 1;
-      c.stages = 10;
-      c.condenser = Condenser::none;
-      c.specs = {spec("boilup_ratio", boilup)};
-      c.block = block;
-      const Solved s = solve_column(c);
-      ASSERT_TRUE(s.result.converged) << s.result.message;
-      expect_sound(s);
-      const ColumnProfile p = s.profile();
+    ColumnCase c = benzene_toluene();
+    c.feed_t = 300;
+    c.feed_stage = 1;
+    c.stages = 10;
+    c.condenser = Condenser::none;
+    c.specs = {spec("boilup_ratio", boilup)};
+    const std::vector<ColumnProfile> answers = on_both_blocks(c);
+    ASSERT_EQ(answers.size(), 2u);
+    for (const ColumnProfile& p : answers) {
+      SCOPED_TRACE(p.block);
       for (size_t j = 0; j < p.stages.size(); ++j)
         EXPECT_EQ(p.stages[j].phase, boilup < 0.3 && j < 9 ? "liquid" : "two-phase") << "stage " << j + 1;
       if (boilup < 0.3) {
         EXPECT_LT(p.stages[0].vapour, 1e-12);
         EXPECT_NEAR(p.stages[0].t, 300, 1e-6);
       }
-      answers.push_back(p);
     }
     EXPECT_LT(largest_difference(answers[0], answers[1]), 1e-8);
   }
