@@ -189,6 +189,11 @@ nlohmann::ordered_json columns_json(Flowsheet& fs) {
 bool write_column_plot(const std::string& path, Flowsheet& fs) {
   std::ofstream out(path);
   if (!out) return false;
+  write_column_svg(out, fs);
+  return static_cast<bool>(out);
+}
+
+void write_column_svg(std::ostream& out, Flowsheet& fs) {
   qevplot::Figure f;
   f.columns = 2;
   std::vector<std::string> names;
@@ -223,7 +228,6 @@ bool write_column_plot(const std::string& path, Flowsheet& fs) {
   for (size_t k = 0; k < names.size(); ++k) title += (k ? ", " : " ") + names[k];
   f.title = title;
   qevplot::write_svg(out, f);
-  return static_cast<bool>(out);
 }
 
 }  // namespace qevcli

@@ -21,5 +21,7 @@ nlohmann::ordered_json columns_json(qevfs::Flowsheet& fs);
 // vapour (dashed) mole fractions; stages with one phase marked. False when
 // the file cannot be written.
 bool write_column_plot(const std::string& path, qevfs::Flowsheet& fs);
+// The same figure as SVG text on a stream.
+void write_column_svg(std::ostream& out, qevfs::Flowsheet& fs);
 
 }  // namespace qevcli
