@@ -654,6 +654,8 @@ Sweep sweep_with(Flowsheet::Impl& m, qevcli::BasicContinuation<C>& cont, const q
     std::string phase;
     if (a.converged && a.phases.empty()) phase = "-";
     else if (a.phases.size() == 1 && a.phases[0].first.empty()) phase = qevcli::phase_state_name(a.phase);
+    else if (std::all_of(a.phases.begin(), a.phases.end(), [&](const auto& u) { return u.second == a.phases[0].second; }))
+      phase = std::string(qevcli::phase_state_name(a.phases[0].second)) + (a.phases.size() > 1 ? " (every unit)" : "");
     else
       for (const auto& [unit, state] : a.phases)
         phase += (phase.empty() ? "" : "; ") + unit + " " + qevcli::phase_state_name(state);
