@@ -9,6 +9,8 @@ packages=(
   libeigen3-dev nlohmann-json3-dev libcli11-dev
   coinor-libipopt-dev
   valgrind python3
+  # the Python module and its tests (built for Debian's /usr/bin/python3)
+  pybind11-dev python3-dev python3-numpy python3-pytest
   clang-tidy cppcheck
   # the tests of the two-phase Jacobian on an emulated processor without AVX2
   qemu-user
