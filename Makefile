@@ -84,10 +84,11 @@ docs: deps
 	@echo "API reference: $(BUILD)/docs/html/index.html"
 
 # Installs the libraries, headers, command, package files, data, examples
-# and documentation under PREFIX (make install PREFIX=$$HOME/qev). Both
+# and documentation under PREFIX (make install PREFIX=$$HOME/qev), and the
+# Python package under PREFIX/lib/pythonX.Y/ (`qev --python-path`). Both
 # build only what is installed (the libraries and the command), not the
 # tests and benchmarks.
-INSTALLED_TARGETS = qev qev_refhost qev_cli
+INSTALLED_TARGETS = qev_installed_targets
 install: deps $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS) --target $(INSTALLED_TARGETS)
 	cmake --install $(BUILD) --prefix $(PREFIX)

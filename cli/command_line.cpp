@@ -50,6 +50,7 @@ std::unique_ptr<CLI::App> make_parser(Options& o) {
   auto app = std::make_unique<CLI::App>("qev: equation-oriented flash and property blocks, solved as one system",
                                         "qev");
   app->set_version_flag("--version", "qev " QEV_VERSION);
+  app->add_flag("--python-path")->description("print the folder that holds the qev Python package (for PYTHONPATH)");
   app->require_subcommand(1);
   app->footer("qev COMMAND --help describes the options of a command. Exit status: 0 done (converged), "
               "1 not converged, 2 bad input, 3 the model library cannot be used.");
@@ -163,6 +164,10 @@ bool parse_command_line(int argc, const char* const* argv, Options& o, std::ostr
     return false;
   }
   const auto& names = command_names();
+  if (first == "--python-path" && argc == 2) {
+    o.command = "python-path";
+    return true;
+  }
   if (!first.empty() && first[0] == '-') {
     if (first != "-h" && first != "--help" && first != "--version")
       throw InputError(first + ": unknown option (a command comes first: " + command_list() + ")");

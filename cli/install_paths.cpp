@@ -30,6 +30,14 @@ std::string command_directory() {
 
 std::string examples_directory() { return beside_command(QEV_BIN_TO_EXAMPLES); }
 
+std::string python_directory() {
+#ifdef QEV_BIN_TO_PYTHON
+  return beside_command(QEV_BIN_TO_PYTHON);
+#else
+  return {};
+#endif
+}
+
 std::string component_data_problem() {
   const std::string& error = refhost::thermo::table_error();
   if (error.empty()) return {};

@@ -12,6 +12,9 @@ namespace qevcli {
 std::string command_directory();
 // share/qev/examples of the command's tree.
 std::string examples_directory();
+// The folder of the qev Python package's tree (lib/pythonX.Y/<site>),
+// "" when the module was not built.
+std::string python_directory();
 // Empty when the component table could be read whole; otherwise a one-line
 // report of what is wrong with it (a missing or unreadable file, a malformed
 // line) and where the command looked.

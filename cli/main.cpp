@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -390,6 +391,15 @@ int main(int argc, char** argv) {
   try {
     if (!parse_command_line(argc, argv, o, std::cout)) return 0;
     if (o.command == "demo") o.file = examples_directory() + "/demo.json";
+    if (o.command == "python-path") {
+      const std::string dir = python_directory();
+      if (dir.empty() || !std::filesystem::is_directory(dir + "/qev")) {
+        print_error("", "the Python module qev is not in this tree" + (dir.empty() ? std::string(" (built without it)") : " (looked in " + dir + ")"));
+        return kCannotRun;
+      }
+      std::cout << dir << "\n";
+      return 0;
+    }
   } catch (const InputError& e) {
     print_error("", e.what());
     return kBadInput;

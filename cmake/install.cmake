@@ -1,8 +1,8 @@
 # What `cmake --install BUILD --prefix P` puts under P (layout in
 # cmake/layout.cmake): the two libraries with their SONAMEs, the public
 # headers, the command, a CMake package (find_package(qev 0.2 CONFIG) gives
-# qev::qev and qev::refhost), pkg-config files (qev, qev-refhost), the
-# component table, the Fortran module's source, the examples and the
+# qev::qev, qev::refhost and qev::engine), pkg-config files (qev,
+# qev-refhost, qev-engine), the Python package qev, the component table, the Fortran module's source, the examples and the
 # documentation.
 include(CMakePackageConfigHelpers)
 
@@ -26,6 +26,20 @@ add_library(qev::refhost ALIAS qev_refhost_host)
 install(TARGETS qev qev_refhost qev_refhost_host EXPORT qevTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+# qev::engine, the flowsheet engine's C++ API; it finds the reference host
+# beside itself.
+set_target_properties(qev_engine PROPERTIES INSTALL_RPATH "$ORIGIN" BUILD_WITH_INSTALL_RPATH ON)
+install(TARGETS qev_engine EXPORT qevTargets
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+# What `make install` and `make package` build first.
+add_custom_target(qev_installed_targets)
+add_dependencies(qev_installed_targets qev qev_refhost qev_engine)
+foreach(t qev_cli qev_python)
+  if(TARGET ${t})
+    add_dependencies(qev_installed_targets ${t})
+  endif()
+endforeach()
 if(TARGET qev_cli)
   # The build tree has the installed layout, so the command runs there with
   # its installed run path (CMake would pad the build one with an empty
@@ -67,7 +81,7 @@ install(FILES ${CMAKE_BINARY_DIR}/cmake/qevConfig.cmake ${CMAKE_BINARY_DIR}/cmak
 # pkg-config files; the prefix is found from the .pc file's own place.
 file(RELATIVE_PATH QEV_PKGCONFIG_TO_PREFIX /_/${QEV_INSTALL_PKGCONFIGDIR} /_)
 string(REGEX REPLACE "/$" "" QEV_PKGCONFIG_TO_PREFIX "${QEV_PKGCONFIG_TO_PREFIX}")
-foreach(pc qev qev-refhost)
+foreach(pc qev qev-refhost qev-engine)
   configure_file(${CMAKE_SOURCE_DIR}/cmake/${pc}.pc.in ${CMAKE_BINARY_DIR}/cmake/${pc}.pc @ONLY)
   install(FILES ${CMAKE_BINARY_DIR}/cmake/${pc}.pc DESTINATION ${QEV_INSTALL_PKGCONFIGDIR})
 endforeach()

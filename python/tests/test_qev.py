@@ -179,3 +179,9 @@ def test_a_failed_solve_is_no_exception():
     assert fs.streams == {}
     with pytest.raises(qev.NotConverged):
         fs["GAS.T"]
+
+
+def test_the_command_names_the_package_folder():
+    status, out, err = command("--python-path")
+    assert status == 0, err
+    assert os.path.samefile(out.strip(), os.path.dirname(os.path.dirname(qev.__file__)))

@@ -27,15 +27,16 @@ install_into() {
 # The installed tree at $1 has every piece a host developer needs.
 check_layout() {
   local p=$1
-  for f in lib/libqev.so.0.2.0 lib/libqev_refhost.so.0.2.0 bin/qev \
-           include/qev/qev.h include/qev/host_services.h include/qev/refhost/thermo.h include/qev/refhost/setup.h \
+  for f in lib/libqev.so.0.2.0 lib/libqev_refhost.so.0.2.0 lib/libqev_engine.so.0.2.0 bin/qev \
+           include/qev/qev.h include/qev/host_services.h include/qev/engine.h \
+           include/qev/refhost/thermo.h include/qev/refhost/setup.h \
            lib/cmake/qev/qevConfig.cmake lib/cmake/qev/qevConfigVersion.cmake \
-           lib/pkgconfig/qev.pc lib/pkgconfig/qev-refhost.pc \
+           lib/pkgconfig/qev.pc lib/pkgconfig/qev-refhost.pc lib/pkgconfig/qev-engine.pc \
            share/qev/data/components.csv share/qev/examples/demo.json share/qev/fortran/qev.f90 \
            share/doc/qev/README.md; do
     [ -e "$p/$f" ] || fail "$f not installed"
   done
-  for l in qev qev_refhost; do
+  for l in qev qev_refhost qev_engine; do
     [ "$(readlink "$p/lib/lib$l.so.0")" = "lib$l.so.0.2.0" ] || fail "lib$l.so.0 does not name lib$l.so.0.2.0"
     readelf -d "$p/lib/lib$l.so.0.2.0" > "$work/dynamic"
     grep -q "Library soname: \[lib$l.so.0\]" "$work/dynamic" || fail "SONAME of lib$l is not lib$l.so.0"
@@ -48,7 +49,8 @@ check_layout() {
 # (the debug sections may: they are for the debugger).
 check_no_tree_paths() {
   local p=$1 stripped=$work/stripped
-  for f in "$p"/bin/qev "$p"/lib/libqev.so.0.2.0 "$p"/lib/libqev_refhost.so.0.2.0; do
+  for f in "$p"/bin/qev "$p"/lib/libqev.so.0.2.0 "$p"/lib/libqev_refhost.so.0.2.0 "$p"/lib/libqev_engine.so.0.2.0 \
+           $(find "$p/lib" -name '_qev*.so'); do
     objcopy --strip-debug "$f" "$stripped"
     strings -a "$stripped" > "$stripped.strings"
     for tree in "$(cd "$build" && pwd -P)" "$(cd "$source" && pwd -P)"; do
@@ -67,6 +69,23 @@ check_command() {
   grep -q "converged" "$out" || fail "qev demo of $p did not converge: $(cat "$out")"
   (cd / && env -u QEV_DATA_DIR "$p/bin/qev" solve "$p/share/qev/examples/natural-gas-tp.json" > "$out") ||
     fail "qev solve of an installed case failed"
+  check_python "$p"
+}
+
+# The installed Python package, where `qev --python-path` says, solves a
+# bundled flowsheet with Debian's Python (when the tree has the package).
+check_python() {
+  local p=$1 dir
+  [ -n "$(find "$p/lib" -name '_qev*.so' -print -quit)" ] || return 0
+  dir=$("$p/bin/qev" --python-path) || fail "qev --python-path failed"
+  [ -f "$dir/qev/__init__.py" ] || fail "qev --python-path names $dir, which holds no qev package"
+  (cd / && env -u QEV_DATA_DIR PYTHONPATH="$dir" /usr/bin/python3 -c "
+import qev
+fs = qev.Flowsheet.from_file('$p/share/qev/examples/flowsheets/drum-recycle.json')
+assert fs.solve(), fs.solution
+assert fs.streams['GAS'].x.shape == (4,)
+assert qev.__file__.startswith('$dir')
+" > "$work/python.log" 2>&1) || fail "the installed Python package failed: $(cat "$work/python.log")"
 }
 
 # Builds and runs the find_package hosts against the prefix $1; further
@@ -79,7 +98,7 @@ cmake_host() {
         -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$flags" > "$dir.log" 2>&1 ||
     fail "configuring the find_package host failed: $(tail -20 "$dir.log")"
   cmake --build "$dir" > "$dir.build.log" 2>&1 || fail "building the find_package host failed: $(tail -20 "$dir.build.log")"
-  for host in mw_example_host flash_host flash_cxx_host mw_fortran_host flash_fortran_host; do
+  for host in mw_example_host flash_host flash_cxx_host engine_host mw_fortran_host flash_fortran_host; do
     [ -x "$dir/$host" ] || continue  # the Fortran hosts need a Fortran compiler
     (cd / && env -u QEV_DATA_DIR "$dir/$host") > "$dir.$host.log" || fail "find_package $host failed: $(cat "$dir.$host.log")"
   done
@@ -102,6 +121,10 @@ pkg_config_host() {
   c++ $flags -o "$exe-cxx" "$p/share/qev/examples/flash_cxx_host.cpp" $(pkg-config --cflags --libs qev-refhost) \
      -Wl,-rpath,"$libdir" || fail "building the pkg-config C++ host failed"
   (cd / && env -u QEV_DATA_DIR "$exe-cxx") > "$exe-cxx.log" || fail "pkg-config C++ host failed: $(cat "$exe-cxx.log")"
+  # shellcheck disable=SC2046
+  c++ $flags -std=c++20 -o "$exe-engine" "$p/share/qev/examples/engine_host.cpp" $(pkg-config --cflags --libs qev-engine) \
+     -Wl,-rpath,"$libdir" || fail "building the pkg-config engine host failed"
+  (cd / && env -u QEV_DATA_DIR "$exe-engine") > "$exe-engine.log" || fail "pkg-config engine host failed: $(cat "$exe-engine.log")"
 }
 
 rm -rf "$work"
