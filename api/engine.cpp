@@ -117,6 +117,19 @@ std::vector<double> numbers(const ojson& j) {
 }
 std::string text(const ojson& j) { return j.is_string() ? j.get<std::string>() : std::string(); }
 
+// The sweep's own reading of a name with its range ("=FROM:TO:STEPS"), its
+// messages naming the value as the caller wrote it.
+qevcli::SweptValue swept_value(const std::string& name, const std::string& range, const json& kase) {
+  try {
+    return qevcli::parse_vary(name + range, kase);
+  } catch (const InputError& e) {
+    std::string msg = e.what();
+    const std::string prefix = "--vary " + name + range;
+    if (msg.rfind(prefix, 0) == 0) msg = name + msg.substr(prefix.size());
+    throw InputError(msg);
+  }
+}
+
 }  // namespace
 
 // ---- the flowsheet -------------------------------------------------------
@@ -172,22 +185,18 @@ json Flowsheet::Impl::plain() const {
   return j;
 }
 
-template <>
-Case Flowsheet::Impl::case_at<Case>(const json& j) const {
+namespace {
+Case parse_kind(const json& j, const Case*) { return qevcli::parse_case(j); }
+FlowsheetCase parse_kind(const json& j, const FlowsheetCase*) { return qevcli::parse_flowsheet(j); }
+}  // namespace
+
+// The case file j read as a case of kind C (its optimisation object aside).
+template <class C>
+C Flowsheet::Impl::case_at(const json& j) const {
   json p = j;
   if (p.is_object()) p.erase("optimisation");
   try {
-    return qevcli::parse_case(p);
-  } catch (const InputError& e) {
-    throw InputError(named(e.what()));
-  }
-}
-template <>
-FlowsheetCase Flowsheet::Impl::case_at<FlowsheetCase>(const json& j) const {
-  json p = j;
-  if (p.is_object()) p.erase("optimisation");
-  try {
-    return qevcli::parse_flowsheet(p);
+    return parse_kind(p, static_cast<const C*>(nullptr));
   } catch (const InputError& e) {
     throw InputError(named(e.what()));
   }
@@ -465,15 +474,7 @@ Status Flowsheet::set(const std::string& name, double value) {
         const double tiny = std::fabs(value) * 1e-12 + 1e-300;
         char spec[128];
         std::snprintf(spec, sizeof spec, "=%.17g:%.17g:1", value, value > 0 ? value - tiny : value + tiny);
-        qevcli::SweptValue at;
-        try {
-          at = qevcli::parse_vary(name + spec, m.raw);
-        } catch (const InputError& e) {
-          std::string msg = e.what();
-          const std::string prefix = "--vary " + name + spec;
-          if (msg.rfind(prefix, 0) == 0) msg = name + msg.substr(prefix.size());
-          throw InputError(msg);
-        }
+        const qevcli::SweptValue at = swept_value(name, spec, m.raw);
         json next = m.raw;
         qevcli::set_value(next, at, value);
         Impl probe;
@@ -707,15 +708,7 @@ Result<Sweep> Flowsheet::sweep(const std::string& name, double from, double to, 
   return guarded_result<Sweep>([&]() -> Result<Sweep> {
     char spec[128];
     std::snprintf(spec, sizeof spec, "=%.17g:%.17g:%d", from, to, steps);
-    qevcli::SweptValue at;
-    try {
-      at = qevcli::parse_vary(name + spec, m.raw);
-    } catch (const InputError& e) {
-      std::string msg = e.what();
-      const std::string prefix = "--vary " + name + spec;
-      if (msg.rfind(prefix, 0) == 0) msg = name + msg.substr(prefix.size());
-      throw InputError(msg);
-    }
+    const qevcli::SweptValue at = swept_value(name, spec, m.raw);
     for (double end : {from, to}) {
       json j = m.raw;
       qevcli::set_value(j, at, end);
