@@ -73,10 +73,11 @@ check_command() {
 }
 
 # The installed Python package, where `qev --python-path` says, solves a
-# bundled flowsheet with Debian's Python (when the tree has the package).
+# bundled flowsheet with Debian's Python (when the tree has the package;
+# not in a sanitizer build, whose module that Python cannot load by itself).
 check_python() {
   local p=$1 dir
-  [ -n "$(find "$p/lib" -name '_qev*.so' -print -quit)" ] || return 0
+  [ -n "$(find "$p/lib" -name '_qev*.so' -print -quit)" ] && [ -z "$flags" ] || return 0
   dir=$("$p/bin/qev" --python-path) || fail "qev --python-path failed"
   [ -f "$dir/qev/__init__.py" ] || fail "qev --python-path names $dir, which holds no qev package"
   (cd / && env -u QEV_DATA_DIR PYTHONPATH="$dir" /usr/bin/python3 -c "
