@@ -217,8 +217,10 @@ class QEV_ENGINE_API Flowsheet {
   Flowsheet& operator=(Flowsheet&&) noexcept;
   ~Flowsheet();
 
-  // Solves the case: the first time (and after a failed solve) from the
-  // units' initialisation as `qev solve` does; after set(), from the last
+  // Solves the case: the first time (and after another block was asked
+  // for, or an optimisation) from the units' initialisation as `qev solve`
+  // does (a single flash that fails is not retried from the other block's
+  // answer, as the command retries it); after set(), from the last good
   // answer, approached in smaller steps when the whole change fails, and
   // from a fresh initialisation as a last resort.
   Solution solve(const SolveOptions& options = {});
@@ -248,8 +250,9 @@ class QEV_ENGINE_API Flowsheet {
   std::string case_json() const;
 
   // One value swept from `from` to `to` in `steps` intervals, each point
-  // from the one before; the outputs named (empty: the command's default
-  // columns). The flowsheet itself is left as it was.
+  // from the one before as `qev sweep` solves it (phase boundaries between
+  // the points are not located); the outputs named (empty: every number of
+  // the first converged point). The flowsheet itself is left as it was.
   Result<Sweep> sweep(const std::string& name, double from, double to, int steps,
                       const std::vector<std::string>& outputs = {});
 
