@@ -20,6 +20,7 @@ converge is no exception: its Solution says so (``bool(solution)`` is False).
 Units of measure: K, Pa, kmol/s, J/kmol, W.
 """
 
+import html as _html
 import json as _json
 
 from ._qev import EngineError, InputError, NotConverged, __version__  # noqa: F401
@@ -80,8 +81,18 @@ class Sweep:
         """Each output against the swept value, as SVG."""
         return SVG(self._raw.svg())
 
-    def _repr_svg_(self):
-        return self._raw.svg()
+    def _repr_html_(self):
+        """The table (a notebook shows it); plot() draws it."""
+        head = "".join("<th>%s</th>" % _html.escape(n + (" (%s)" % self.units[n] if self.units.get(n) else ""))
+                       for n in self.columns)
+        rows = []
+        for i in range(len(self)):
+            cells = []
+            for column in self.columns.values():
+                v = column[i]
+                cells.append("<td>%s</td>" % _html.escape("%.6g" % v if isinstance(v, float) else str(v)))
+            rows.append("<tr>%s</tr>" % "".join(cells))
+        return "<table><tr>%s</tr>%s</table>" % (head, "".join(rows))
 
 
 class Flowsheet:

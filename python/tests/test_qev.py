@@ -138,7 +138,9 @@ def test_sweep_gives_the_commands_points_as_columns():
     points = json.loads(out)["points"]
     assert np.allclose(sw["GAS.flow"], [p["outputs"]["GAS.flow"] for p in points], rtol=1e-9)
     assert sw["phase"] == [p["phase"] if isinstance(p["phase"], str) else "two-phase (every unit)" for p in points]
-    assert sw.plot()._repr_svg_().lstrip().startswith("<?xml") or "<svg" in sw.plot().data
+    assert "<svg" in sw.plot()._repr_svg_()
+    table = sw._repr_html_()
+    assert table.count("<tr>") == 5 and "GAS.flow (kmol/s)" in table
 
 
 def test_pictures_are_svg():
