@@ -538,14 +538,17 @@ SolveResult solve_through_two_phase(Flowsheet& fs, const std::vector<double>& st
 // flows of either sign (the general block's V y with V = -1e-18), each
 // below kIncipientFlow of the block's feed, set to exactly 0, in passes
 // until a column's stages agree (a stage's product is its neighbour's
-// feed). Kept when the answer still holds to the tolerance.
+// feed), and a vanished phase's flows all of them. Kept when the answer
+// still holds to the tolerance.
 void clear_flow_residues(Flowsheet& fs, double tolerance, SolveResult& result) {
   const std::vector<double> before = fs.sys.x;
   const int64_t nc = fs.ctx.nc;
-  auto clear = [&](int64_t p, bool component_unfed, double total) {
+  // A residue below kIncipientFlow of the feed: negative, or any when
+  // `none_there` (a component without feed, a vanished phase).
+  auto clear = [&](int64_t p, bool none_there, double total) {
     double& v = fs.sys.value(p);
     if (fs.is_fixed(p) || v == 0 || !(std::fabs(v) <= kIncipientFlow * total)) return false;
-    if (!(v < 0) && !component_unfed) return false;
+    if (!(v < 0) && !none_there) return false;
     v = 0;
     return true;
   };
@@ -557,13 +560,15 @@ void clear_flow_residues(Flowsheet& fs, double tolerance, SolveResult& result) {
       const int64_t feed = f->ports().feed_first;
       double total = 0;
       for (int64_t i = 0; i < nc; ++i) total += std::fabs(fs.sys.value(feed + i));
-      for (int64_t i = 0; i < nc; ++i) {
-        const bool unfed = !(fs.sys.value(feed + i) > 0);
-        changed |= clear(f->position(20) + i, unfed, total);
-        changed |= clear(f->position(21) + i, unfed, total);
+      for (int arg : {20, 21}) {
+        // A phase whose flows are all residues has vanished: all of them 0.
+        double phase = std::fabs(fs.sys.value(f->position(arg + 2)));
+        for (int64_t i = 0; i < nc; ++i) phase += std::fabs(fs.sys.value(f->position(arg) + i));
+        const bool vanished = phase <= kIncipientFlow * total;
+        for (int64_t i = 0; i < nc; ++i)
+          changed |= clear(f->position(arg) + i, vanished || !(fs.sys.value(feed + i) > 0), total);
+        changed |= clear(f->position(arg + 2), vanished, total);
       }
-      changed |= clear(f->position(22), false, total);
-      changed |= clear(f->position(23), false, total);
     }
     if (!changed) break;
   }
