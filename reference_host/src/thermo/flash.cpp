@@ -93,6 +93,12 @@ struct Ctx {
   mutable bool verified = false;  // the answer has passed verify_equilibrium already
 };
 
+int64_t present_count(const Ctx& c) {
+  int64_t np = 0;
+  for (int64_t i = 0; i < c.n; ++i) np += c.z[i] > 0.0 ? 1 : 0;
+  return np;
+}
+
 void normalise(double* v, int64_t n) {
   double s = 0.0;
   for (int64_t i = 0; i < n; ++i) s += v[i];
@@ -225,6 +231,26 @@ void stability(const Ctx& c, double t, double p, Stability* out) {
   const bool unstable_v = !tv && sv > 1.0 + 1e-10;
   const bool unstable_l = !tl && sl > 1.0 + 1e-10;
   out->stable = !(unstable_v || unstable_l);
+  if (out->stable && present_count(c) > 1) {
+    // Wilson's estimates find a phase that is richer in the light or the
+    // heavy components; a phase rich in a middle one (CO2 out of a cold
+    // gas) is found from each present component almost pure.
+    double w[kMaxComponents];
+    if (tangent_plane_minimum(c.model, t, p, c.z, c.n, c.comps, w, TrialSet::near_pure) <
+        -kTangentPlaneTolerance) {
+      out->stable = false;
+      // The trial is the liquid when denser than the feed.
+      Eval ef, ew;
+      evaluate(Phase::vapour, c.model, t, p, c.z, c.n, c.comps, kPhi | kV | kRealRoots | kStableRoot, &ef);
+      evaluate(Phase::vapour, c.model, t, p, w, c.n, c.comps, kPhi | kV | kRealRoots | kStableRoot, &ew);
+      const bool trial_liquid = ew.v < ef.v;
+      for (int64_t i = 0; i < c.n; ++i) {
+        const double zi = std::max(c.z[i], 1e-300), wi = std::max(w[i], 1e-300);
+        out->k[i] = trial_liquid ? zi / wi : wi / zi;
+      }
+      return;
+    }
+  }
   if (!out->stable) {
     const bool use_v = unstable_v && (!unstable_l || sv >= sl);
     for (int64_t i = 0; i < c.n; ++i) {
