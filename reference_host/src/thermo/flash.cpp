@@ -969,27 +969,23 @@ bool vf_flash_eos(const Ctx& c, bool solve_t, double t, double p, double beta, d
 }
 
 // A pure component's saturation temperature at P (solve_t) or pressure at
-// T, where K = 1: ln Ps = ln P for the composition-free models, equal
-// fugacities of the two roots for Peng-Robinson (where the cubic has one
-// root, its kind tells the side).
+// T: equal fugacities of the cubic's liquid and vapour roots for
+// Peng-Robinson (none at or above the critical point), ln Ps = ln P for the
+// composition-free models. *u gets its logarithm.
 bool pure_saturation(const Ctx& c, bool solve_t, double t, double p, double* u) {
-  const double sign = solve_t ? 1.0 : -1.0;
+  if (c.model == Model::peng_robinson) {
+    double v = 0.0;
+    const bool ok = solve_t ? pr_saturation_temperature(c.comps[0], p, &v)
+                            : pr_saturation_pressure(c.comps[0], t, &v);
+    const Component& k = *component(c.comps[0]);
+    *u = std::log(ok ? v : (solve_t ? k.tc : k.pc));
+    return ok;
+  }
   auto f = [&](double uu) {
     const double tt = solve_t ? std::exp(uu) : t, pp = solve_t ? p : std::exp(uu);
-    if (c.model != Model::peng_robinson) {
-      double k;
-      model_k(c, tt, pp, c.z, c.z, &k);
-      return sign * std::log(k);
-    }
-    PRMixture m;
-    pr_mixture(tt, pp, c.z, 1, c.comps, false, &m);
-    double roots[3];
-    const int nr = pr_roots(m.A, m.B, roots);
-    if (nr < 2) return sign * ((nr == 1 && roots[0] / m.B < 1.75) ? -1.0 : 1.0);
-    double ll, lv;
-    pr_lnphi(c, Phase::liquid, tt, pp, c.z, &ll);
-    pr_lnphi(c, Phase::vapour, tt, pp, c.z, &lv);
-    return sign * (ll - lv);
+    double k;
+    model_k(c, tt, pp, c.z, c.z, &k);
+    return (solve_t ? 1.0 : -1.0) * std::log(k);
   };
   const double guess = solve_t ? t : p;
   const double u0 = std::log(guess > 0.0 ? guess : (solve_t ? 300.0 : 1e5));
@@ -997,14 +993,23 @@ bool pure_saturation(const Ctx& c, bool solve_t, double t, double p, double* u) 
                  : monotone_root(f, u0, std::log(kPmin), std::log(kPmax), 1e-14, u);
 }
 
-// The saturated pure component with vapour fraction beta.
+// The saturated pure component with vapour fraction beta: the liquid on
+// the cubic's liquid root, the vapour on its vapour root. Where it has no
+// saturation (at or above its critical point) the answer is the one-phase
+// fluid at the given value and the guess, not converged, and says so.
 bool pure_split(const Ctx& c, bool solve_t, double t, double p, double beta, FlashResult* r) {
   double u;
-  const bool ok = pure_saturation(c, solve_t, t, p, &u);
+  if (!pure_saturation(c, solve_t, t, p, &u)) {
+    const double guess = solve_t ? (t > 0.0 ? t : std::exp(u)) : (p > 0.0 ? p : std::exp(u));
+    tp(c, solve_t ? guess : t, solve_t ? p : guess, r);
+    r->converged = false;
+    r->no_saturation_point = true;
+    return false;
+  }
   const double one = 1.0;
   finish(c, solve_t ? std::exp(u) : t, solve_t ? p : std::exp(u), beta, &one, &one, r);
-  r->converged = ok;
-  return ok;
+  r->converged = true;
+  return true;
 }
 
 // Vapour-fraction flash: T at given P (solve_t) or P at given T.
@@ -1057,27 +1062,36 @@ bool vf_flash(const Ctx& c, bool solve_t, double t, double p, double beta, Flash
 // Duty flash: product molar enthalpy h at given P (solve_t) or T.
 bool duty_flash(const Ctx& c, bool solve_t, double t, double p, double h, FlashResult* r) {
   const double sign = solve_t ? 1.0 : -1.0;
+  double umin = std::log(solve_t ? kTmin : kPmin), umax = std::log(solve_t ? kTmax : kPmax);
+  if (c.n == 1 && c.model != Model::constant_k) {
+    // A pure component's enthalpy jumps at saturation: a target between the
+    // saturated liquid's and vapour's is met by the split between them, any
+    // other on the one-phase side it lies on.
+    FlashResult liquid, vapour;
+    if (pure_split(c, solve_t, t, p, 0.0, &liquid) && pure_split(c, solve_t, t, p, 1.0, &vapour) &&
+        vapour.h > liquid.h) {
+      if (h >= liquid.h && h <= vapour.h)
+        return pure_split(c, solve_t, t, p, (h - liquid.h) / (vapour.h - liquid.h), r);
+      const double us = std::log(solve_t ? liquid.t : liquid.p);
+      // The liquid side lies below the saturation temperature, above its
+      // pressure.
+      const bool low_side = (h < liquid.h) == solve_t;
+      const double edge = 1e-12 * std::max(1.0, std::fabs(us));
+      if (low_side) umax = us - edge;
+      else umin = us + edge;
+    }
+  }
   auto f = [&](double u) {
     const double tt = solve_t ? std::exp(u) : t, pp = solve_t ? p : std::exp(u);
     tp(c, tt, pp, r);
     return sign * (r->h - h) / (1.0 + std::fabs(h));
   };
   const double given_guess = solve_t ? t : p;
-  const double u0 = std::log(given_guess > 0.0 ? given_guess : (solve_t ? 300.0 : 1e5));
+  const double u0 = std::clamp(std::log(given_guess > 0.0 ? given_guess : (solve_t ? 300.0 : 1e5)), umin, umax);
   double u;
-  const bool ok = solve_t ? monotone_root(f, u0, std::log(kTmin), std::log(kTmax), 1e-13, &u)
-                          : monotone_root(f, u0, std::log(kPmin), std::log(kPmax), 1e-13, &u);
+  const bool ok = monotone_root(f, u0, umin, umax, 1e-13, &u);
   const bool flashed = tp(c, solve_t ? std::exp(u) : t, solve_t ? p : std::exp(u), r);
   r->converged = ok && flashed && std::fabs(r->h - h) <= 1e-6 * (1.0 + std::fabs(h));
-  if (!r->converged && c.n == 1 && c.model != Model::constant_k) {
-    // A pure component's enthalpy jumps at saturation: a target between the
-    // saturated liquid's and vapour's is met by the split between them.
-    FlashResult liquid, vapour;
-    if (pure_split(c, solve_t, t, p, 0.0, &liquid) && pure_split(c, solve_t, t, p, 1.0, &vapour) &&
-        h >= liquid.h && h <= vapour.h && vapour.h > liquid.h) {
-      return pure_split(c, solve_t, t, p, (h - liquid.h) / (vapour.h - liquid.h), r);
-    }
-  }
   return r->converged;
 }
 
@@ -1115,6 +1129,33 @@ void verify_result(const Ctx& c, FlashSpec spec, double vf, FlashResult* r) {
     }
   }
   r->converged = false;
+}
+
+// Components with zero feed take no part in the equilibrium: the flash runs
+// on the present ones alone (one present component is a pure fluid), and
+// the absent ones get x = y = 0 exactly and the model's K-values at
+// infinite dilution in the phases found, which are finite.
+bool flash_present(const Ctx& c, const int64_t* present, int64_t np, const FlashRequest& req,
+                   FlashResult* out) {
+  int64_t comps[kMaxComponents];
+  double z[kMaxComponents];
+  for (int64_t a = 0; a < np; ++a) {
+    comps[a] = c.comps[present[a]];
+    z[a] = c.z[present[a]];
+  }
+  FlashResult sub;
+  const bool ok = flash(comps, z, np, c.selector, req, &sub);
+  *out = sub;
+  for (int64_t i = 0; i < c.n; ++i) out->x[i] = out->y[i] = 0.0;
+  for (int64_t a = 0; a < np; ++a) {
+    out->x[present[a]] = sub.x[a];
+    out->y[present[a]] = sub.y[a];
+  }
+  double k[kMaxComponents];
+  kvalues(out->t, out->p, out->x, out->y, c.n, c.comps, c.selector, k, nullptr);
+  for (int64_t i = 0; i < c.n; ++i) out->k[i] = std::clamp(k[i], 1e-250, 1e250);
+  for (int64_t a = 0; a < np; ++a) out->k[present[a]] = sub.k[a];
+  return ok;
 }
 
 }  // namespace
@@ -1182,6 +1223,10 @@ bool flash(const int64_t* comps, const double* z, int64_t n, int64_t selector,
     }
     return false;
   }
+  int64_t present[kMaxComponents], np = 0;
+  for (int64_t i = 0; i < c.n; ++i)
+    if (c.z[i] > 0.0) present[np++] = i;
+  if (np < c.n) return flash_present(c, present, np, req, out);
   const double flow = std::isfinite(req.flow) && req.flow > 0.0 ? req.flow : 1.0;
   const double h_target = req.feed_h + req.duty / flow;
   const double vf = std::clamp(std::isfinite(req.vf) ? req.vf : 0.0, 0.0, 1.0);

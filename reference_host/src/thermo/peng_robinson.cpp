@@ -313,4 +313,118 @@ bool pr_phase_root(Phase ph, double A, double B, bool real_only, PRRoot* r, bool
   return true;
 }
 
+namespace {
+
+// ln phi of a pure component on root z of the cubic at A, B.
+double pure_lnphi(double z, double A, double B) {
+  return z - 1.0 - std::log(z - B) -
+         A / (2.0 * M_SQRT2 * B) * std::log((z + (1.0 + M_SQRT2) * B) / (z + (1.0 - M_SQRT2) * B));
+}
+
+// B = b P / (R T) on the isotherm of A/B = theta at reduced density eta.
+double isotherm_b(double eta, double theta) {
+  return eta / (1.0 - eta) - theta * eta * eta / (1.0 + 2.0 * eta - eta * eta);
+}
+
+}  // namespace
+
+bool pr_saturation_pressure(int64_t comp, double t, double* p) {
+  const Component* k = component(comp);
+  if (!k || !(t > 0.0) || !(t < k->tc)) return false;
+  const double R = kGasConstant;
+  PRMixture m;
+  const double one = 1.0;
+  pr_mixture(t, 1.0, &one, 1, &comp, false, &m);
+  const double theta = m.a / (m.b * R * t);  // A / B, the same at every P
+  double eta_v, eta_l;
+  if (!pr_spinodals(theta, &eta_v, &eta_l, nullptr, nullptr)) return false;
+  // Three roots lie between the spinodals' B: the liquid's (which may be
+  // negative far below Tc) and the vapour's.
+  const double b_hi = isotherm_b(eta_v, theta), b_lo_raw = isotherm_b(eta_l, theta);
+  if (!(b_hi > 0.0)) return false;
+  double lo = std::log(b_lo_raw > 0.0 ? b_lo_raw : b_hi * 1e-300), hi = std::log(b_hi);
+  // f = ln phiL - ln phiV falls with ln P: d f / d ln P = ZL - ZV.
+  auto f = [&](double lb, double* slope) {
+    const double B = std::exp(lb), A = theta * B;
+    double roots[3];
+    const int nr = pr_roots(A, B, roots);
+    if (nr < 2) {
+      // At a spinodal's edge in rounding: the remaining root's side says
+      // which way the saturation lies.
+      *slope = 0.0;
+      return nr == 1 && B / roots[0] > kEtaCritical ? -1.0 : 1.0;
+    }
+    const double zl = roots[0], zv = roots[nr - 1];
+    *slope = zl - zv;
+    return pure_lnphi(zl, A, B) - pure_lnphi(zv, A, B);
+  };
+  // From the Wilson estimate, Newton steps kept inside the bracket.
+  const double bw = k->pc * std::exp(5.37 * (1.0 + k->omega) * (1.0 - k->tc / t)) * m.b / (R * t);
+  double u = std::clamp(std::log(bw), lo, hi);
+  if (!(u > lo && u < hi)) u = 0.5 * (lo + hi);
+  for (int it = 0; it < 200; ++it) {
+    double slope;
+    const double fu = f(u, &slope);
+    if (fu == 0.0) break;
+    if (fu > 0.0) lo = u; else hi = u;
+    double next = slope < 0.0 ? u - fu / slope : 0.5 * (lo + hi);
+    if (!(next > lo && next < hi)) next = 0.5 * (lo + hi);
+    const double step = std::fabs(next - u);
+    u = next;
+    if (step < 1e-15 * std::max(1.0, std::fabs(u)) || hi - lo < 1e-15 * std::max(1.0, std::fabs(u))) break;
+  }
+  *p = std::exp(u) * R * t / m.b;
+  return std::isfinite(*p) && *p > 0.0;
+}
+
+bool pr_saturation_temperature(int64_t comp, double p, double* t) {
+  const Component* k = component(comp);
+  if (!k || !(p > 0.0) || !(p < k->pc)) return false;
+  // g(u) = ln Psat(T) - ln P in u = 1/T, nearly linear (Clausius-
+  // Clapeyron): regula falsi (Illinois) on a bracket [1/Tc, u_cold].
+  auto g = [&](double u) {
+    double ps;
+    if (!pr_saturation_pressure(comp, 1.0 / u, &ps)) return std::log(k->pc / p);
+    return std::log(ps / p);
+  };
+  double a = 1.0 / k->tc, fa = std::log(k->pc / p);
+  // Wilson's estimate of the saturation temperature, then colder until
+  // the vapour pressure lies beneath P.
+  const double lr = std::log(p / k->pc) / (5.37 * (1.0 + k->omega));
+  double b = (1.0 - lr) / k->tc, fb = g(b);
+  for (int it = 0; it < 60 && fb > 0.0; ++it) {
+    a = b;
+    fa = fb;
+    b *= 1.1;
+    fb = g(b);
+  }
+  if (!(fb <= 0.0)) return false;
+  int side = 0;
+  double u = b;
+  for (int it = 0; it < 200; ++it) {
+    if (fb == 0.0) {
+      u = b;
+      break;
+    }
+    u = (a * fb - b * fa) / (fb - fa);
+    if (!(u > std::min(a, b) && u < std::max(a, b))) u = 0.5 * (a + b);
+    const double fu = g(u);
+    if (fu == 0.0 || std::fabs(b - a) < 1e-15 * u) break;
+    if ((fu > 0.0) == (fa > 0.0)) {
+      a = u;
+      fa = fu;
+      if (side == -1) fb *= 0.5;
+      side = -1;
+    } else {
+      b = u;
+      fb = fu;
+      if (side == 1) fa *= 0.5;
+      side = 1;
+    }
+    if (std::fabs(fu) < 1e-14) break;
+  }
+  *t = 1.0 / u;
+  return std::isfinite(*t) && *t > 0.0;
+}
+
 }  // namespace refhost::thermo::detail

@@ -207,11 +207,33 @@ bool verify_equilibrium(double t, double p, const double* z, const double* x, co
       worst = std::max(worst, std::fabs(lx - ly));
       spread = std::max(spread, std::fabs(std::log(std::max(ys[i], 1e-300) / std::max(xs[i], 1e-300))));
     }
+    int64_t present = 0, only = 0;
+    for (int64_t i = 0; i < nn; ++i)
+      if (zs[i] > 0.0) {
+        ++present;
+        only = i;
+      }
+    bool on_two_roots = true;
+    if (composition_dependent && present == 1) {
+      // A pure fluid's two phases share their composition: they are in
+      // equilibrium only on the cubic's two real roots, liquid (smallest)
+      // and vapour (largest), with equal fugacities there.
+      const double one = 1.0;
+      PRMixture mix;
+      pr_mixture(t, p, &one, 1, comps + only, false, &mix);
+      double roots[3];
+      const int nr = pr_roots(mix.A, mix.B, roots);
+      on_two_roots = nr >= 2;
+      if (on_two_roots) {
+        Eval el, ev;
+        evaluate(Phase::liquid, m, t, p, &one, 1, comps + only, kPhi | kRealRoots, &el);
+        evaluate(Phase::vapour, m, t, p, &one, 1, comps + only, kPhi | kRealRoots, &ev);
+        worst = std::fabs(el.lnphi[0] - ev.lnphi[0]);
+      }
+    }
     out->max_fugacity_residual = worst;
-    int64_t present = 0;
-    for (int64_t i = 0; i < nn; ++i) present += zs[i] > 0.0 ? 1 : 0;
     out->trivial = composition_dependent && present > 1 && spread < 1e-5;
-    out->equilibrium = worst <= kFugacityTolerance && !out->trivial;
+    out->equilibrium = on_two_roots && worst <= kFugacityTolerance && !out->trivial;
   } else {
     out->equilibrium = true;
   }
