@@ -172,6 +172,32 @@ TEST_F(Edges, VerificationPutsAPureFluidsPhasesOnTwoRoots) {
   EXPECT_TRUE(th::verify_equilibrium(350.691215, 3e6, &one, &one, &one, 0.5, false, 1, &propane, 3, &v));
 }
 
+// Bubble and dew points of propane with 0.1 % and 0.01 % n-butane: found at
+// every pressure, the bubble point below the dew point and both above pure
+// propane's saturation temperature, closing in on it as the butane goes.
+TEST_F(Edges, NearPureMixturesHaveBubbleAndDewPoints) {
+  const int64_t propane = id("PROPANE"), butane = id("NBUTANE");
+  for (double p : {1e5, 1e6, 3e6, 4e6}) {
+    bool ok;
+    const double t_pure = run({propane}, {1.0}, th::FlashSpec::p_vf, 0.0, p, 0.0, &ok).t;
+    ASSERT_TRUE(ok);
+    double last_band = INFINITY;
+    for (double zb : {1e-3, 1e-4}) {
+      SCOPED_TRACE("P " + std::to_string(p) + ", n-butane " + std::to_string(zb));
+      const std::vector<double> z = {1.0 - zb, zb};
+      const th::FlashResult bubble = run({propane, butane}, z, th::FlashSpec::p_vf, 0.0, p, 0.0, &ok);
+      ASSERT_TRUE(ok);
+      const th::FlashResult dew = run({propane, butane}, z, th::FlashSpec::p_vf, 0.0, p, 1.0, &ok);
+      ASSERT_TRUE(ok);
+      EXPECT_GT(bubble.t, t_pure);
+      EXPECT_GT(dew.t, bubble.t);
+      EXPECT_LT(dew.t - t_pure, last_band);
+      last_band = dew.t - t_pure;
+      if (p == 1e5 && zb == 1e-3) EXPECT_NEAR(dew.t, 230.8420, 1e-4);
+    }
+  }
+}
+
 // A component listed with zero feed changes no answer of the engine
 // (bubble point with kij, dew point, TP flash, stability) and stays exactly
 // absent from both phases with a finite K-value.

@@ -803,6 +803,98 @@ bool monotone_root(F f, double u0, double umin, double umax, double tol, double*
 constexpr double kTmin = 5.0, kTmax = 5000.0, kPmin = 1.0, kPmax = 1e10;
 constexpr double kFluidTcFraction = 0.2;
 
+// A bubble point (dew point) by Newton's method on the saturation equations
+// in ln K and u = ln T (ln P), each phase on the root of its kind (the
+// incipient vapour of a bubble point on the vapour root, the feed on the
+// liquid one; a pseudo-root where the cubic has none of that kind):
+//   F_i = ln K_i + ln phi_i(w) - ln phi_i(z)   (bubble: w = z K, the vapour)
+//   F_i = ln K_i - ln phi_i(w) + ln phi_i(z)   (dew: w = z / K, the liquid)
+//   F_n = sum w - 1,
+// with the analytic Jacobian of the composition formula (w used as given,
+// unnormalised: sum w = 1 at the answer). Steps in u at most 0.2, in ln K at
+// most 3, shortened until |F| falls. From u and the K-values k (in and
+// out); false when it stalls or falls onto the trivial solution K = 1.
+bool saturation_newton(const Ctx& c, bool solve_t, double t, double p, bool bubble, double* u,
+                       double* k, int* evaluations) {
+  const int64_t n = c.n;
+  if (n + 1 > kMaxComponents || c.model != Model::peng_robinson) return false;
+  static PhaseEvaluation ew, ez;  // 32 KB each: off the stack
+  static double jac[kMaxComponents][kMaxComponents];
+  double lnk[kMaxComponents], f[kMaxComponents + 1], w[kMaxComponents];
+  for (int64_t i = 0; i < n; ++i) lnk[i] = std::log(k[i]);
+  double uu = *u;
+  auto residual = [&](const double* lk, double ux, double* out) {
+    const double tt = solve_t ? std::exp(ux) : t, pp = solve_t ? p : std::exp(ux);
+    double sum = 0.0;
+    for (int64_t i = 0; i < n; ++i) {
+      w[i] = bubble ? c.z[i] * std::exp(lk[i]) : c.z[i] * std::exp(-lk[i]);
+      sum += w[i];
+    }
+    if (!(sum > 0.0) || !std::isfinite(sum)) return static_cast<double>(INFINITY);
+    ++*evaluations;
+    const Phase inc = bubble ? Phase::vapour : Phase::liquid, feed = bubble ? Phase::liquid : Phase::vapour;
+    if (!evaluate_phase(inc, tt, pp, w, n, c.comps, c.selector, &ew) ||
+        !evaluate_phase(feed, tt, pp, c.z, n, c.comps, c.selector, &ez))
+      return static_cast<double>(INFINITY);
+    double norm = 0.0;
+    for (int64_t i = 0; i < n; ++i) {
+      const double d = std::log(ew.phi[i]) - std::log(ez.phi[i]);
+      out[i] = lk[i] + (bubble ? d : -d);
+      norm += out[i] * out[i];
+    }
+    out[n] = sum - 1.0;
+    norm += out[n] * out[n];
+    return std::isfinite(norm) ? norm : static_cast<double>(INFINITY);
+  };
+  double norm = residual(lnk, uu, f);
+  for (int it = 0; it < 40; ++it) {
+    if (!std::isfinite(norm)) return false;
+    double big = 0.0;
+    for (int64_t i = 0; i < n; ++i) big = std::max(big, std::fabs(lnk[i]));
+    if (big < 1e-4) return false;  // the trivial solution
+    if (norm < 1e-24) {
+      *u = uu;
+      for (int64_t i = 0; i < n; ++i) k[i] = std::exp(lnk[i]);
+      return true;
+    }
+    // Jacobian at the point of f (ew, ez hold its evaluations).
+    const double scale = std::exp(uu);  // d/du = T d/dT (P d/dP)
+    double rhs[kMaxComponents];
+    const double sgn = bubble ? 1.0 : -1.0;
+    for (int64_t i = 0; i < n; ++i) {
+      for (int64_t j = 0; j < n; ++j) jac[i][j] = (i == j ? 1.0 : 0.0) + ew.dphi_dc[i][j] / ew.phi[i] * w[j];
+      const double dw = solve_t ? ew.dphi_dt[i] / ew.phi[i] : ew.dphi_dp[i] / ew.phi[i];
+      const double dz = solve_t ? ez.dphi_dt[i] / ez.phi[i] : ez.dphi_dp[i] / ez.phi[i];
+      jac[i][n] = sgn * scale * (dw - dz);
+      rhs[i] = -f[i];
+    }
+    for (int64_t j = 0; j < n; ++j) jac[n][j] = sgn * w[j];
+    jac[n][n] = 0.0;
+    rhs[n] = -f[n];
+    if (!solve_dense(jac, rhs, n + 1)) return false;
+    double alpha = 1.0;
+    if (std::fabs(rhs[n]) > 0.2) alpha = 0.2 / std::fabs(rhs[n]);
+    for (int64_t i = 0; i < n; ++i)
+      if (std::fabs(rhs[i]) * alpha > 3.0) alpha = 3.0 / std::fabs(rhs[i]);
+    bool taken = false;
+    for (int back = 0; back < 12 && !taken; ++back, alpha *= 0.5) {
+      double lt[kMaxComponents], ft[kMaxComponents + 1];
+      for (int64_t i = 0; i < n; ++i) lt[i] = lnk[i] + alpha * rhs[i];
+      const double ut = uu + alpha * rhs[n];
+      const double nt = residual(lt, ut, ft);
+      if (nt < norm) {
+        for (int64_t i = 0; i < n; ++i) lnk[i] = lt[i];
+        for (int64_t i = 0; i <= n; ++i) f[i] = ft[i];
+        uu = ut;
+        norm = nt;
+        taken = true;
+      }
+    }
+    if (!taken) return false;
+  }
+  return false;
+}
+
 // Vapour-fraction flash for composition-dependent K-values, from
 // the start u0 (ln T or ln P). Inside the two-phase region the TP flash's
 // vapour fraction itself is matched, so the result is a TP flash. At the
@@ -843,6 +935,32 @@ bool vf_flash_eos(const Ctx& c, bool solve_t, double t, double p, double beta, d
     return r->converged;
   }
   const bool bubble = beta <= 0.0;
+  {
+    // Newton's method on the saturation equations from the Wilson point's
+    // K-values, taken when it ends on a point that passes the
+    // verification.
+    double k[kMaxComponents], x[kMaxComponents], y[kMaxComponents];
+    double un = std::clamp(u0, umin, umax);
+    wilson_k(c, tt(un), pp(un), k);
+    int evaluations = 0;
+    if (saturation_newton(c, solve_t, t, p, bubble, &un, k, &evaluations) && un >= umin && un <= umax) {
+      for (int64_t i = 0; i < c.n; ++i) {
+        x[i] = bubble ? c.z[i] : c.z[i] / k[i];
+        y[i] = bubble ? c.z[i] * k[i] : c.z[i];
+      }
+      FlashResult direct = *r;
+      finish(c, tt(un), pp(un), beta, x, y, &direct);
+      Verification v;
+      if (verify_equilibrium(direct.t, direct.p, c.z, direct.x, direct.y, direct.vf, true, c.n, c.comps,
+                             c.selector, &v)) {
+        *r = direct;
+        r->converged = true;
+        r->iterations = evaluations;
+        c.verified = true;
+        return true;
+      }
+    }
+  }
   {
     // The direct way first: the vapour-fraction function (each phase on
     // its stable real root, the incipient composition converged inside)
