@@ -198,6 +198,33 @@ TEST_F(Edges, NearPureMixturesHaveBubbleAndDewPoints) {
   }
 }
 
+// Bubble and dew points where the two-phase band is narrower than a search
+// step: CO2/H2S near its cricondenbar (a band of 0.003 in ln T) and a
+// CO2/ethane mixture near its azeotrope (kij 0.13, a band of 4e-5). TP
+// flashes say the same: two phases between the points, one phase just
+// outside.
+TEST_F(Edges, NarrowTwoPhaseBandsHaveBubbleAndDewPoints) {
+  const int64_t co2 = id("CO2"), h2s = id("H2S"), ethane = id("ETHANE");
+  th::set_kij(co2, ethane, 0.13);
+  struct Case { int64_t other; double zco2, p, widest; };
+  for (const Case& k : {Case{h2s, 0.7, 8.16e6, 0.006}, Case{ethane, 0.7, 3e6, 4e-4}, Case{ethane, 0.7, 5e6, 4e-4}}) {
+    SCOPED_TRACE(std::to_string(k.other) + " at " + std::to_string(k.p));
+    const std::vector<int64_t> comps = {co2, k.other};
+    const std::vector<double> z = {k.zco2, 1.0 - k.zco2};
+    bool ok;
+    const th::FlashResult bubble = run(comps, z, th::FlashSpec::p_vf, 0.0, k.p, 0.0, &ok);
+    ASSERT_TRUE(ok);
+    const th::FlashResult dew = run(comps, z, th::FlashSpec::p_vf, 0.0, k.p, 1.0, &ok);
+    ASSERT_TRUE(ok);
+    ASSERT_GT(dew.t, bubble.t);
+    EXPECT_LT(std::log(dew.t / bubble.t), k.widest);
+    const double margin = 0.01 * (dew.t - bubble.t);
+    EXPECT_EQ(run(comps, z, th::FlashSpec::t_p, 0.5 * (bubble.t + dew.t), k.p, 0.0, &ok).phases, 2);
+    EXPECT_EQ(run(comps, z, th::FlashSpec::t_p, bubble.t - margin, k.p, 0.0, &ok).phases, 1);
+    EXPECT_EQ(run(comps, z, th::FlashSpec::t_p, dew.t + margin, k.p, 0.0, &ok).phases, 1);
+  }
+}
+
 // A component listed with zero feed changes no answer of the engine
 // (bubble point with kij, dew point, TP flash, stability) and stays exactly
 // absent from both phases with a finite K-value.

@@ -935,31 +935,35 @@ bool vf_flash_eos(const Ctx& c, bool solve_t, double t, double p, double beta, d
     return r->converged;
   }
   const bool bubble = beta <= 0.0;
-  {
-    // Newton's method on the saturation equations from the Wilson point's
-    // K-values, taken when it ends on a point that passes the
-    // verification.
-    double k[kMaxComponents], x[kMaxComponents], y[kMaxComponents];
-    double un = std::clamp(u0, umin, umax);
-    wilson_k(c, tt(un), pp(un), k);
+  // Newton's method on the saturation equations from u_start and the
+  // K-values k, taken when it ends on a point that passes the verification.
+  auto newton_from = [&](double u_start, double* k) {
+    double un = std::clamp(u_start, umin, umax);
     int evaluations = 0;
-    if (saturation_newton(c, solve_t, t, p, bubble, &un, k, &evaluations) && un >= umin && un <= umax) {
-      for (int64_t i = 0; i < c.n; ++i) {
-        x[i] = bubble ? c.z[i] : c.z[i] / k[i];
-        y[i] = bubble ? c.z[i] * k[i] : c.z[i];
-      }
-      FlashResult direct = *r;
-      finish(c, tt(un), pp(un), beta, x, y, &direct);
-      Verification v;
-      if (verify_equilibrium(direct.t, direct.p, c.z, direct.x, direct.y, direct.vf, true, c.n, c.comps,
-                             c.selector, &v)) {
-        *r = direct;
-        r->converged = true;
-        r->iterations = evaluations;
-        c.verified = true;
-        return true;
-      }
+    if (!saturation_newton(c, solve_t, t, p, bubble, &un, k, &evaluations) || un < umin || un > umax)
+      return false;
+    double x[kMaxComponents], y[kMaxComponents];
+    for (int64_t i = 0; i < c.n; ++i) {
+      x[i] = bubble ? c.z[i] : c.z[i] / k[i];
+      y[i] = bubble ? c.z[i] * k[i] : c.z[i];
     }
+    FlashResult direct = *r;
+    finish(c, tt(un), pp(un), beta, x, y, &direct);
+    Verification v;
+    if (!verify_equilibrium(direct.t, direct.p, c.z, direct.x, direct.y, direct.vf, true, c.n, c.comps,
+                            c.selector, &v))
+      return false;
+    *r = direct;
+    r->converged = true;
+    r->iterations = evaluations;
+    c.verified = true;
+    return true;
+  };
+  {
+    // From the Wilson point's K-values.
+    double k[kMaxComponents];
+    wilson_k(c, tt(std::clamp(u0, umin, umax)), pp(std::clamp(u0, umin, umax)), k);
+    if (newton_from(u0, k)) return true;
   }
   {
     // The direct way first: the vapour-fraction function (each phase on
@@ -1011,6 +1015,18 @@ bool vf_flash_eos(const Ctx& c, bool solve_t, double t, double p, double beta, d
   //    narrow).
   double u2 = start;
   bool have_two = state(start) != 0;
+  {
+    // 0. Where the feed's own cubic has two roots of equal Gibbs energy, the
+    //    state lies in the two-phase region however narrow it is (an
+    //    azeotrope's band of 4e-4 in ln T).
+    double v;
+    const bool eq = solve_t ? pr_saturation_temperature(c.comps, c.z, c.n, p, &v)
+                            : pr_saturation_pressure(c.comps, c.z, c.n, t, &v);
+    if (!have_two && eq && std::log(v) > umin && std::log(v) < umax && state(std::log(v)) != 0) {
+      u2 = std::log(v);
+      have_two = true;
+    }
+  }
   double step = 0.01;
   for (int it = 1; it <= 90 && !have_two; ++it) {
     if (it > 30) step *= 1.15;
@@ -1027,6 +1043,32 @@ bool vf_flash_eos(const Ctx& c, bool solve_t, double t, double p, double beta, d
       }
     }
     if (!inside) break;
+  }
+  if (!have_two) {
+    // A band narrower than those steps (near a cricondenbar): a fine scan
+    //    over Wilson's two-phase band, widened by 0.02 each way.
+    double wk[kMaxComponents], wx[kMaxComponents], wy[kMaxComponents], uw;
+    auto gw = [&](double uu) { return sign * vf_function(c, tt(uu), pp(uu), bubble ? 1.0 : 0.0, wk, wx, wy, true); };
+    double lo = start, hi = start;
+    if (monotone_root(gw, start, umin, umax, 1e-10, &uw)) {
+      lo = std::min(start, uw);
+      hi = std::max(start, uw);
+    }
+    lo = std::max(umin, lo - 0.02);
+    hi = std::min(umax, hi + 0.02);
+    const double h = std::max((hi - lo) / 96.0, 2e-4);
+    for (double uu = lo; uu <= hi && !have_two; uu += h)
+      if (state(uu) != 0) {
+        u2 = uu;
+        have_two = true;
+      }
+  }
+  if (have_two) {
+    // Newton from the two-phase state's K-values.
+    state(u2);
+    double k[kMaxComponents];
+    for (int64_t i = 0; i < c.n; ++i) k[i] = r->k[i];
+    if (newton_from(u2, k)) return true;
   }
   // 2. From it, both ways with steps growing from 0.002, to the first
   //    one-phase state: a boundary of the kind sought when the last
@@ -1093,8 +1135,9 @@ bool vf_flash_eos(const Ctx& c, bool solve_t, double t, double p, double beta, d
 bool pure_saturation(const Ctx& c, bool solve_t, double t, double p, double* u) {
   if (c.model == Model::peng_robinson) {
     double v = 0.0;
-    const bool ok = solve_t ? pr_saturation_temperature(c.comps[0], p, &v)
-                            : pr_saturation_pressure(c.comps[0], t, &v);
+    const double one = 1.0;
+    const bool ok = solve_t ? pr_saturation_temperature(c.comps, &one, 1, p, &v)
+                            : pr_saturation_pressure(c.comps, &one, 1, t, &v);
     const Component& k = *component(c.comps[0]);
     *u = std::log(ok ? v : (solve_t ? k.tc : k.pc));
     return ok;

@@ -328,13 +328,52 @@ double isotherm_b(double eta, double theta) {
 
 }  // namespace
 
-bool pr_saturation_pressure(int64_t comp, double t, double* p) {
-  const Component* k = component(comp);
-  if (!k || !(t > 0.0) || !(t < k->tc)) return false;
+namespace {
+
+// The composition's z-averaged constants: the Wilson estimates' fluid.
+struct Averages {
+  double tc = 0, pc = 0, omega = 0;
+};
+Averages averages(const int64_t* comps, const double* z, int64_t n) {
+  Averages a;
+  for (int64_t i = 0; i < n; ++i) {
+    const Component& k = *component(comps[i]);
+    a.tc += z[i] * k.tc;
+    a.pc += z[i] * k.pc;
+    a.omega += z[i] * k.omega;
+  }
+  return a;
+}
+
+// The temperature and pressure where the cubic of composition z has its
+// critical point (A/B = Omega_a/Omega_b): a pure component's Tc and Pc.
+void pseudo_critical(const int64_t* comps, const double* z, int64_t n, double* tc, double* pc) {
+  if (n == 1) {
+    *tc = component(comps[0])->tc;
+    *pc = component(comps[0])->pc;
+    return;
+  }
   const double R = kGasConstant;
   PRMixture m;
-  const double one = 1.0;
-  pr_mixture(t, 1.0, &one, 1, &comp, false, &m);
+  double lo = std::log(1.0), hi = std::log(1e4);  // A/B falls with T
+  for (int it = 0; it < 100 && hi - lo > 1e-15; ++it) {
+    const double u = 0.5 * (lo + hi);
+    pr_mixture(std::exp(u), 1.0, z, n, comps, false, &m);
+    (m.a / (m.b * R * std::exp(u)) > kThetaCritical ? lo : hi) = u;
+  }
+  *tc = std::exp(0.5 * (lo + hi));
+  pr_mixture(*tc, 1.0, z, n, comps, false, &m);
+  *pc = isotherm_b(kEtaCritical, kThetaCritical) * R * *tc / m.b;
+}
+
+}  // namespace
+
+bool pr_saturation_pressure(const int64_t* comps, const double* z, int64_t n, double t, double* p) {
+  if (n < 1 || !(t > 0.0)) return false;
+  if (n == 1 && !(t < component(comps[0])->tc)) return false;
+  const double R = kGasConstant;
+  PRMixture m;
+  pr_mixture(t, 1.0, z, n, comps, false, &m);
   const double theta = m.a / (m.b * R * t);  // A / B, the same at every P
   double eta_v, eta_l;
   if (!pr_spinodals(theta, &eta_v, &eta_l, nullptr, nullptr)) return false;
@@ -359,7 +398,8 @@ bool pr_saturation_pressure(int64_t comp, double t, double* p) {
     return pure_lnphi(zl, A, B) - pure_lnphi(zv, A, B);
   };
   // From the Wilson estimate, Newton steps kept inside the bracket.
-  const double bw = k->pc * std::exp(5.37 * (1.0 + k->omega) * (1.0 - k->tc / t)) * m.b / (R * t);
+  const Averages k = averages(comps, z, n);
+  const double bw = k.pc * std::exp(5.37 * (1.0 + k.omega) * (1.0 - k.tc / t)) * m.b / (R * t);
   double u = std::clamp(std::log(bw), lo, hi);
   if (!(u > lo && u < hi)) u = 0.5 * (lo + hi);
   for (int it = 0; it < 200; ++it) {
@@ -377,21 +417,24 @@ bool pr_saturation_pressure(int64_t comp, double t, double* p) {
   return std::isfinite(*p) && *p > 0.0;
 }
 
-bool pr_saturation_temperature(int64_t comp, double p, double* t) {
-  const Component* k = component(comp);
-  if (!k || !(p > 0.0) || !(p < k->pc)) return false;
+bool pr_saturation_temperature(const int64_t* comps, const double* z, int64_t n, double p, double* t) {
+  if (n < 1 || !(p > 0.0)) return false;
+  double tc, pc;
+  pseudo_critical(comps, z, n, &tc, &pc);
+  if (!(p < pc)) return false;
   // g(u) = ln Psat(T) - ln P in u = 1/T, nearly linear (Clausius-
   // Clapeyron): regula falsi (Illinois) on a bracket [1/Tc, u_cold].
   auto g = [&](double u) {
     double ps;
-    if (!pr_saturation_pressure(comp, 1.0 / u, &ps)) return std::log(k->pc / p);
+    if (!pr_saturation_pressure(comps, z, n, 1.0 / u, &ps)) return std::log(pc / p);
     return std::log(ps / p);
   };
-  double a = 1.0 / k->tc, fa = std::log(k->pc / p);
+  double a = 1.0 / tc, fa = std::log(pc / p);
   // Wilson's estimate of the saturation temperature, then colder until
   // the vapour pressure lies beneath P.
-  const double lr = std::log(p / k->pc) / (5.37 * (1.0 + k->omega));
-  double b = (1.0 - lr) / k->tc, fb = g(b);
+  const Averages k = averages(comps, z, n);
+  const double lr = std::log(p / k.pc) / (5.37 * (1.0 + k.omega));
+  double b = std::max((1.0 - lr) / k.tc, a * (1.0 + 1e-9)), fb = g(b);
   for (int it = 0; it < 60 && fb > 0.0; ++it) {
     a = b;
     fa = fb;
