@@ -282,8 +282,8 @@ bool is_stable(double t, double p, const double* z, int64_t n, const int64_t* co
 //  - tangent-plane stability: no trial composition w with
 //    sum w_i (ln w_i + ln phi_i(w) - ln c_i - ln phi_i(c)) < -kTangentPlaneTolerance,
 //    c the feed of a one-phase answer, each phase of a two-phase one
-//    (trials from Wilson's K-values both ways, their cube roots, and the
-//    lightest and heaviest component almost pure).
+//    (trials from Wilson's K-values both ways, their cube roots, and each
+//    component present almost pure).
 // z, x, y are normalised here. The models without composition dependence
 // pass unless a split has unequal fugacities. Returns equilibrium && stable.
 inline constexpr double kFugacityTolerance = 1e-6;

@@ -313,4 +313,161 @@ bool pr_phase_root(Phase ph, double A, double B, bool real_only, PRRoot* r, bool
   return true;
 }
 
+namespace {
+
+// ln phi of a pure component on root z of the cubic at A, B.
+double pure_lnphi(double z, double A, double B) {
+  return z - 1.0 - std::log(z - B) -
+         A / (2.0 * M_SQRT2 * B) * std::log((z + (1.0 + M_SQRT2) * B) / (z + (1.0 - M_SQRT2) * B));
+}
+
+// B = b P / (R T) on the isotherm of A/B = theta at reduced density eta.
+double isotherm_b(double eta, double theta) {
+  return eta / (1.0 - eta) - theta * eta * eta / (1.0 + 2.0 * eta - eta * eta);
+}
+
+}  // namespace
+
+namespace {
+
+// The composition's z-averaged constants: the Wilson estimates' fluid.
+struct Averages {
+  double tc = 0, pc = 0, omega = 0;
+};
+Averages averages(const int64_t* comps, const double* z, int64_t n) {
+  Averages a;
+  for (int64_t i = 0; i < n; ++i) {
+    const Component& k = *component(comps[i]);
+    a.tc += z[i] * k.tc;
+    a.pc += z[i] * k.pc;
+    a.omega += z[i] * k.omega;
+  }
+  return a;
+}
+
+// The temperature and pressure where the cubic of composition z has its
+// critical point (A/B = Omega_a/Omega_b): a pure component's Tc and Pc.
+void pseudo_critical(const int64_t* comps, const double* z, int64_t n, double* tc, double* pc) {
+  if (n == 1) {
+    *tc = component(comps[0])->tc;
+    *pc = component(comps[0])->pc;
+    return;
+  }
+  const double R = kGasConstant;
+  PRMixture m;
+  double lo = std::log(1.0), hi = std::log(1e4);  // A/B falls with T
+  for (int it = 0; it < 100 && hi - lo > 1e-15; ++it) {
+    const double u = 0.5 * (lo + hi);
+    pr_mixture(std::exp(u), 1.0, z, n, comps, false, &m);
+    (m.a / (m.b * R * std::exp(u)) > kThetaCritical ? lo : hi) = u;
+  }
+  *tc = std::exp(0.5 * (lo + hi));
+  pr_mixture(*tc, 1.0, z, n, comps, false, &m);
+  *pc = isotherm_b(kEtaCritical, kThetaCritical) * R * *tc / m.b;
+}
+
+}  // namespace
+
+bool pr_saturation_pressure(const int64_t* comps, const double* z, int64_t n, double t, double* p) {
+  if (n < 1 || !(t > 0.0)) return false;
+  if (n == 1 && !(t < component(comps[0])->tc)) return false;
+  const double R = kGasConstant;
+  PRMixture m;
+  pr_mixture(t, 1.0, z, n, comps, false, &m);
+  const double theta = m.a / (m.b * R * t);  // A / B, the same at every P
+  double eta_v, eta_l;
+  if (!pr_spinodals(theta, &eta_v, &eta_l, nullptr, nullptr)) return false;
+  // Three roots lie between the spinodals' B: the liquid's (which may be
+  // negative far below Tc) and the vapour's.
+  const double b_hi = isotherm_b(eta_v, theta), b_lo_raw = isotherm_b(eta_l, theta);
+  if (!(b_hi > 0.0)) return false;
+  double lo = std::log(b_lo_raw > 0.0 ? b_lo_raw : b_hi * 1e-300), hi = std::log(b_hi);
+  // f = ln phiL - ln phiV falls with ln P: d f / d ln P = ZL - ZV.
+  auto f = [&](double lb, double* slope) {
+    const double B = std::exp(lb), A = theta * B;
+    double roots[3];
+    const int nr = pr_roots(A, B, roots);
+    if (nr < 2) {
+      // At a spinodal's edge in rounding: the remaining root's side says
+      // which way the saturation lies.
+      *slope = 0.0;
+      return nr == 1 && B / roots[0] > kEtaCritical ? -1.0 : 1.0;
+    }
+    const double zl = roots[0], zv = roots[nr - 1];
+    *slope = zl - zv;
+    return pure_lnphi(zl, A, B) - pure_lnphi(zv, A, B);
+  };
+  // From the Wilson estimate, Newton steps kept inside the bracket.
+  const Averages k = averages(comps, z, n);
+  const double bw = k.pc * std::exp(5.37 * (1.0 + k.omega) * (1.0 - k.tc / t)) * m.b / (R * t);
+  double u = std::clamp(std::log(bw), lo, hi);
+  if (!(u > lo && u < hi)) u = 0.5 * (lo + hi);
+  for (int it = 0; it < 200; ++it) {
+    double slope;
+    const double fu = f(u, &slope);
+    if (fu == 0.0) break;
+    if (fu > 0.0) lo = u; else hi = u;
+    double next = slope < 0.0 ? u - fu / slope : 0.5 * (lo + hi);
+    if (!(next > lo && next < hi)) next = 0.5 * (lo + hi);
+    const double step = std::fabs(next - u);
+    u = next;
+    if (step < 1e-15 * std::max(1.0, std::fabs(u)) || hi - lo < 1e-15 * std::max(1.0, std::fabs(u))) break;
+  }
+  *p = std::exp(u) * R * t / m.b;
+  return std::isfinite(*p) && *p > 0.0;
+}
+
+bool pr_saturation_temperature(const int64_t* comps, const double* z, int64_t n, double p, double* t) {
+  if (n < 1 || !(p > 0.0)) return false;
+  double tc, pc;
+  pseudo_critical(comps, z, n, &tc, &pc);
+  if (!(p < pc)) return false;
+  // g(u) = ln Psat(T) - ln P in u = 1/T, nearly linear (Clausius-
+  // Clapeyron): regula falsi (Illinois) on a bracket [1/Tc, u_cold].
+  auto g = [&](double u) {
+    double ps;
+    if (!pr_saturation_pressure(comps, z, n, 1.0 / u, &ps)) return std::log(pc / p);
+    return std::log(ps / p);
+  };
+  double a = 1.0 / tc, fa = std::log(pc / p);
+  // Wilson's estimate of the saturation temperature, then colder until
+  // the vapour pressure lies beneath P.
+  const Averages k = averages(comps, z, n);
+  const double lr = std::log(p / k.pc) / (5.37 * (1.0 + k.omega));
+  double b = std::max((1.0 - lr) / k.tc, a * (1.0 + 1e-9)), fb = g(b);
+  for (int it = 0; it < 60 && fb > 0.0; ++it) {
+    a = b;
+    fa = fb;
+    b *= 1.1;
+    fb = g(b);
+  }
+  if (!(fb <= 0.0)) return false;
+  int side = 0;
+  double u = b;
+  for (int it = 0; it < 200; ++it) {
+    if (fb == 0.0) {
+      u = b;
+      break;
+    }
+    u = (a * fb - b * fa) / (fb - fa);
+    if (!(u > std::min(a, b) && u < std::max(a, b))) u = 0.5 * (a + b);
+    const double fu = g(u);
+    if (fu == 0.0 || std::fabs(b - a) < 1e-15 * u) break;
+    if ((fu > 0.0) == (fa > 0.0)) {
+      a = u;
+      fa = fu;
+      if (side == -1) fb *= 0.5;
+      side = -1;
+    } else {
+      b = u;
+      fb = fu;
+      if (side == 1) fa *= 0.5;
+      side = 1;
+    }
+    if (std::fabs(fu) < 1e-14) break;
+  }
+  *t = 1.0 / u;
+  return std::isfinite(*t) && *t > 0.0;
+}
+
 }  // namespace refhost::thermo::detail

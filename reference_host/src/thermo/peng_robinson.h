@@ -63,4 +63,15 @@ bool pr_phase_root(Phase ph, double A, double B, bool real_only, PRRoot* r, bool
 // d_v, d_l (may be null) get their derivatives by theta.
 bool pr_spinodals(double theta, double* eta_v, double* eta_l, double* d_v, double* d_l);
 
+// Where the cubic of composition z (a pure component, or a mixture taken
+// as one fluid) has two roots of equal Gibbs energy: the pressure at T
+// where ln phi of the liquid root (the smallest) equals that of the vapour
+// root (the largest), and the temperature at P. False at or above the
+// cubic's critical temperature (pressure), which for a pure component are
+// its Tc and Pc exactly. A pure component's saturation; for a mixture a
+// state inside its two-phase region (two phases of the feed's own
+// composition already lower no Gibbs energy, a split of others does).
+bool pr_saturation_pressure(const int64_t* comps, const double* z, int64_t n, double t, double* p);
+bool pr_saturation_temperature(const int64_t* comps, const double* z, int64_t n, double p, double* t);
+
 }  // namespace refhost::thermo::detail

@@ -85,8 +85,11 @@ bool evaluate_phase_stable(double t, double p, const double* c, int64_t n, const
 // The smallest tangent-plane distance the trial searches find for the
 // reference composition z (normalised) on stable real roots, and the trial
 // composition where it lies (z when only trivial trials were found: 0).
+// Trials: Wilson's K-values both ways and their cube roots (all), and each
+// present component almost pure (all, near_pure).
+enum class TrialSet { all, near_pure };
 double tangent_plane_minimum(Model m, double t, double p, const double* z, int64_t n,
-                             const int64_t* comps, double* w_min);
+                             const int64_t* comps, double* w_min, TrialSet set = TrialSet::all);
 
 }  // namespace detail
 }  // namespace refhost::thermo
