@@ -552,6 +552,11 @@ void clear_flow_residues(Flowsheet& fs, double tolerance, SolveResult& result) {
     v = 0;
     return true;
   };
+  const double feed = fs.feed_total();
+  std::vector<double> fed(static_cast<size_t>(nc), 0.0);
+  for (const auto& u : fs.units)
+    if (u->type() == "feed")
+      for (int64_t i = 0; i < nc; ++i) fed[static_cast<size_t>(i)] += fs.sys.value(u->outlets[0]->first + i);
   for (int pass = 0; pass < 200; ++pass) {
     bool changed = false;
     for (const auto& b : fs.blocks) {
@@ -570,6 +575,16 @@ void clear_flow_residues(Flowsheet& fs, double tolerance, SolveResult& result) {
         changed |= clear(f->position(arg + 2), vanished, total);
       }
     }
+    // Every stream's component flows (a column's products, a splitter's
+    // outlets) and every flash block's feed: a residue below kIncipientFlow
+    // of the flowsheet's feed, negative or of a component no feed unit
+    // brings.
+    for (const auto& b : fs.blocks)
+      if (auto* f = dynamic_cast<FlashBlockBase*>(b.get()))
+        for (int64_t i = 0; i < nc; ++i)
+          changed |= clear(f->ports().feed_first + i, !(fed[static_cast<size_t>(i)] > 0), feed);
+    for (const Stream& st : fs.streams)
+      for (int64_t i = 0; i < nc; ++i) changed |= clear(st.first + i, !(fed[static_cast<size_t>(i)] > 0), feed);
     if (!changed) break;
   }
   if (fs.sys.x == before) return;

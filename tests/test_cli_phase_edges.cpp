@@ -187,4 +187,181 @@ TEST(CliPureFluid, AboveTheCriticalPressureSaysThereIsNoSaturationPoint) {
   }
 }
 
+// 99.9 % and 99.99 % propane in n-butane: bubble and dew points at 1 bar to
+// 3 MPa converge on both blocks and verify on real roots; the 1 bar dew
+// point of 99.9 % is 230.8420 K (an independent Peng-Robinson calculation);
+// each point lies between the pure propane's saturation temperature and
+// n-butane's (solved here on the pure cubic), close to propane's.
+double saturation_temperature(const Pure& c, double p) {
+  auto g = [&](double t) {
+    const Cubic k = pure_cubic(c, t, p);
+    return k.roots == 2 ? k.lnphi_liquid - k.lnphi_vapour : NAN;
+  };
+  // Scan for the sign change inside the three-root band, then bisect.
+  double lo = 0, hi = 0, prev_t = 0, prev = NAN;
+  for (double t = 0.3 * c.tc; t < c.tc && !(hi > 0); t += 1e-3 * c.tc) {
+    const double v = g(t);
+    if (std::isfinite(v) && std::isfinite(prev) && (v > 0) != (prev > 0)) lo = prev_t, hi = t;
+    prev_t = t, prev = v;
+  }
+  const bool rising = g(hi) > 0;
+  for (int it = 0; it < 100; ++it) {
+    const double m = 0.5 * (lo + hi), v = g(m);
+    if (!std::isfinite(v)) break;
+    ((v > 0) == rising ? hi : lo) = m;
+  }
+  return 0.5 * (lo + hi);
+}
+
+TEST(CliNearPure, BubbleAndDewPointsOfNearlyPurePropaneConvergeOnBothBlocks) {
+  const Pure c3 = pure_data("PROPANE"), c4 = pure_data("NBUTANE");
+  for (double propane : {0.999, 0.9999})
+    for (double p : {1e5, 1e6, 3e6}) {
+      const double t3 = saturation_temperature(c3, p), t4 = saturation_temperature(c4, p);
+      for (double vf : {0.0, 1.0})
+        for (const char* block : {"two-phase", "general"}) {
+          const std::string where = std::to_string(propane) + " at " + std::to_string(p) + " Pa, VF " +
+                                    std::to_string(vf) + " (" + block + ")";
+          const json kase = {{"components", {"PROPANE", "NBUTANE"}},
+                             {"thermo", {{"model", "peng-robinson"}}},
+                             {"feed", {{"flows", {propane, 1 - propane}}, {"T", 300.0}, {"P", p}}},
+                             {"flash", {{"P", p}, {"VF", vf}}}};
+          int status = -1;
+          const json j = solve(kase, block, &status);
+          ASSERT_EQ(status, 0) << where << ": " << j.value("message", "");
+          EXPECT_TRUE(j["verification"]["valid"].get<bool>()) << where;
+          EXPECT_LT(j["verification"]["max_fugacity_residual"].get<double>(), 1e-8) << where;
+          const double t = j["T"].get<double>();
+          EXPECT_GT(t, t3) << where;
+          EXPECT_LT(t, t3 + 0.02 * (t4 - t3)) << where;
+          if (propane == 0.999 && p == 1e5 && vf == 1.0) {
+            EXPECT_NEAR(t, 230.8420, 1e-4) << where;
+          }
+        }
+    }
+}
+
+// A component listed without feed: the same answer as the case without it
+// (Peng-Robinson with kij, bubble and dew points, the component first, in
+// the middle and last), its flows exactly 0 in both products, no negative
+// mole fraction, its K-value finite; on both blocks.
+TEST(CliAbsentComponent, AnswersAsWithoutItAndItsFlowsAreExactlyZero) {
+  const std::vector<std::string> ids = {"PROPANE", "NBUTANE", "NPENTANE"};
+  const std::vector<std::vector<double>> kij = {{0, 0.02, 0.05}, {0.02, 0, 0.03}, {0.05, 0.03, 0}};
+  for (int absent = 0; absent < 3; ++absent)
+    for (double p : {1e6, 3e6})
+      for (double vf : {0.0, 1.0}) {
+        std::vector<double> flows = {0.4, 0.6, 0.5};
+        flows[static_cast<size_t>(absent)] = 0.0;
+        json full = {{"components", ids},
+                     {"thermo", {{"model", "peng-robinson"}, {"kij", kij}}},
+                     {"feed", {{"flows", flows}, {"T", 300.0}, {"P", p}}},
+                     {"flash", {{"P", p}, {"VF", vf}}}};
+        json reduced = full;
+        reduced["components"] = json::array();
+        reduced["feed"]["flows"] = json::array();
+        reduced["thermo"]["kij"] = json::array();
+        for (int i = 0; i < 3; ++i) {
+          if (i == absent) continue;
+          reduced["components"].push_back(ids[static_cast<size_t>(i)]);
+          reduced["feed"]["flows"].push_back(flows[static_cast<size_t>(i)]);
+          json row = json::array();
+          for (int k = 0; k < 3; ++k)
+            if (k != absent) row.push_back(kij[static_cast<size_t>(i)][static_cast<size_t>(k)]);
+          reduced["thermo"]["kij"].push_back(row);
+        }
+        for (const char* block : {"two-phase", "general"}) {
+          const std::string where = ids[static_cast<size_t>(absent)] + " absent, " + std::to_string(p) +
+                                    " Pa, VF " + std::to_string(vf) + " (" + block + ")";
+          int status = -1;
+          const json without = solve(reduced, block, &status);
+          ASSERT_EQ(status, 0) << where << " without it";
+          const json with = solve(full, block, &status);
+          ASSERT_EQ(status, 0) << where << ": " << with.value("message", "");
+          EXPECT_NEAR(with["T"].get<double>(), without["T"].get<double>(), 1e-6) << where;
+          EXPECT_EQ(with["vapour_flows"][absent].get<double>(), 0.0) << where;
+          EXPECT_EQ(with["liquid_flows"][absent].get<double>(), 0.0) << where;
+          EXPECT_TRUE(std::isfinite(with["K"][absent].get<double>())) << where;
+          for (int i = 0; i < 3; ++i) {
+            EXPECT_GE(with["x"][i].get<double>(), 0.0) << where;
+            EXPECT_GE(with["y"][i].get<double>(), 0.0) << where;
+            EXPECT_GE(with["vapour_flows"][i].get<double>(), 0.0) << where;
+            EXPECT_GE(with["liquid_flows"][i].get<double>(), 0.0) << where;
+          }
+        }
+      }
+}
+
+// A column whose feed lacks a listed component (the depropanizer without
+// isobutane): the answer of the column without it, in as many Newton
+// iterations (give or take two), the component's flows exactly 0 in the
+// products and its mole fractions exactly 0 on every stage.
+TEST(CliAbsentComponent, AColumnWhoseFeedLacksAComponentSolvesAsWithoutIt) {
+  std::ifstream in(QEV_SOURCE_DIR "/examples/columns/depropanizer.json");
+  const json base = json::parse(in);
+  json full = base, reduced = base;
+  full["units"][0]["flows"][2] = 0.0;  // IBUTANE
+  reduced["components"].erase(2);
+  reduced["units"][0]["flows"].erase(2);
+  for (const char* block : {"two-phase", "general"}) {
+    int status = -1;
+    const json without = solve(reduced, block, &status);
+    ASSERT_EQ(status, 0) << block;
+    const json with = solve(full, block, &status);
+    ASSERT_EQ(status, 0) << block << ": " << with.value("message", "");
+    EXPECT_LE(with["iterations"].get<int>(), without["iterations"].get<int>() + 2) << block;
+    for (const json& st : with["streams"]) EXPECT_EQ(st["flows"][2].get<double>(), 0.0) << block << " " << st["name"];
+    for (const json& stage : with["columns"][0]["stages"]) {
+      EXPECT_EQ(stage["x"][2].get<double>(), 0.0) << block;
+      EXPECT_EQ(stage["y"][2].get<double>(), 0.0) << block;
+    }
+    const json &a = with["columns"][0]["stages"], &b = without["columns"][0]["stages"];
+    ASSERT_EQ(a.size(), b.size());
+    for (size_t k = 0; k < a.size(); ++k) EXPECT_NEAR(a[k]["T"].get<double>(), b[k]["T"].get<double>(), 1e-6) << block;
+  }
+}
+
+// A warm-started T sweep of the natural gas on the general block across its
+// dew point: past it the liquid has vanished; its flows are exactly 0, its
+// incipient composition non-negative and summing to 1, its molecular weight
+// within the components' and its molar volume and enthalpy those the
+// two-phase block gives.
+TEST(CliVanishedPhase, AGeneralBlockSweepPastTheDewPointCarriesAnIncipientLiquid) {
+  const std::vector<std::string> ids = {"METHANE", "ETHANE", "PROPANE", "NBUTANE", "NPENTANE"};
+  std::string outputs = "VF,L,liquid.molecular_weight,liquid.molar_volume,liquid.enthalpy";
+  for (const std::string& id : ids) outputs += ",x." + id;
+  json answers[2];
+  int b = 0;
+  for (const char* block : {"general", "two-phase"}) {
+    const qevtest::CliRun r = run_qev("sweep " QEV_SOURCE_DIR "/examples/natural-gas-tp.json --vary T=330:350:4 --block " +
+                                      std::string(block) + " --output " + outputs + " --json");
+    ASSERT_EQ(r.status, 0) << block << ": " << r.err;
+    answers[b++] = r.json();
+  }
+  const json& g = answers[0]["points"];
+  const json& t = answers[1]["points"];
+  ASSERT_EQ(g.size(), 5u);
+  int vanished = 0;
+  for (size_t i = 0; i < g.size(); ++i) {
+    const json& o = g[i]["outputs"];
+    if (o["VF"].get<double>() < 1.0) continue;
+    ++vanished;
+    EXPECT_EQ(o["L"].get<double>(), 0.0) << i;
+    double sum = 0;
+    for (const std::string& id : ids) {
+      EXPECT_GE(o["x." + id].get<double>(), 0.0) << i << " " << id;
+      sum += o["x." + id].get<double>();
+    }
+    EXPECT_NEAR(sum, 1.0, 1e-12) << i;
+    const double mw = o["liquid.molecular_weight"].get<double>();
+    EXPECT_GT(mw, 16.04) << i;
+    EXPECT_LT(mw, 72.15) << i;
+    for (const char* q : {"liquid.molecular_weight", "liquid.molar_volume", "liquid.enthalpy"}) {
+      const double two = t[i]["outputs"][q].get<double>();
+      EXPECT_NEAR(o[q].get<double>(), two, 1e-6 * std::fabs(two)) << i << " " << q;
+    }
+  }
+  EXPECT_GE(vanished, 3);
+}
+
 }  // namespace
