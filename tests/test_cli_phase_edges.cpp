@@ -187,6 +187,55 @@ TEST(CliPureFluid, AboveTheCriticalPressureSaysThereIsNoSaturationPoint) {
   }
 }
 
+// Pure propane through a flowsheet's unit specifications (a heater to VF
+// 0.5, adiabatic drums after it and after a valve, a drum at T and VF) and
+// a column (reflux ratio and distillate rate): every two-phase stream and
+// every stage on the saturation line of the cubic solved here; on both
+// blocks.
+TEST(CliPureFluid, FlowsheetUnitsAndColumnStagesSaturateOnTheCubic) {
+  const Pure c3 = pure_data("PROPANE");
+  const json sheet = json::parse(R"({"components": ["PROPANE"], "thermo": {"model": "peng-robinson"}, "units": [
+    {"name": "FEED", "type": "feed", "outlet": "F", "flows": [1.0], "T": 300.0, "P": 3.0e6},
+    {"name": "HEATER", "type": "heater", "inlet": "F", "outlet": "H", "VF": 0.5, "pressure_drop": 0.0},
+    {"name": "DRUM", "type": "flash", "inlet": "H", "vapour": "GAS", "liquid": "LIQ", "duty": 0.0, "pressure_drop": 0.0},
+    {"name": "VALVE", "type": "valve", "inlet": "LIQ", "outlet": "V", "P": 1.5e6},
+    {"name": "LP", "type": "flash", "inlet": "V", "vapour": "LP-GAS", "liquid": "LP-LIQ", "duty": 0.0, "pressure_drop": 0.0},
+    {"name": "TDRUM", "type": "flash", "inlet": "GAS", "vapour": "G2", "liquid": "L2", "T": 340.0, "VF": 0.3}]})");
+  std::ifstream in(QEV_SOURCE_DIR "/examples/columns/depropanizer.json");
+  json column = json::parse(in);
+  column["components"] = {"PROPANE"};
+  column["units"][0]["flows"] = {1.0};
+  column["units"][0]["T"] = 300.0;
+  column["units"][1]["specifications"] = {{{"quantity", "reflux_ratio"}, {"value", 2.5}},
+                                          {{"quantity", "distillate_rate"}, {"value", 0.4}}};
+  auto on_saturation = [&](double t, double p, const std::string& where) {
+    const Cubic k = pure_cubic(c3, t, p);
+    ASSERT_EQ(k.roots, 2) << where;
+    EXPECT_LT(std::fabs(k.lnphi_liquid - k.lnphi_vapour), 1e-8) << where;
+  };
+  for (const char* block : {"two-phase", "general"}) {
+    int status = -1;
+    const json j = solve(sheet, block, &status);
+    ASSERT_EQ(status, 0) << block << ": " << j.value("message", "");
+    int two_phase = 0;
+    for (const json& st : j["streams"]) {
+      const double vf = st["VF"].get<double>();
+      if (!(vf > 0 && vf < 1)) continue;
+      ++two_phase;
+      on_saturation(st["T"].get<double>(), st["P"].get<double>(), std::string(block) + " " + st["name"].get<std::string>());
+    }
+    EXPECT_EQ(two_phase, 2) << block;  // H and V
+    for (const json& st : j["streams"])
+      if (st["name"] == "G2") on_saturation(340.0, st["P"].get<double>(), std::string(block) + " G2");
+
+    const json c = solve(column, block, &status);
+    ASSERT_EQ(status, 0) << block << " column: " << c.value("message", "");
+    for (const json& stage : c["columns"][0]["stages"])
+      on_saturation(stage["T"].get<double>(), stage["P"].get<double>(),
+                    std::string(block) + " stage " + stage["stage"].dump());
+  }
+}
+
 // 99.9 % and 99.99 % propane in n-butane: bubble and dew points at 1 bar to
 // 3 MPa converge on both blocks and verify on real roots; the 1 bar dew
 // point of 99.9 % is 230.8420 K (an independent Peng-Robinson calculation);
