@@ -172,19 +172,22 @@ TEST(CliPureFluid, SaturatesOnTheCubicsTwoRootsUpTo0999Pc) {
   }
 }
 
-// Above the critical pressure a pure fluid has no saturation point: one
-// line saying so, exit 1, on both blocks.
-TEST(CliPureFluid, AboveTheCriticalPressureSaysThereIsNoSaturationPoint) {
+// Above the critical pressure or temperature a pure fluid has no
+// saturation point: one line saying so, exit 1, on both blocks.
+TEST(CliPureFluid, AboveTheCriticalPointSaysThereIsNoSaturationPoint) {
   const Pure c = pure_data("PROPANE");
-  for (const char* block : {"two-phase", "general"}) {
-    int status = -1;
-    const json j = solve(pure_case("PROPANE", {{"P", 1.05 * c.pc}, {"VF", 0.5}}, 300.0, 1e6), block, &status);
-    EXPECT_EQ(status, 1) << block;
-    EXPECT_FALSE(j.value("converged", true)) << block;
-    const std::string m = j.value("message", "");
-    EXPECT_NE(m.find("no "), std::string::npos) << block << ": " << m;
-    EXPECT_EQ(m.find('\n'), std::string::npos) << block << ": " << m;
-  }
+  const json flashes[] = {{{"P", 1.05 * c.pc}, {"VF", 0.5}}, {{"T", 1.02 * c.tc}, {"VF", 0.0}}};
+  for (const json& flash : flashes)
+    for (const char* block : {"two-phase", "general"}) {
+      int status = -1;
+      const json j = solve(pure_case("PROPANE", flash, 300.0, 1e6), block, &status);
+      EXPECT_EQ(status, 1) << block;
+      EXPECT_FALSE(j.value("converged", true)) << block;
+      const std::string m = j.value("message", "");
+      EXPECT_EQ(m.rfind("no saturation point of PROPANE at ", 0), 0u) << block << ": " << m;
+      EXPECT_NE(m.find(flash.contains("P") ? "critical pressure" : "critical temperature"), std::string::npos) << m;
+      EXPECT_EQ(m.find('\n'), std::string::npos) << block << ": " << m;
+    }
 }
 
 // Pure propane through a flowsheet's unit specifications (a heater to VF
