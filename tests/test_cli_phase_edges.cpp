@@ -416,4 +416,39 @@ TEST(CliVanishedPhase, AGeneralBlockSweepPastTheDewPointCarriesAnIncipientLiquid
   EXPECT_GE(vanished, 3);
 }
 
+// A flowsheet on the general block whose drum gets a superheated vapour
+// (the two-stage train heated to 380 K): the drum's liquid product has
+// flows of exactly 0, and its reported liquid properties are the incipient
+// liquid's, those of the single flash of the same feed at the same T and P.
+TEST(CliVanishedPhase, AFlowsheetDrumWithoutLiquidReportsTheIncipientLiquid) {
+  std::ifstream in(QEV_SOURCE_DIR "/examples/flowsheets/two-stage-train.json");
+  json sheet = json::parse(in);
+  sheet["units"][1]["T"] = 380.0;
+  sheet["units"][2]["report"] = {{"liquid", {"MW", "VM", "EN"}}};
+  int status = -1;
+  const json j = solve(sheet, "general", &status);
+  ASSERT_EQ(status, 0) << j.value("message", "");
+  double t = 0, p = 0;
+  for (const json& st : j["streams"]) {
+    if (st["name"] == "HP-LIQ") {
+      for (const json& f : st["flows"]) EXPECT_EQ(f.get<double>(), 0.0);
+    }
+    if (st["name"] == "H") t = st["T"].get<double>(), p = st["P"].get<double>();
+  }
+  json drum;
+  for (const json& u : j["units"])
+    if (u["name"] == "HP") drum = u["properties"];
+  const json single = {{"components", sheet["components"]},
+                       {"thermo", sheet["thermo"]},
+                       {"feed", {{"flows", sheet["units"][0]["flows"]}, {"T", t}, {"P", p}}},
+                       {"flash", {{"T", t}, {"P", p}}}};
+  const json f = solve(single, "two-phase", &status);
+  ASSERT_EQ(status, 0);
+  ASSERT_EQ(f["VF"].get<double>(), 1.0);
+  const json& liquid = f["products"]["liquid"];
+  EXPECT_NEAR(drum["liquid MW"].get<double>(), liquid["molecular_weight"].get<double>(), 1e-6 * 30);
+  EXPECT_NEAR(drum["liquid VM"].get<double>(), liquid["molar_volume"].get<double>(), 1e-6 * 0.2);
+  EXPECT_NEAR(drum["liquid EN"].get<double>(), liquid["enthalpy"].get<double>(), 1.0);
+}
+
 }  // namespace
