@@ -162,14 +162,19 @@ void BM_FlashSpecifications(benchmark::State& state) {
   state.counters["converged"] = ok ? 1 : 0;
 }
 
-// Bubble (kind 0) and dew (kind 1) points at 1.5 MPa of NC hydrocarbons
-// in equal parts (methane to toluene, then copies with shifted critical
-// constants) against their TP flash at 330 K and 1.5 MPa, timed side by
-// side in one run: the counter tp_flashes is the saturation point's cost
-// in TP flashes of the same mixture. With kij 1, every pair has a kij
-// (0.005 per place apart in the list, at most 0.05).
+// Bubble (kind 0) and dew (kind 1) points of NC hydrocarbons (methane to
+// toluene, then copies with shifted critical constants) against their TP
+// flash at 330 K and the same pressure, timed side by side in one run: the
+// counter tp_flashes is the saturation point's cost in TP flashes of the
+// same mixture. Mixture 0: equal parts at 1.5 MPa; 1: a gas of 80 %
+// methane at 5 MPa. With kij 1, every pair has a kij (0.005 per place
+// apart in the list, at most 0.05).
 void BM_SaturationPointCost(benchmark::State& state) {
   Mixture m(state.range(0), true);
+  if (state.range(3) == 1) {
+    m.p = 5e6;
+    for (int64_t i = 0; i < m.nc; ++i) m.x[i] = i == 0 ? 0.8 : 0.2 / static_cast<double>(m.nc - 1);
+  }
   for (int64_t i = 0; i < m.nc; ++i)
     for (int64_t j = 0; j < i; ++j)
       th::set_kij(m.comps[i], m.comps[j], state.range(2) ? std::min(0.05, 0.005 * static_cast<double>(i - j)) : 0.0);
@@ -216,6 +221,8 @@ BENCHMARK(BM_Enthalpy<false>)->Name("BM_VapourEnthalpy")->Apply(enthalpy_sizes)-
 BENCHMARK(BM_TemperaturePressureFlash)->Args({10, 1})->Args({10, 3})->Args({44, 3})->ArgNames({"nc", "model"});
 BENCHMARK(BM_SinglePhaseFlash)->DenseRange(0, 2)->ArgName("state");
 BENCHMARK(BM_FlashSpecifications)->DenseRange(0, 4)->ArgName("spec");
-BENCHMARK(BM_SaturationPointCost)->ArgsProduct({{10, 20}, {0, 1}, {0, 1}})->ArgNames({"nc", "kind", "kij"});
+BENCHMARK(BM_SaturationPointCost)
+    ->ArgsProduct({{10, 20}, {0, 1}, {0, 1}, {0, 1}})
+    ->ArgNames({"nc", "kind", "kij", "mixture"});
 
 }  // namespace

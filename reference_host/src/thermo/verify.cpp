@@ -93,7 +93,7 @@ double trial_search(Model m, double t, double p, const double* z, const double* 
         den += prev_step[i] * step[i];
       }
       const double lambda = den != 0.0 ? num / den : 0.0;
-      if (lambda > 0.0 && lambda < 0.95) f = 1.0 / (1.0 - lambda);
+      if (lambda > 0.0 && lambda < 0.999) f = 1.0 / (1.0 - lambda);
     }
     for (int64_t i = 0; i < n; ++i) {
       if (z[i] <= 0.0) continue;
