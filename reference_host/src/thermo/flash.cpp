@@ -806,7 +806,9 @@ constexpr double kFluidTcFraction = 0.2;
 // A bubble point (dew point) by Newton's method on the saturation equations
 // in ln K and u = ln T (ln P), each phase on the root of its kind (the
 // incipient vapour of a bubble point on the vapour root, the feed on the
-// liquid one; a pseudo-root where the cubic has none of that kind):
+// liquid one; a pseudo-root where the cubic has none of that kind), or with
+// stable_roots each on its stable real root (a dense incipient phase on
+// the one root a supercritical fluid has):
 //   F_i = ln K_i + ln phi_i(w) - ln phi_i(z)   (bubble: w = z K, the vapour)
 //   F_i = ln K_i - ln phi_i(w) + ln phi_i(z)   (dew: w = z / K, the liquid)
 //   F_n = sum w - 1,
@@ -814,8 +816,8 @@ constexpr double kFluidTcFraction = 0.2;
 // unnormalised: sum w = 1 at the answer). Steps in u at most 0.2, in ln K at
 // most 3, shortened until |F| falls. From u and the K-values k (in and
 // out); false when it stalls or falls onto the trivial solution K = 1.
-bool saturation_newton(const Ctx& c, bool solve_t, double t, double p, bool bubble, double* u,
-                       double* k, int* evaluations) {
+bool saturation_newton(const Ctx& c, bool solve_t, double t, double p, bool bubble, bool stable_roots,
+                       double* u, double* k, int* evaluations) {
   const int64_t n = c.n;
   if (n + 1 > kMaxComponents || c.model != Model::peng_robinson) return false;
   static PhaseEvaluation ew, ez;  // 32 KB each: off the stack
@@ -823,8 +825,16 @@ bool saturation_newton(const Ctx& c, bool solve_t, double t, double p, bool bubb
   double lnk[kMaxComponents], f[kMaxComponents + 1], w[kMaxComponents];
   for (int64_t i = 0; i < n; ++i) lnk[i] = std::log(k[i]);
   double uu = *u;
+  const Phase inc = bubble ? Phase::vapour : Phase::liquid, feed = bubble ? Phase::liquid : Phase::vapour;
+  const unsigned roots = stable_roots ? kPhi | kRealRoots | kStableRoot : kPhi;
+  auto state_at = [&](double ux, double* tt, double* pp) {
+    *tt = solve_t ? std::exp(ux) : t;
+    *pp = solve_t ? p : std::exp(ux);
+  };
+  // F at (lk, ux), from ln phi alone (w as it gives).
   auto residual = [&](const double* lk, double ux, double* out) {
-    const double tt = solve_t ? std::exp(ux) : t, pp = solve_t ? p : std::exp(ux);
+    double tt, pp;
+    state_at(ux, &tt, &pp);
     double sum = 0.0;
     for (int64_t i = 0; i < n; ++i) {
       w[i] = bubble ? c.z[i] * std::exp(lk[i]) : c.z[i] * std::exp(-lk[i]);
@@ -832,13 +842,13 @@ bool saturation_newton(const Ctx& c, bool solve_t, double t, double p, bool bubb
     }
     if (!(sum > 0.0) || !std::isfinite(sum)) return static_cast<double>(INFINITY);
     ++*evaluations;
-    const Phase inc = bubble ? Phase::vapour : Phase::liquid, feed = bubble ? Phase::liquid : Phase::vapour;
-    if (!evaluate_phase(inc, tt, pp, w, n, c.comps, c.selector, &ew) ||
-        !evaluate_phase(feed, tt, pp, c.z, n, c.comps, c.selector, &ez))
+    Eval e_w, e_z;
+    if (!evaluate(inc, c.model, tt, pp, w, n, c.comps, roots, &e_w) ||
+        !evaluate(feed, c.model, tt, pp, c.z, n, c.comps, roots, &e_z))
       return static_cast<double>(INFINITY);
     double norm = 0.0;
     for (int64_t i = 0; i < n; ++i) {
-      const double d = std::log(ew.phi[i]) - std::log(ez.phi[i]);
+      const double d = e_w.lnphi[i] - e_z.lnphi[i];
       out[i] = lk[i] + (bubble ? d : -d);
       norm += out[i] * out[i];
     }
@@ -846,7 +856,27 @@ bool saturation_newton(const Ctx& c, bool solve_t, double t, double p, bool bubb
     norm += out[n] * out[n];
     return std::isfinite(norm) ? norm : static_cast<double>(INFINITY);
   };
+  // The derivatives at ux and the w of the last residual: ew with every
+  // derivative, dz_du[i] = d ln phi_i(z) / du.
+  double dz_du[kMaxComponents];
+  auto derivatives = [&](double ux) {
+    double tt, pp;
+    state_at(ux, &tt, &pp);
+    const bool ok = stable_roots ? evaluate_phase_stable(tt, pp, w, n, c.comps, &ew)
+                                 : evaluate_phase(inc, tt, pp, w, n, c.comps, c.selector, &ew);
+    if (solve_t) {
+      Eval e_z;
+      evaluate(feed, c.model, tt, pp, c.z, n, c.comps, roots | kPhiT, &e_z);
+      for (int64_t i = 0; i < n; ++i) dz_du[i] = tt * e_z.dlnphi_dt[i];
+    } else {
+      if (stable_roots) evaluate_phase_stable(tt, pp, c.z, n, c.comps, &ez);
+      else evaluate_phase(feed, tt, pp, c.z, n, c.comps, c.selector, &ez);
+      for (int64_t i = 0; i < n; ++i) dz_du[i] = pp * ez.dphi_dp[i] / ez.phi[i];
+    }
+    return ok;
+  };
   double norm = residual(lnk, uu, f);
+  int short_steps = 0;
   for (int it = 0; it < 40; ++it) {
     if (!std::isfinite(norm)) return false;
     double big = 0.0;
@@ -857,15 +887,15 @@ bool saturation_newton(const Ctx& c, bool solve_t, double t, double p, bool bubb
       for (int64_t i = 0; i < n; ++i) k[i] = std::exp(lnk[i]);
       return true;
     }
-    // Jacobian at the point of f (ew, ez hold its evaluations).
+    // Jacobian at the point of f.
+    if (!derivatives(uu)) return false;
     const double scale = std::exp(uu);  // d/du = T d/dT (P d/dP)
     double rhs[kMaxComponents];
     const double sgn = bubble ? 1.0 : -1.0;
     for (int64_t i = 0; i < n; ++i) {
       for (int64_t j = 0; j < n; ++j) jac[i][j] = (i == j ? 1.0 : 0.0) + ew.dphi_dc[i][j] / ew.phi[i] * w[j];
-      const double dw = solve_t ? ew.dphi_dt[i] / ew.phi[i] : ew.dphi_dp[i] / ew.phi[i];
-      const double dz = solve_t ? ez.dphi_dt[i] / ez.phi[i] : ez.dphi_dp[i] / ez.phi[i];
-      jac[i][n] = sgn * scale * (dw - dz);
+      const double dw = scale * (solve_t ? ew.dphi_dt[i] : ew.dphi_dp[i]) / ew.phi[i];
+      jac[i][n] = sgn * (dw - dz_du[i]);
       rhs[i] = -f[i];
     }
     for (int64_t j = 0; j < n; ++j) jac[n][j] = sgn * w[j];
@@ -877,7 +907,8 @@ bool saturation_newton(const Ctx& c, bool solve_t, double t, double p, bool bubb
     for (int64_t i = 0; i < n; ++i)
       if (std::fabs(rhs[i]) * alpha > 3.0) alpha = 3.0 / std::fabs(rhs[i]);
     bool taken = false;
-    for (int back = 0; back < 12 && !taken; ++back, alpha *= 0.5) {
+    const double before = norm;
+    for (int back = 0; back < 10; ++back, alpha *= 0.5) {
       double lt[kMaxComponents], ft[kMaxComponents + 1];
       for (int64_t i = 0; i < n; ++i) lt[i] = lnk[i] + alpha * rhs[i];
       const double ut = uu + alpha * rhs[n];
@@ -888,9 +919,14 @@ bool saturation_newton(const Ctx& c, bool solve_t, double t, double p, bool bubb
         uu = ut;
         norm = nt;
         taken = true;
+        break;
       }
     }
-    if (!taken) return false;
+    // Stalled: no decrease, or three steps in a row that are short or take
+    // off less than a tenth of |F|^2 (a minimum of |F| away from a root, as
+    // where the root kind asked does not hold the answer).
+    short_steps = taken && (alpha < 1.0 / 32.0 || norm > 0.9 * before) ? short_steps + 1 : 0;
+    if (!taken || short_steps >= 3) return false;
   }
   return false;
 }
@@ -937,11 +973,17 @@ bool vf_flash_eos(const Ctx& c, bool solve_t, double t, double p, double beta, d
   const bool bubble = beta <= 0.0;
   // Newton's method on the saturation equations from u_start and the
   // K-values k, taken when it ends on a point that passes the verification.
-  auto newton_from = [&](double u_start, double* k) {
-    double un = std::clamp(u_start, umin, umax);
+  auto newton_from = [&](double u_start, const double* k0) {
+    double un = std::clamp(u_start, umin, umax), k[kMaxComponents];
     int evaluations = 0;
-    if (!saturation_newton(c, solve_t, t, p, bubble, &un, k, &evaluations) || un < umin || un > umax)
-      return false;
+    bool solved = false;
+    for (int rule = 0; rule < 2 && !solved; ++rule) {
+      un = std::clamp(u_start, umin, umax);
+      for (int64_t i = 0; i < c.n; ++i) k[i] = k0[i];
+      solved = saturation_newton(c, solve_t, t, p, bubble, rule == 1, &un, k, &evaluations) && un >= umin &&
+               un <= umax;
+    }
+    if (!solved) return false;
     double x[kMaxComponents], y[kMaxComponents];
     for (int64_t i = 0; i < c.n; ++i) {
       x[i] = bubble ? c.z[i] : c.z[i] / k[i];
@@ -951,8 +993,9 @@ bool vf_flash_eos(const Ctx& c, bool solve_t, double t, double p, double beta, d
     finish(c, tt(un), pp(un), beta, x, y, &direct);
     Verification v;
     if (!verify_equilibrium(direct.t, direct.p, c.z, direct.x, direct.y, direct.vf, true, c.n, c.comps,
-                            c.selector, &v))
-      return false;
+                            c.selector, &v)) {
+        return false;
+    }
     *r = direct;
     r->converged = true;
     r->iterations = evaluations;

@@ -18,9 +18,59 @@ RootRule root_rule() { return detail::root_rule; }
 
 namespace refhost::thermo::detail {
 
-double PRMixture::one_minus_k(int64_t i, int64_t j) const {
-  return any_kij ? 1.0 - kij(comps[i], comps[j]) : 1.0;
+namespace {
+
+// The parameters of the last component list evaluated.
+struct MixtureCache {
+  int64_t n = -1;
+  int64_t comps[kMaxComponents];
+  uint64_t version = ~uint64_t{0};
+  bool any_kij = false;
+  double omk[kMaxComponents][kMaxComponents];  // 1 - kij
+  double ci[kMaxComponents], kappa[kMaxComponents], tc[kMaxComponents], b_i[kMaxComponents];
+  double t = -1.0;
+  double s[kMaxComponents], ds[kMaxComponents], d2s[kMaxComponents];
+};
+
+const MixtureCache& mixture_cache(double t, int64_t n, const int64_t* comps) {
+  static MixtureCache c;
+  const uint64_t version = definitions_version();
+  bool same = c.n == n && c.version == version;
+  for (int64_t i = 0; i < n && same; ++i) same = c.comps[i] == comps[i];
+  if (!same) {
+    c.n = n;
+    c.version = version;
+    c.t = -1.0;
+    const bool table_kij = any_kij();
+    c.any_kij = false;
+    for (int64_t i = 0; i < n; ++i) {
+      c.comps[i] = comps[i];
+      const Component& k = *component(comps[i]);
+      c.kappa[i] = 0.37464 + 1.54226 * k.omega - 0.26992 * k.omega * k.omega;
+      c.ci[i] = std::sqrt(kOmegaA) * kGasConstant * k.tc / std::sqrt(k.pc);
+      c.tc[i] = k.tc;
+      c.b_i[i] = kOmegaB * kGasConstant * k.tc / k.pc;
+    }
+    for (int64_t i = 0; i < n; ++i)
+      for (int64_t j = 0; j <= i; ++j) {
+        const double kk = table_kij && i != j ? kij(comps[i], comps[j]) : 0.0;
+        c.omk[i][j] = c.omk[j][i] = 1.0 - kk;
+        if (kk != 0.0) c.any_kij = true;
+      }
+  }
+  if (c.t != t) {
+    c.t = t;
+    for (int64_t i = 0; i < n; ++i) {
+      const double sq = std::sqrt(t * c.tc[i]);
+      c.s[i] = c.ci[i] * (1.0 + c.kappa[i] * (1.0 - std::sqrt(t / c.tc[i])));
+      c.ds[i] = -c.ci[i] * c.kappa[i] / (2.0 * sq);
+      c.d2s[i] = c.ci[i] * c.kappa[i] / (4.0 * t * sq);
+    }
+  }
+  return c;
 }
+
+}  // namespace
 
 void pr_mixture(double t, double p, const double* c, int64_t n, const int64_t* comps,
                 bool with_d2a, PRMixture* m) {
@@ -28,21 +78,17 @@ void pr_mixture(double t, double p, const double* c, int64_t n, const int64_t* c
   m->t = t;
   m->p = p;
   m->comps = comps;
-  m->any_kij = false;
   const double R = kGasConstant;
+  const MixtureCache& mc = mixture_cache(t, n, comps);
+  m->any_kij = mc.any_kij;
+  m->omk = mc.omk;
   double b = 0.0;
   for (int64_t i = 0; i < n; ++i) {
-    const Component& k = *component(comps[i]);
-    const double kappa = 0.37464 + 1.54226 * k.omega - 0.26992 * k.omega * k.omega;
-    const double ci = std::sqrt(kOmegaA) * R * k.tc / std::sqrt(k.pc);
-    const double sq = std::sqrt(t * k.tc);
-    m->s[i] = ci * (1.0 + kappa * (1.0 - std::sqrt(t / k.tc)));
-    m->ds[i] = -ci * kappa / (2.0 * sq);
-    m->d2s[i] = ci * kappa / (4.0 * t * sq);
-    m->b_i[i] = kOmegaB * R * k.tc / k.pc;
+    m->s[i] = mc.s[i];
+    m->ds[i] = mc.ds[i];
+    m->d2s[i] = mc.d2s[i];
+    m->b_i[i] = mc.b_i[i];
     b += c[i] * m->b_i[i];
-    for (int64_t j = 0; j < i && !m->any_kij && any_kij(); ++j)
-      if (kij(comps[i], comps[j]) != 0.0) m->any_kij = true;
   }
   double a = 0.0, da = 0.0, d2a = 0.0;
   if (!m->any_kij) {
@@ -60,20 +106,28 @@ void pr_mixture(double t, double p, const double* c, int64_t n, const int64_t* c
     da = 2.0 * sc * dsc;
     d2a = 2.0 * (dsc * dsc + sc * d2sc);
   } else {
+    // psi_i = s_i sum_j c_j (1 - kij) s_j and its T derivatives.
+    double cs[kMaxComponents], cds[kMaxComponents], cd2s[kMaxComponents];
+    for (int64_t j = 0; j < n; ++j) {
+      cs[j] = c[j] * m->s[j];
+      cds[j] = c[j] * m->ds[j];
+      cd2s[j] = c[j] * m->d2s[j];
+    }
     for (int64_t i = 0; i < n; ++i) {
-      double psi = 0.0, dpsi = 0.0, d2 = 0.0;
+      const double* omk = mc.omk[i];
+      double ss = 0.0, sds = 0.0, sd2s = 0.0;
       for (int64_t j = 0; j < n; ++j) {
-        const double w = c[j] * m->one_minus_k(i, j);
-        psi += w * m->s[i] * m->s[j];
-        dpsi += w * (m->ds[i] * m->s[j] + m->s[i] * m->ds[j]);
-        if (with_d2a)
-          d2 += w * (m->d2s[i] * m->s[j] + 2.0 * m->ds[i] * m->ds[j] + m->s[i] * m->d2s[j]);
+        ss += omk[j] * cs[j];
+        sds += omk[j] * cds[j];
       }
+      if (with_d2a)
+        for (int64_t j = 0; j < n; ++j) sd2s += omk[j] * cd2s[j];
+      const double psi = m->s[i] * ss, dpsi = m->ds[i] * ss + m->s[i] * sds;
       m->psi[i] = psi;
       m->dpsi[i] = dpsi;
       a += c[i] * psi;
       da += c[i] * dpsi;
-      d2a += c[i] * d2;
+      if (with_d2a) d2a += c[i] * (m->d2s[i] * ss + 2.0 * m->ds[i] * sds + m->s[i] * sd2s);
     }
   }
   m->a = a;

@@ -25,11 +25,19 @@ struct PRMixture {
   double psi[kMaxComponents], dpsi[kMaxComponents];
   double a = 0, da = 0, d2a = 0, b = 0;
   double A = 0, B = 0;
-  double one_minus_k(int64_t i, int64_t j) const;
+  // 1 - kij of components i and j (positions in the list): a dense matrix
+  // of the mixture, held until pr_mixture is next called for another
+  // component list.
+  double one_minus_k(int64_t i, int64_t j) const { return any_kij ? omk[i][j] : 1.0; }
+  const double (*omk)[kMaxComponents] = nullptr;
   const int64_t* comps = nullptr;
 };
 
 // Fills m; with_d2a also computes the second temperature derivative of a.
+// The component list's constants and its kij (as a dense matrix, looked up
+// once) are kept from one call to the next while the list and the table's
+// definitions stay the same, its a_i(T) terms while T does too: a flash
+// evaluates one mixture hundreds of times.
 void pr_mixture(double t, double p, const double* c, int64_t n, const int64_t* comps,
                 bool with_d2a, PRMixture* m);
 

@@ -58,6 +58,9 @@ void rackett(const Component& c, double t, double* v, double* dvdt);
 
 // Whether any kij of the table is nonzero.
 bool any_kij();
+// A number that changes whenever a component is defined, a kij set or the
+// definitions reset (what caches of per-mixture parameters are keyed on).
+uint64_t definitions_version();
 
 // evaluate() on a state made safe first: unusable T, P or x entries are
 // replaced by harmless ones so that the outputs stay finite; false when the

@@ -52,23 +52,28 @@ double trial_search(Model m, double t, double p, const double* z, const double* 
   double best = INFINITY;
   bool have_prev = false;
   *trivial = false;
+  double lnz[kMaxComponents];
+  for (int64_t i = 0; i < n; ++i) lnz[i] = z[i] > 0.0 ? std::log(z[i]) : 0.0;
   for (int it = 1; it <= kTrialIterations; ++it) {
     double sum = 0.0;
     for (int64_t i = 0; i < n; ++i) {
-      W[i] = z[i] > 0.0 ? std::exp(std::clamp(lnW[i], -700.0, 700.0)) : 0.0;
+      if (z[i] > 0.0) lnW[i] = std::clamp(lnW[i], -700.0, 700.0);
+      W[i] = z[i] > 0.0 ? std::exp(lnW[i]) : 0.0;
       sum += W[i];
     }
     if (!(sum > 0.0) || !std::isfinite(sum)) break;
+    const double lnsum = std::log(sum);
     for (int64_t i = 0; i < n; ++i) w[i] = W[i] / sum;
     stable_lnphi(m, Phase::vapour, t, p, w, n, comps, lnphi, nullptr);
     double tm = 0.0, change = 0.0, dist = 0.0, step[kMaxComponents];
     for (int64_t i = 0; i < n; ++i) {
       step[i] = 0.0;
       if (z[i] <= 0.0) continue;
-      if (w[i] > 0.0) tm += w[i] * (std::log(w[i]) + lnphi[i] - d[i]);
+      const double lnw = std::max(lnW[i] - lnsum, std::log(1e-300));  // ln w_i
+      if (w[i] > 0.0) tm += w[i] * (lnw + lnphi[i] - d[i]);
       step[i] = d[i] - lnphi[i] - lnW[i];
       change += step[i] * step[i];
-      const double lk = std::log(std::max(w[i], 1e-300) / z[i]);
+      const double lk = lnw - lnz[i];
       dist += lk * lk;
     }
     if (dist < 1e-8) {
@@ -88,7 +93,7 @@ double trial_search(Model m, double t, double p, const double* z, const double* 
         den += prev_step[i] * step[i];
       }
       const double lambda = den != 0.0 ? num / den : 0.0;
-      if (lambda > 0.0 && lambda < 0.95) f = 1.0 / (1.0 - lambda);
+      if (lambda > 0.0 && lambda < 0.999) f = 1.0 / (1.0 - lambda);
     }
     for (int64_t i = 0; i < n; ++i) {
       if (z[i] <= 0.0) continue;
