@@ -530,7 +530,28 @@ SolveResult solve_through_two_phase(Flowsheet& fs, const std::vector<double>& st
   return {};
 }
 
-}  // namespace
+// The Newton method and its recoveries (newton.h).
+SolveResult solve_unpolished(Flowsheet& fs, double tolerance, int max_iterations, const NewtonOptions& options) {
+  const std::vector<double> start = fs.sys.x;
+  SolveResult result = solve_with_fallbacks(fs, tolerance, max_iterations, options);
+  if (result.converged || !options.active_set || fs.single) return result;
+  const std::vector<double> failed = fs.sys.x;
+  // A pass of the flash blocks over the start: each block flashes the feed
+  // its neighbours' start values give it. After a column's initialisation
+  // a block's own initialisation moves its products, so its neighbours'
+  // feeds no longer match their blocks (a stage's neighbour that it starts
+  // all vapour, say, while the neighbour started two-phase).
+  fs.sys.x = start;
+  start_blocks_from_host_values(fs);
+  SolveResult passed = solve_with_fallbacks(fs, tolerance, max_iterations, options);
+  if (passed.converged) return passed;
+  fs.sys.x = failed;
+  bool general = false;
+  for (const auto& b : fs.blocks) general |= dynamic_cast<const GeneralFlash*>(b.get()) != nullptr;
+  if (!general) return result;
+  SolveResult again = solve_through_two_phase(fs, start, tolerance, max_iterations, options);
+  return again.converged ? again : result;
+}
 
 // A converged answer's product flows that are round-off residues, not
 // amounts: a component without feed to its block (its flows are
@@ -562,16 +583,16 @@ void clear_flow_residues(Flowsheet& fs, double tolerance, SolveResult& result) {
     for (const auto& b : fs.blocks) {
       auto* f = dynamic_cast<FlashBlockBase*>(b.get());
       if (!f) continue;
-      const int64_t feed = f->ports().feed_first;
+      const int64_t first_feed = f->ports().feed_first;
       double total = 0;
-      for (int64_t i = 0; i < nc; ++i) total += std::fabs(fs.sys.value(feed + i));
+      for (int64_t i = 0; i < nc; ++i) total += std::fabs(fs.sys.value(first_feed + i));
       for (int arg : {20, 21}) {
         // A phase whose flows are all residues has vanished: all of them 0.
         double phase = std::fabs(fs.sys.value(f->position(arg + 2)));
         for (int64_t i = 0; i < nc; ++i) phase += std::fabs(fs.sys.value(f->position(arg) + i));
         const bool vanished = phase <= kIncipientFlow * total;
         for (int64_t i = 0; i < nc; ++i)
-          changed |= clear(f->position(arg) + i, vanished || !(fs.sys.value(feed + i) > 0), total);
+          changed |= clear(f->position(arg) + i, vanished || !(fs.sys.value(first_feed + i) > 0), total);
         changed |= clear(f->position(arg + 2), vanished, total);
       }
     }
@@ -598,34 +619,12 @@ void clear_flow_residues(Flowsheet& fs, double tolerance, SolveResult& result) {
   evaluate(fs);
 }
 
-SolveResult solve_unpolished(Flowsheet& fs, double tolerance, int max_iterations, const NewtonOptions& options);
+}  // namespace
 
 SolveResult solve(Flowsheet& fs, double tolerance, int max_iterations, const NewtonOptions& options) {
   SolveResult result = solve_unpolished(fs, tolerance, max_iterations, options);
   if (result.converged) clear_flow_residues(fs, tolerance, result);
   return result;
-}
-
-SolveResult solve_unpolished(Flowsheet& fs, double tolerance, int max_iterations, const NewtonOptions& options) {
-  const std::vector<double> start = fs.sys.x;
-  SolveResult result = solve_with_fallbacks(fs, tolerance, max_iterations, options);
-  if (result.converged || !options.active_set || fs.single) return result;
-  const std::vector<double> failed = fs.sys.x;
-  // A pass of the flash blocks over the start: each block flashes the feed
-  // its neighbours' start values give it. After a column's initialisation
-  // a block's own initialisation moves its products, so its neighbours'
-  // feeds no longer match their blocks (a stage's neighbour that it starts
-  // all vapour, say, while the neighbour started two-phase).
-  fs.sys.x = start;
-  start_blocks_from_host_values(fs);
-  SolveResult passed = solve_with_fallbacks(fs, tolerance, max_iterations, options);
-  if (passed.converged) return passed;
-  fs.sys.x = failed;
-  bool general = false;
-  for (const auto& b : fs.blocks) general |= dynamic_cast<const GeneralFlash*>(b.get()) != nullptr;
-  if (!general) return result;
-  SolveResult again = solve_through_two_phase(fs, start, tolerance, max_iterations, options);
-  return again.converged ? again : result;
 }
 
 std::vector<ResidualEntry> worst_residuals(Flowsheet& fs, size_t count) {
