@@ -155,8 +155,8 @@ int64_t TwoPhaseFlash::phi() const {
   return first.lv + own + 1;
 }
 
-// A negative amount: a round-off residue of a component without feed, or a
-// vanished phase's flow of the wrong sign.
+// Negative amounts (a round-off residue of a component without feed, a
+// vanished phase's flow of the wrong sign) count as none.
 std::vector<double> normalised_fractions(std::vector<double> z) {
   double sum = 0;
   for (double& v : z) {

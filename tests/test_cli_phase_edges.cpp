@@ -296,7 +296,8 @@ TEST(CliNearPure, BubbleAndDewPointsOfNearlyPurePropaneConvergeOnBothBlocks) {
 // A component listed without feed: the same answer as the case without it
 // (Peng-Robinson with kij, bubble and dew points, the component first, in
 // the middle and last), its flows exactly 0 in both products, no negative
-// mole fraction, its K-value finite; on both blocks.
+// mole fraction, its K-value finite, the Jacobian check clean; on both
+// blocks.
 TEST(CliAbsentComponent, AnswersAsWithoutItAndItsFlowsAreExactlyZero) {
   const std::vector<std::string> ids = {"PROPANE", "NBUTANE", "NPENTANE"};
   const std::vector<std::vector<double>> kij = {{0, 0.02, 0.05}, {0.02, 0, 0.03}, {0.05, 0.03, 0}};
@@ -334,6 +335,14 @@ TEST(CliAbsentComponent, AnswersAsWithoutItAndItsFlowsAreExactlyZero) {
           EXPECT_EQ(with["vapour_flows"][absent].get<double>(), 0.0) << where;
           EXPECT_EQ(with["liquid_flows"][absent].get<double>(), 0.0) << where;
           EXPECT_TRUE(std::isfinite(with["K"][absent].get<double>())) << where;
+          if (p == 3e6 && vf == 0.0) {
+            // Its flow columns are differenced forward from 0, where the
+            // relations' normalisation by the magnitudes' sum has a kink.
+            const auto path = qevtest::write_file("absent.json", full.dump());
+            const qevtest::CliRun r =
+                run_qev("solve " + path.string() + " --check-jacobian --block " + std::string(block));
+            EXPECT_EQ(r.status, 0) << where << ":\n" << r.out;
+          }
           for (int i = 0; i < 3; ++i) {
             EXPECT_GE(with["x"][i].get<double>(), 0.0) << where;
             EXPECT_GE(with["y"][i].get<double>(), 0.0) << where;
