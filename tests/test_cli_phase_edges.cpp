@@ -133,9 +133,9 @@ void expect_saturated(const Pure& c, const json& j, double vf, const std::string
 
 // Methane, propane, n-butane and carbon dioxide at 0.3 to 0.999 of their
 // critical pressure: P-VF at 0.5, T-VF at the answer's T (another VF gives
-// the same P), P and a duty between the saturated phases' enthalpies (the
-// P-VF answer's duty gives its VF again), bubble and dew points; each on
-// both blocks.
+// the same P), P or T and a duty between the saturated phases' enthalpies
+// (the P-VF answer's duty gives its VF again), bubble and dew points; each
+// on both blocks.
 TEST(CliPureFluid, SaturatesOnTheCubicsTwoRootsUpTo0999Pc) {
   for (const char* id : {"METHANE", "PROPANE", "NBUTANE", "CO2"}) {
     const Pure c = pure_data(id);
@@ -159,6 +159,12 @@ TEST(CliPureFluid, SaturatesOnTheCubicsTwoRootsUpTo0999Pc) {
         EXPECT_EQ(status, 0) << where << " P-H";
         expect_saturated(c, ph, 0.5, where + " P-H");
         EXPECT_NEAR(ph["T"].get<double>(), t, 1e-6) << where << " P-H";
+
+        const json th = solve(pure_case(id, {{"T", t}, {"duty", pvf["duty"].get<double>()}}, feed_t, p), block,
+                              &status);
+        EXPECT_EQ(status, 0) << where << " T-H";
+        expect_saturated(c, th, 0.5, where + " T-H");
+        EXPECT_NEAR(th["P"].get<double>() / p, 1.0, 1e-7) << where << " T-H";
 
         if (reduced == 0.5 || reduced == 0.99)
           for (double vf : {0.0, 1.0}) {
