@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "refhost/thermo.h"
-#include "support/refhost_fixture.h"
+#include "support/thermo_fixture.h"
 
 namespace {
 
@@ -61,17 +61,8 @@ struct PureCubic {
   }
 };
 
-class Edges : public qevtest::RefHostTest {
+class Edges : public qevtest::ThermoTest {
  protected:
-  void SetUp() override {
-    RefHostTest::SetUp();
-    th::reset_definitions();
-    th::install();
-  }
-  void TearDown() override {
-    th::reset_definitions();
-    RefHostTest::TearDown();
-  }
   static int64_t id(const char* name) { return th::find_component(name); }
   static th::FlashResult run(const std::vector<int64_t>& comps, const std::vector<double>& z, th::FlashSpec spec,
                              double t, double p, double vf, bool* ok, double feed_h = 0.0) {
@@ -201,7 +192,9 @@ TEST_F(Edges, NearPureMixturesHaveBubbleAndDewPoints) {
       EXPECT_GT(dew.t, bubble.t);
       EXPECT_LT(dew.t - t_pure, last_band);
       last_band = dew.t - t_pure;
-      if (p == 1e5 && zb == 1e-3) EXPECT_NEAR(dew.t, 230.8420, 1e-4);
+      if (p == 1e5 && zb == 1e-3) {
+        EXPECT_NEAR(dew.t, 230.8420, 1e-4);
+      }
     }
   }
 }
