@@ -78,7 +78,7 @@ class Edges : public qevtest::ThermoTest {
   }
 };
 
-// Every saturation specification of four pure fluids from half their
+// Every saturation specification of four pure fluids from 0.3 of their
 // critical pressure to 0.999 of it: the answer has the cubic's two real
 // roots at its T and P with equal fugacities there, and the vapour fraction
 // asked; T-VF at the temperature found gives the pressure back.
