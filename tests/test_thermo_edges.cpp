@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "refhost/thermo.h"
-#include "support/refhost_fixture.h"
+#include "support/thermo_fixture.h"
 
 namespace {
 
@@ -61,17 +61,8 @@ struct PureCubic {
   }
 };
 
-class Edges : public qevtest::RefHostTest {
+class Edges : public qevtest::ThermoTest {
  protected:
-  void SetUp() override {
-    RefHostTest::SetUp();
-    th::reset_definitions();
-    th::install();
-  }
-  void TearDown() override {
-    th::reset_definitions();
-    RefHostTest::TearDown();
-  }
   static int64_t id(const char* name) { return th::find_component(name); }
   static th::FlashResult run(const std::vector<int64_t>& comps, const std::vector<double>& z, th::FlashSpec spec,
                              double t, double p, double vf, bool* ok, double feed_h = 0.0) {
@@ -87,7 +78,7 @@ class Edges : public qevtest::RefHostTest {
   }
 };
 
-// Every saturation specification of four pure fluids from half their
+// Every saturation specification of four pure fluids from 0.3 of their
 // critical pressure to 0.999 of it: the answer has the cubic's two real
 // roots at its T and P with equal fugacities there, and the vapour fraction
 // asked; T-VF at the temperature found gives the pressure back.
@@ -110,6 +101,14 @@ TEST_F(Edges, PureFluidsSaturateOnTheirTwoRealRoots) {
         const th::FlashResult back = run({c.number}, {1.0}, th::FlashSpec::t_vf, r.t, 0.0, vf, &ok);
         ASSERT_TRUE(ok);
         EXPECT_NEAR(back.p / r.p, 1.0, 1e-9);
+        if (vf != 0.5) continue;
+        // P-H and T-duty at the enthalpy of that split give it back.
+        for (th::FlashSpec spec : {th::FlashSpec::p_duty, th::FlashSpec::t_duty}) {
+          const th::FlashResult d = run({c.number}, {1.0}, spec, r.t, r.p, 0.0, &ok, r.h);
+          ASSERT_TRUE(ok);
+          EXPECT_NEAR(d.vf, 0.5, 1e-6);
+          EXPECT_NEAR(d.t / r.t, 1.0, 1e-9);
+        }
       }
     }
   }
@@ -193,7 +192,9 @@ TEST_F(Edges, NearPureMixturesHaveBubbleAndDewPoints) {
       EXPECT_GT(dew.t, bubble.t);
       EXPECT_LT(dew.t - t_pure, last_band);
       last_band = dew.t - t_pure;
-      if (p == 1e5 && zb == 1e-3) EXPECT_NEAR(dew.t, 230.8420, 1e-4);
+      if (p == 1e5 && zb == 1e-3) {
+        EXPECT_NEAR(dew.t, 230.8420, 1e-4);
+      }
     }
   }
 }
@@ -260,27 +261,29 @@ TEST_F(Edges, AbsentComponentsChangeNoAnswer) {
             th::is_stable(330.0, 3e6, zo.data(), 3, without.data(), 3, nullptr));
 }
 
-// An 11-component gas rich in CO2 at 20.9 MPa and 84 K is unstable against
-// a phase of almost pure CO2, which no Wilson estimate reaches: the flash
-// engine's test and the verification both find it, and the dew point the
-// engine gives is one the complete trial set finds stable.
+// An 11-component gas rich in CO2 at 20.9 MPa: its dew point searched from
+// above, the first boundary met at 96.01 K (where Wilson's trials and the
+// lightest and heaviest components find the feed stable) is no dew point:
+// the feed is unstable there against a phase of about 77 % CO2. The stability
+// test and the verification find that phase, and the dew point the engine
+// gives lies above it and passes the complete trial set.
 TEST_F(Edges, StabilityFindsAPhaseRichInAMiddleComponent) {
   const std::vector<const char*> names = {"NITROGEN", "CO2",     "METHANE", "ETHANE",  "PROPANE", "IBUTANE",
                                           "NBUTANE",  "NPENTANE", "NHEXANE", "NHEPTANE", "NOCTANE"};
   std::vector<int64_t> comps;
   for (const char* n : names) comps.push_back(id(n));
-  const std::vector<double> z = {0.005, 0.3, 0.55, 0.0611, 0.0382, 0.00764, 0.0153, 0.00764, 0.00764, 0.00382, 0.00382};
-  EXPECT_FALSE(th::is_stable(84.0, 20.9e6, z.data(), 11, comps.data(), 3, nullptr));
+  const double h = 0.00361842;
+  const std::vector<double> z = {h, 0.45, 0.434211, 0.0506579, 0.0289474, 0.00723684, 0.0108553, h, h, h, h};
+  EXPECT_FALSE(th::is_stable(96.009, 20.9e6, z.data(), 11, comps.data(), 3, nullptr));
   th::Verification v;
-  EXPECT_FALSE(th::verify_equilibrium(84.0, 20.9e6, z.data(), z.data(), z.data(), 1.0, false, 11, comps.data(), 3, &v));
-  EXPECT_LT(v.min_tangent_plane_distance, -0.01);
-  EXPECT_GT(v.trial[1], 0.8);  // the trial phase is almost pure CO2
+  EXPECT_FALSE(th::verify_equilibrium(96.009, 20.9e6, z.data(), z.data(), z.data(), 1.0, false, 11, comps.data(), 3, &v));
+  EXPECT_LT(v.min_tangent_plane_distance, -1e-3);
+  EXPECT_GT(v.trial[1], 0.7);  // the trial phase is rich in CO2
   bool ok;
   const th::FlashResult r = run(comps, z, th::FlashSpec::p_vf, 0.0, 20.9e6, 1.0, &ok);
-  if (ok) {
-    EXPECT_TRUE(th::verify_equilibrium(r.t, r.p, z.data(), r.x, r.y, r.vf, true, 11, comps.data(), 3, &v)) << v.reason;
-    EXPECT_GT(r.t, 84.0);
-  }
+  ASSERT_TRUE(ok);
+  EXPECT_GT(r.t, 97.0);
+  EXPECT_TRUE(th::verify_equilibrium(r.t, r.p, z.data(), r.x, r.y, r.vf, true, 11, comps.data(), 3, &v)) << v.reason;
 }
 
 }  // namespace

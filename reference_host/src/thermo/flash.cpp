@@ -757,7 +757,7 @@ bool bracket(F& f, double u0, double umin, double umax, double* a, double* fa, d
 }
 
 // Root of a function of u = ln(T) or ln(P): bracketed as above, then the
-// Illinois variant of regula falsi with bisection.
+// Illinois variant of regula falsi with bisections.
 template <class F>
 bool monotone_root(F f, double u0, double umin, double umax, double tol, double* root,
                    bool reverse_first = false) {
@@ -770,34 +770,7 @@ bool monotone_root(F f, double u0, double umin, double umax, double tol, double*
     *root = fa == 0.0 ? a : b;
     return true;
   }
-  int side = 0;
-  for (int it = 0; it < 200; ++it) {
-    double m = (a * fb - b * fa) / (fb - fa);
-    if (!(m > std::min(a, b) && m < std::max(a, b))) m = 0.5 * (a + b);
-    if (it % 8 == 7) m = 0.5 * (a + b);
-    const double fm = f(m);
-    if (fm == 0.0 || std::fabs(b - a) < tol) {
-      *root = m;
-      return true;
-    }
-    if ((fm > 0.0) == (fa > 0.0)) {
-      a = m;
-      fa = fm;
-      if (side == -1) fb *= 0.5;
-      side = -1;
-    } else {
-      b = m;
-      fb = fm;
-      if (side == 1) fa *= 0.5;
-      side = 1;
-    }
-    if (std::fabs(b - a) < tol) {
-      *root = std::fabs(fa) < std::fabs(fb) ? a : b;
-      return true;
-    }
-  }
-  *root = 0.5 * (a + b);
-  return false;
+  return illinois(f, a, fa, b, fb, tol, root);
 }
 
 constexpr double kTmin = 5.0, kTmax = 5000.0, kPmin = 1.0, kPmax = 1e10;

@@ -496,30 +496,8 @@ bool pr_saturation_temperature(const int64_t* comps, const double* z, int64_t n,
     fb = g(b);
   }
   if (!(fb <= 0.0)) return false;
-  int side = 0;
   double u = b;
-  for (int it = 0; it < 200; ++it) {
-    if (fb == 0.0) {
-      u = b;
-      break;
-    }
-    u = (a * fb - b * fa) / (fb - fa);
-    if (!(u > std::min(a, b) && u < std::max(a, b))) u = 0.5 * (a + b);
-    const double fu = g(u);
-    if (fu == 0.0 || std::fabs(b - a) < 1e-15 * u) break;
-    if ((fu > 0.0) == (fa > 0.0)) {
-      a = u;
-      fa = fu;
-      if (side == -1) fb *= 0.5;
-      side = -1;
-    } else {
-      b = u;
-      fb = fu;
-      if (side == 1) fa *= 0.5;
-      side = 1;
-    }
-    if (std::fabs(fu) < 1e-14) break;
-  }
+  if (fb != 0.0) illinois(g, a, fa, b, fb, 1e-15 * b, &u);
   *t = 1.0 / u;
   return std::isfinite(*t) && *t > 0.0;
 }

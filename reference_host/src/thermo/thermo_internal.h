@@ -1,6 +1,8 @@
 // Internal pieces of the reference thermodynamics shared by its files.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 #include "refhost/thermo.h"
@@ -93,6 +95,40 @@ bool evaluate_phase_stable(double t, double p, const double* c, int64_t n, const
 enum class TrialSet { all, near_pure };
 double tangent_plane_minimum(Model m, double t, double p, const double* z, int64_t n,
                              const int64_t* comps, double* w_min, TrialSet set = TrialSet::all);
+
+// The Illinois variant of regula falsi on a bracket [a, b] whose ends have
+// f of opposite signs (fa, fb), with a bisection every eighth step: the
+// root to |b - a| < tol in at most 200 steps (false when not reached).
+template <class F>
+bool illinois(F&& f, double a, double fa, double b, double fb, double tol, double* root) {
+  int side = 0;
+  for (int it = 0; it < 200; ++it) {
+    double m = (a * fb - b * fa) / (fb - fa);
+    if (!(m > std::min(a, b) && m < std::max(a, b)) || it % 8 == 7) m = 0.5 * (a + b);
+    const double fm = f(m);
+    if (fm == 0.0 || std::fabs(b - a) < tol) {
+      *root = m;
+      return true;
+    }
+    if ((fm > 0.0) == (fa > 0.0)) {
+      a = m;
+      fa = fm;
+      if (side == -1) fb *= 0.5;
+      side = -1;
+    } else {
+      b = m;
+      fb = fm;
+      if (side == 1) fa *= 0.5;
+      side = 1;
+    }
+    if (std::fabs(b - a) < tol) {
+      *root = std::fabs(fa) < std::fabs(fb) ? a : b;
+      return true;
+    }
+  }
+  *root = 0.5 * (a + b);
+  return false;
+}
 
 }  // namespace detail
 }  // namespace refhost::thermo
