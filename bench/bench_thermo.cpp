@@ -5,6 +5,8 @@
 // copies with shifted critical constants.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -17,15 +19,18 @@ namespace {
 namespace th = refhost::thermo;
 
 struct Mixture {
-  explicit Mixture(int64_t n) : nc(n) {
+  // hydrocarbons: the 11 bundled hydrocarbons (methane to toluene) and
+  // copies of them, in place of the whole table and copies of it.
+  explicit Mixture(int64_t n, bool hydrocarbons = false) : nc(n) {
     th::install();
+    const int64_t kinds = hydrocarbons ? 11 : 22;
     for (int64_t i = 0; i < n; ++i) {
       int64_t c = i + 1;
-      if (c > 22) {
-        const std::string id = "COPY" + std::to_string(c);
+      if (c > kinds) {
+        const std::string id = (hydrocarbons ? "HCOPY" : "COPY") + std::to_string(c);
         c = th::find_component(id);
         if (c == 0) {
-          th::ComponentData d = *th::component(i - 21);
+          th::ComponentData d = *th::component(1 + (i - kinds) % kinds);
           d.id = id;
           d.tc *= 1.03;
           d.pc *= 0.97;
@@ -157,6 +162,48 @@ void BM_FlashSpecifications(benchmark::State& state) {
   state.counters["converged"] = ok ? 1 : 0;
 }
 
+// Bubble (kind 0) and dew (kind 1) points of NC hydrocarbons (methane to
+// toluene, then copies with shifted critical constants) against their TP
+// flash at 330 K and the same pressure, timed side by side in one run: the
+// counter tp_flashes is the saturation point's cost in TP flashes of the
+// same mixture. Mixture 0: equal parts at 1.5 MPa; 1: a gas of 80 %
+// methane at 5 MPa. With kij 1, every pair has a kij (0.005 per place
+// apart in the list, at most 0.05).
+void BM_SaturationPointCost(benchmark::State& state) {
+  Mixture m(state.range(0), true);
+  if (state.range(3) == 1) {
+    m.p = 5e6;
+    for (int64_t i = 0; i < m.nc; ++i) m.x[i] = i == 0 ? 0.8 : 0.2 / static_cast<double>(m.nc - 1);
+  }
+  for (int64_t i = 0; i < m.nc; ++i)
+    for (int64_t j = 0; j < i; ++j)
+      th::set_kij(m.comps[i], m.comps[j], state.range(2) ? std::min(0.05, 0.005 * static_cast<double>(i - j)) : 0.0);
+  th::FlashRequest tp;
+  tp.t = m.t;
+  tp.p = m.p;
+  th::FlashRequest sat;
+  sat.spec = th::FlashSpec::p_vf;
+  sat.p = m.p;
+  sat.t = 300.0;
+  sat.vf = state.range(1) == 0 ? 0.0 : 1.0;
+  th::FlashResult r;
+  using clock = std::chrono::steady_clock;
+  double t_tp = 0, t_sat = 0;
+  bool ok = true;
+  for (auto _ : state) {
+    const auto a = clock::now();
+    th::flash(m.comps.data(), m.x.data(), m.nc, 3, tp, &r);
+    const auto b = clock::now();
+    ok = th::flash(m.comps.data(), m.x.data(), m.nc, 3, sat, &r) && ok;
+    const auto c = clock::now();
+    t_tp += std::chrono::duration<double>(b - a).count();
+    t_sat += std::chrono::duration<double>(c - b).count();
+    benchmark::DoNotOptimize(r.t);
+  }
+  state.counters["tp_flashes"] = t_tp > 0 ? t_sat / t_tp : 0;
+  state.counters["converged"] = ok ? 1 : 0;
+}
+
 void model_sizes(benchmark::internal::Benchmark* b) {
   for (int64_t sel : {1, 3})
     for (int64_t n : {2, 10, 44}) b->Args({n, sel});
@@ -174,5 +221,8 @@ BENCHMARK(BM_Enthalpy<false>)->Name("BM_VapourEnthalpy")->Apply(enthalpy_sizes)-
 BENCHMARK(BM_TemperaturePressureFlash)->Args({10, 1})->Args({10, 3})->Args({44, 3})->ArgNames({"nc", "model"});
 BENCHMARK(BM_SinglePhaseFlash)->DenseRange(0, 2)->ArgName("state");
 BENCHMARK(BM_FlashSpecifications)->DenseRange(0, 4)->ArgName("spec");
+BENCHMARK(BM_SaturationPointCost)
+    ->ArgsProduct({{10, 20}, {0, 1}, {0, 1}, {0, 1}})
+    ->ArgNames({"nc", "kind", "kij", "mixture"});
 
 }  // namespace

@@ -34,7 +34,7 @@ inline constexpr Range kCriticalPressureRange{1e4, 1e9, "Pa", "critical pressure
 inline constexpr Range kAcentricFactorRange{-1.0, 3.0, "", "below -1 the vapour pressure correlations invert"};
 inline constexpr Range kMolecularWeightRange{1.0, 1e4, "kg/kmol", "molecular weights of real fluids"};
 inline constexpr Range kKijRange{-1.0, 1.0, "", "beyond 1 the attraction of a pair changes sign"};
-inline constexpr Range kConstantKRange{1e-12, 1e12, "", "K-values the blocks resolve"};
+inline constexpr Range kConstantKRange{1e-30, 1e30, "", "K-values the blocks resolve"};
 // The feed: the total flow, and each positive component flow relative to it
 // (a smaller trace is below what the balances resolve in double precision).
 inline constexpr Range kTotalFlowRange{1e-8, 1e8, "kmol/s", "flows the blocks' scaling resolves"};

@@ -189,6 +189,61 @@ Curve trace(const Case& base, FlashBlock block, double vf, const std::string& na
   return c;
 }
 
+// The one component with feed, when only one has: the envelope of a pure
+// fluid is its vapour-pressure curve.
+std::optional<size_t> pure_component(const std::vector<double>& flows) {
+  std::optional<size_t> only;
+  for (size_t i = 0; i < flows.size(); ++i)
+    if (flows[i] > 0) {
+      if (only) return std::nullopt;
+      only = i;
+    }
+  return only;
+}
+
+// A pure fluid's vapour-pressure curve from the flash engine's saturation
+// temperatures (each verified on the two real roots) at pressures from the
+// starting one up to the critical point, which for a pure component is its
+// Tc and Pc (the equation of state's critical point, the end of every
+// saturation correlation); bubble and dew curves are this one curve.
+Curve trace_pure(const std::string& name, double vf, int64_t comp, int64_t selector) {
+  Curve c;
+  c.name = name;
+  c.vf = vf;
+  const refhost::thermo::Component& k = *refhost::thermo::component(comp);
+  std::vector<double> pressures;
+  const double p0 = std::min(kStartPressure, 0.3 * k.pc);
+  for (double lp = std::log(p0); lp < std::log(0.97 * k.pc); lp += 0.1) pressures.push_back(std::exp(lp));
+  for (double f : {0.97, 0.99, 0.997, 0.999, 0.9999}) pressures.push_back(f * k.pc);
+  const double one = 1.0;
+  for (double p : pressures) {
+    refhost::thermo::FlashRequest req;
+    req.spec = refhost::thermo::FlashSpec::p_vf;
+    req.p = p;
+    req.vf = vf;
+    refhost::thermo::FlashResult r;
+    ++c.solves;
+    if (!refhost::thermo::flash(&comp, &one, 1, selector, req, &r)) {
+      c.end = "no saturation point at " + g(p) + " Pa";
+      return c;
+    }
+    EnvPoint e;
+    e.t = r.t;
+    e.p = r.p;
+    e.iterations = r.iterations;
+    e.ln_k = {0.0};
+    c.points.push_back(e);
+  }
+  EnvPoint crit;
+  crit.t = k.tc;
+  crit.p = k.pc;
+  crit.ln_k = {0.0};
+  c.points.push_back(crit);
+  c.end = "the critical point (a pure fluid: its Tc and Pc)";
+  c.critical = true;
+  return c;
+}
+
 // Lagrange interpolation of y(s) through the points given, at s = 0.
 double at_zero(const std::vector<double>& s, const std::vector<double>& y) {
   double out = 0;
@@ -383,14 +438,21 @@ int run_envelope(const Options& o) {
   std::vector<std::pair<std::string, double>> wanted = {{"bubble", 0.0}, {"dew", 1.0}};
   for (double q : quality) wanted.push_back({"VF = " + g(q), q});
   std::vector<Curve> curves;
-  {
+  const std::optional<size_t> pure = pure_component(base.feed.flows);
+  const int64_t selector = static_cast<int64_t>(base.thermo.model);
+  const bool pure_fluid = pure && base.thermo.model != Model::constant_k;
+  if (pure_fluid) {
+    for (const auto& [name, vf] : wanted) curves.push_back(trace_pure(name, vf, comps[*pure], selector));
+  } else {
     Progress progress("envelope: curves", wanted.size());
     for (const auto& [name, vf] : wanted) {
       curves.push_back(trace(base, block, vf, name, lib, comps));
       progress.update(curves.size(), 0);
     }
   }
-  const std::optional<Special> crit = critical_point(curves[0], curves[1]);
+  std::optional<Special> crit = critical_point(curves[0], curves[1]);
+  if (pure_fluid && curves[0].critical && curves[1].critical)
+    crit = Special{"critical point", curves[0].points.back().t, curves[0].points.back().p};
   const std::optional<Special> bar = extreme({&curves[0], &curves[1]}, crit, true);
   const std::optional<Special> therm = extreme({&curves[0], &curves[1]}, crit, false);
   std::vector<double> z = base.feed.flows;
@@ -398,9 +460,9 @@ int run_envelope(const Options& o) {
   for (double v : z) total += v;
   for (double& v : z) v /= total;
   std::vector<Check> checks;
-  for (size_t k = 0; k < 2; ++k)
-    for (const Check& c : engine_checks(curves[k], comps, z, static_cast<int64_t>(base.thermo.model)))
-      checks.push_back(c);
+  // A pure fluid's curves are the engine's own saturation points.
+  for (size_t k = 0; k < 2 && !pure_fluid; ++k)
+    for (const Check& c : engine_checks(curves[k], comps, z, selector)) checks.push_back(c);
   double worst_check = 0;
   bool checks_ok = true;
   for (const Check& c : checks) {
@@ -496,10 +558,13 @@ int run_envelope(const Options& o) {
     }
     size_t engine_failed = 0;
     for (const Check& c : checks) engine_failed += c.converged ? 0 : 1;
-    std::printf("\n  checked against the flash engine's saturation temperatures at %zu pressures: largest "
-                "difference %.3g K%s\n",
-                checks.size(), worst_check,
-                checks_ok ? "" : (" (the engine did not converge at " + std::to_string(engine_failed) + ")").c_str());
+    if (pure_fluid)
+      std::printf("\n  a pure fluid: the flash engine's saturation points, each on the cubic's two real roots\n");
+    else
+      std::printf("\n  checked against the flash engine's saturation temperatures at %zu pressures: largest "
+                  "difference %.3g K%s\n",
+                  checks.size(), worst_check,
+                  checks_ok ? "" : (" (the engine did not converge at " + std::to_string(engine_failed) + ")").c_str());
     for (const Curve& c : curves) {
       std::printf("\n  %s\n  %12s %12s  %s\n", c.name.c_str(), "T (K)", "P (MPa)", "specified");
       for (const EnvPoint& e : c.points) std::printf("  %12.4f %12.6f  %c\n", e.t, e.p / 1e6, e.spec);

@@ -52,11 +52,18 @@ std::vector<JacobianEntry> check_jacobian(Flowsheet& fs) {
       s.value(col) = x0 + h;
       fs.block_residuals(b);
       std::vector<double> plus(s.residuals.begin() + b.first.eq, s.residuals.begin() + b.last.eq);
-      s.value(col) = x0 - h;
+      // A molar flow of (nearly) 0, or one on its lower bound, is
+      // differenced forward: below it the relations see a negative amount
+      // (the property relations normalise by the sum of magnitudes, so
+      // their slopes change there) and the services a state outside their
+      // domain.
+      const bool forward = (x0 >= s.lower[col - 1] && x0 - h < s.lower[col - 1]) ||
+                           (s.types[col - 1] == 11 && x0 >= 0 && x0 - h < 0);
+      s.value(col) = forward ? x0 : x0 - h;
       fs.block_residuals(b);
       s.value(col) = x0;
       for (int64_t e = b.first.eq + 1; e <= b.last.eq; ++e) {
-        const double d = (plus[e - b.first.eq - 1] - s.residuals[e - 1]) / (2 * h);
+        const double d = (plus[e - b.first.eq - 1] - s.residuals[e - 1]) / (forward ? h : 2 * h);
         if (analytic.count({e, col})) diff[{e, col}] = d;
       }
     }

@@ -70,7 +70,13 @@ AnswerCheck check_flowsheet_answer(qevfs::Flowsheet& fs) {
 
 std::string missing_saturation_point(const qevfs::Flowsheet& fs) {
   const FlashSpec& spec = fs.single->flash;
-  if (!spec.vf || !(*spec.vf <= 0.0 || *spec.vf >= 1.0) || (!spec.t && !spec.p)) return "";
+  // A pure fluid (one component with feed) has a saturation point only
+  // below its critical point, at every vapour fraction.
+  int64_t fed = 0, only = -1;
+  for (size_t i = 0; i < fs.single->feed.flows.size(); ++i)
+    if (fs.single->feed.flows[i] > 0) ++fed, only = static_cast<int64_t>(i);
+  const bool pure = fed == 1;
+  if (!spec.vf || !(pure || *spec.vf <= 0.0 || *spec.vf >= 1.0) || (!spec.t && !spec.p)) return "";
   refhost::thermo::FlashRequest rq;
   const bool at_p = spec.p.has_value();
   rq.spec = at_p ? refhost::thermo::FlashSpec::p_vf : refhost::thermo::FlashSpec::t_vf;
@@ -80,7 +86,18 @@ std::string missing_saturation_point(const qevfs::Flowsheet& fs) {
   refhost::thermo::FlashResult r;
   refhost::thermo::flash(fs.ctx.comps.data(), fs.single->feed.flows.data(), fs.ctx.nc, fs.ctx.selector, rq, &r);
   if (!r.no_saturation_point) return "";
-  char buf[128];
+  char buf[256];
+  if (pure) {
+    const int64_t number = fs.ctx.comps[static_cast<size_t>(only)];
+    for (const refhost::thermo::Component& k : refhost::thermo::list_components())
+      if (k.number == number) {
+        std::snprintf(buf, sizeof buf, "no saturation point of %s at %s = %.6g %s: at or above its critical %s %.6g %s",
+                      fs.single->components[static_cast<size_t>(only)].id.c_str(), at_p ? "P" : "T",
+                      at_p ? *spec.p : *spec.t, at_p ? "Pa" : "K", at_p ? "pressure" : "temperature",
+                      at_p ? k.pc : k.tc, at_p ? "Pa" : "K");
+        return buf;
+      }
+  }
   std::snprintf(buf, sizeof buf, "no %s point at %s = %.6g %s", *spec.vf <= 0.0 ? "bubble" : "dew", at_p ? "P" : "T",
                 at_p ? *spec.p : *spec.t, at_p ? "Pa" : "K");
   return buf;

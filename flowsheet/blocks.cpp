@@ -155,17 +155,26 @@ int64_t TwoPhaseFlash::phi() const {
   return first.lv + own + 1;
 }
 
+// Negative amounts (a round-off residue of a component without feed, a
+// vanished phase's flow of the wrong sign) count as none.
+std::vector<double> normalised_fractions(std::vector<double> z) {
+  double sum = 0;
+  for (double& v : z) {
+    if (!(v > 0)) v = 0;
+    sum += v;
+  }
+  for (double& v : z) v = sum > 0 ? v / sum : 1.0 / static_cast<double>(z.size());
+  return z;
+}
+
 std::vector<double> TwoPhaseFlash::composition(System& s, bool vapour) const {
   const int64_t nc = ctx_.nc;
   std::vector<double> z(static_cast<size_t>(nc));
-  double sum = 0;
   for (int64_t i = 1; i <= nc; ++i) {
     const double f = s.value(ports_.feed_first + i - 1) * s.value(r(i));
     z[i - 1] = vapour ? f * s.value(k(i)) : f;
-    sum += z[i - 1];
   }
-  for (double& v : z) v = sum > 0 ? v / sum : 1.0 / static_cast<double>(nc);
-  return z;
+  return normalised_fractions(std::move(z));
 }
 
 int64_t TwoPhaseFlash::slack_held(System&, bool at_zero) const {
@@ -201,13 +210,8 @@ std::vector<double> GeneralFlash::composition(System& s, bool vapour) const {
   const int64_t nc = ctx_.nc;
   const int64_t first_pos = vapour ? layout().y1() : x1();
   std::vector<double> z(static_cast<size_t>(nc));
-  double sum = 0;
-  for (int64_t i = 0; i < nc; ++i) {
-    z[i] = s.value(first_pos + i);
-    sum += z[i];
-  }
-  for (double& v : z) v = sum > 0 ? v / sum : 1.0 / static_cast<double>(nc);
-  return z;
+  for (int64_t i = 0; i < nc; ++i) z[i] = s.value(first_pos + i);
+  return normalised_fractions(std::move(z));
 }
 
 // ---- property relations ----------------------------------------------------
@@ -247,11 +251,20 @@ PropertyBlock::PropertyBlock(Context& ctx, Family family, bool vapour, const Fla
   work_.assign(static_cast<size_t>(ctx.nc) + 1, 0.0);
 }
 
+bool PropertyBlock::on_incipient_phase(const System& s) const {
+  const int64_t first_flow = flash_.position(vapour_ ? 20 : 21);
+  const int64_t feed = flash_.ports().feed_first;
+  double phase = 0, total = 0;
+  for (int64_t i = 0; i < ctx_.nc; ++i) {
+    phase += std::max(0.0, s.x[first_flow + i - 1]);
+    total += std::fabs(s.x[feed + i - 1]);
+  }
+  return !(phase > kIncipientFlow * total) || !(phase > 1e-30);
+}
+
 double* PropertyBlock::fill_composition(System& s) {
   const int64_t first_flow = flash_.position(vapour_ ? 20 : 21);
-  double sum = 0;
-  for (int64_t i = 0; i < ctx_.nc; ++i) sum += std::fabs(s.value(first_flow + i));
-  if (sum > 1e-30) {
+  if (!on_incipient_phase(s)) {
     for (int64_t i = 0; i < ctx_.nc; ++i) comp_[i] = s.value(first_flow + i);
   } else {
     const std::vector<double> z = flash_.composition(s, vapour_);

@@ -155,6 +155,14 @@ class GeneralFlash : public FlashBlockBase {
 };
 
 enum class Family { mw, en, sm, vm, cp, enc, smc };
+
+// A phase flow below this fraction of its flash block's feed is no amount
+// the balances resolve: the phase is taken as the incipient one.
+constexpr double kIncipientFlow = 1e-10;
+
+// Mole fractions from amounts, negative ones counted as none: never
+// negative, summing to 1 (uniform when nothing is left).
+std::vector<double> normalised_fractions(std::vector<double> amounts);
 const char* family_code(Family f);
 const char* property_noun(Family f);
 
@@ -173,6 +181,11 @@ class PropertyBlock : public Block {
 
   Family family() const { return family_; }
   bool vapour() const { return vapour_; }
+  // The phase carries (almost) no flow: below kIncipientFlow of the flash
+  // block's feed (a vanished phase, or one of a round-off residue, perhaps
+  // of the wrong sign). The relation then describes the incipient phase:
+  // its composition is the one in equilibrium with the other phase.
+  bool on_incipient_phase(const System& s) const;
   int64_t variable() const { return variable_; }
   // The flash block whose product the relation describes.
   const FlashBlockBase& flash() const { return flash_; }

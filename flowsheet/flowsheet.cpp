@@ -358,6 +358,29 @@ void Flowsheet::settle(PropertyBlock& b) {
   if (std::isfinite(r)) sys.value(b.variable()) += r;
 }
 
+std::vector<PropertyBlock*> Flowsheet::incipient_properties() {
+  if (terminal_.size() != blocks.size()) {
+    // Columns met by one row only: a property variable nothing else uses.
+    std::vector<int> rows_of(static_cast<size_t>(sys.nvar) + 1, 0);
+    for (int64_t z = 0; z < sys.nnz; ++z) ++rows_of[static_cast<size_t>(sys.cols[static_cast<size_t>(z)])];
+    terminal_.assign(blocks.size(), 0);
+    for (size_t k = 0; k < blocks.size(); ++k)
+      if (auto* p = dynamic_cast<PropertyBlock*>(blocks[k].get()))
+        terminal_[k] = rows_of[static_cast<size_t>(p->variable())] == 1;
+  }
+  std::vector<PropertyBlock*> out;
+  for (size_t k = 0; k < blocks.size(); ++k)
+    if (terminal_[k]) {
+      auto* p = static_cast<PropertyBlock*>(blocks[k].get());
+      if (!is_fixed(p->variable()) && p->on_incipient_phase(sys)) out.push_back(p);
+    }
+  return out;
+}
+
+void Flowsheet::settle_incipient_properties() {
+  for (PropertyBlock* p : incipient_properties()) settle(*p);
+}
+
 // Units in stream order: a unit comes when all its inlets are known; when
 // none can, the first unit left with a known inlet (else the first left)
 // comes next and its unknown inlets are torn.

@@ -111,6 +111,14 @@ class Flowsheet {
   // A property variable (or any variable its relation's row solves for
   // with the derivative -1) set to what its relation gives.
   void settle(PropertyBlock& b);
+  // Every property relation on an incipient phase (on_incipient_phase) whose
+  // variable is free and used by no other row, settled: its composition
+  // follows the flash block's equilibrium variables (K-values, the other
+  // phase), which are no columns of its row, so a Newton step cannot see how
+  // it moves (and a line search stalls on the row); settled at each
+  // evaluation, the row holds exactly and nothing else depends on it.
+  void settle_incipient_properties();
+  std::vector<PropertyBlock*> incipient_properties();  // those it settles
   const Stream& stream(const std::string& name) const;
 
   FlowsheetCase kase;
@@ -150,6 +158,7 @@ class Flowsheet {
   void initialise_units();
   std::vector<HostVar> host_vars_;
   std::vector<char> fixed_, dropped_;
+  std::vector<char> terminal_;  // by block: a property relation whose variable no other row uses
   int flash_count_ = 0;
   bool declared_ = false;
 };

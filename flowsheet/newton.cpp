@@ -59,7 +59,8 @@ Norms norms(const Unknowns& u, const std::vector<double>& r) {
 }
 
 // Scaled residuals at the current values.
-std::vector<double> evaluate(Flowsheet& fs) {
+std::vector<double> evaluate(Flowsheet& fs, bool settle = false) {
+  if (settle) fs.settle_incipient_properties();
   fs.residual_pass();
   return fs.scaled_residuals();
 }
@@ -179,7 +180,7 @@ SolveResult solve_once(Flowsheet& fs, double tolerance, int max_iterations, cons
   for (size_t m = 0; m < pairs.size(); ++m)
     hold_slack[m] = pairs[m].slack_of(fs.sys.x) <= pairs[m].distance_of(fs.sys.x);
   auto evaluate = [&](Flowsheet& f) {
-    std::vector<double> res = qevfs::evaluate(f);
+    std::vector<double> res = qevfs::evaluate(f, options.settle_incipient);
     piece_residuals(f.sys.x, res);
     return res;
   };
@@ -422,23 +423,42 @@ SolveResult solve_once(Flowsheet& fs, double tolerance, int max_iterations, cons
 // many pairs at once far from the answer. A solve that does not come to an
 // end is run again from the same start: with the active set and careful
 // steps only (when the watchdog was on), then with the blocks' own rows, so
-// that no case the product form solves is lost.
+// that no case the product form solves is lost; last with the property
+// relations of phases without flow settled.
 SolveResult solve_with_fallbacks(Flowsheet& fs, double tolerance, int max_iterations, const NewtonOptions& options) {
   const std::vector<double> start = fs.sys.x;
   bool had_pairs = false;
-  SolveResult first = solve_once(fs, tolerance, max_iterations, options, &had_pairs);
-  if (first.converged || !options.active_set || !had_pairs) return first;
-  if (options.watchdog && options.line_search) {
+  SolveResult result = solve_once(fs, tolerance, max_iterations, options, &had_pairs);
+  if (result.converged) return result;
+  if (options.active_set && had_pairs) {
+    if (options.watchdog && options.line_search) {
+      fs.sys.x = start;
+      NewtonOptions careful = options;
+      careful.watchdog = careful.widen_step_bounds = false;
+      SolveResult second = solve_once(fs, tolerance, max_iterations, careful, &had_pairs);
+      if (second.converged) return second;
+    }
     fs.sys.x = start;
-    NewtonOptions careful = options;
-    careful.watchdog = careful.widen_step_bounds = false;
-    SolveResult second = solve_once(fs, tolerance, max_iterations, careful, &had_pairs);
-    if (second.converged) return second;
+    NewtonOptions product = options;
+    product.active_set = false;
+    result = solve_once(fs, tolerance, max_iterations, product, &had_pairs);
+    if (result.converged) return result;
   }
+  // Last, a phase without flow at the start or where the solve stopped (a
+  // bubble or dew point started from the other side, a component without
+  // feed) whose property relations stall the line search: settled.
+  const std::vector<double> failed = fs.sys.x;
+  bool incipient = !fs.incipient_properties().empty();
   fs.sys.x = start;
-  NewtonOptions product = options;
-  product.active_set = false;
-  return solve_once(fs, tolerance, max_iterations, product, &had_pairs);
+  incipient = incipient || !fs.incipient_properties().empty();
+  if (!options.settle_incipient && incipient) {
+    NewtonOptions settled = options;
+    settled.settle_incipient = true;
+    SolveResult again = solve_once(fs, tolerance, max_iterations, settled, &had_pairs);
+    if (again.converged) return again;
+  }
+  fs.sys.x = failed;
+  return result;
 }
 
 // Host variables of `from` set in `to` by name: values (with `fixed_only`
@@ -510,9 +530,8 @@ SolveResult solve_through_two_phase(Flowsheet& fs, const std::vector<double>& st
   return {};
 }
 
-}  // namespace
-
-SolveResult solve(Flowsheet& fs, double tolerance, int max_iterations, const NewtonOptions& options) {
+// The Newton method and its recoveries (newton.h).
+SolveResult solve_unpolished(Flowsheet& fs, double tolerance, int max_iterations, const NewtonOptions& options) {
   const std::vector<double> start = fs.sys.x;
   SolveResult result = solve_with_fallbacks(fs, tolerance, max_iterations, options);
   if (result.converged || !options.active_set || fs.single) return result;
@@ -532,6 +551,80 @@ SolveResult solve(Flowsheet& fs, double tolerance, int max_iterations, const New
   if (!general) return result;
   SolveResult again = solve_through_two_phase(fs, start, tolerance, max_iterations, options);
   return again.converged ? again : result;
+}
+
+// A converged answer's product flows that are round-off residues, not
+// amounts: a component without feed to its block (its flows are
+// VF K R F = 0 exactly, the LU solve leaves 1e-21), a vanished phase's
+// flows of either sign (the general block's V y with V = -1e-18), each
+// below kIncipientFlow of the block's feed, set to exactly 0, in passes
+// until a column's stages agree (a stage's product is its neighbour's
+// feed), and a vanished phase's flows all of them. Kept when the answer
+// still holds to the tolerance.
+void clear_flow_residues(Flowsheet& fs, double tolerance, SolveResult& result) {
+  const std::vector<double> before = fs.sys.x;
+  const int64_t nc = fs.ctx.nc;
+  // A residue below kIncipientFlow of the feed: negative, or any when
+  // `none_there` (a component without feed, a vanished phase).
+  auto clear = [&](int64_t p, bool none_there, double total) {
+    double& v = fs.sys.value(p);
+    if (fs.is_fixed(p) || v == 0 || !(std::fabs(v) <= kIncipientFlow * total)) return false;
+    if (!(v < 0) && !none_there) return false;
+    v = 0;
+    return true;
+  };
+  const double feed = fs.feed_total();
+  std::vector<double> fed(static_cast<size_t>(nc), 0.0);
+  for (const auto& u : fs.units)
+    if (u->type() == "feed")
+      for (int64_t i = 0; i < nc; ++i) fed[static_cast<size_t>(i)] += fs.sys.value(u->outlets[0]->first + i);
+  for (int pass = 0; pass < 200; ++pass) {
+    bool changed = false;
+    for (const auto& b : fs.blocks) {
+      auto* f = dynamic_cast<FlashBlockBase*>(b.get());
+      if (!f) continue;
+      const int64_t first_feed = f->ports().feed_first;
+      double total = 0;
+      for (int64_t i = 0; i < nc; ++i) total += std::fabs(fs.sys.value(first_feed + i));
+      for (int arg : {20, 21}) {
+        // A phase whose flows are all residues has vanished: all of them 0.
+        double phase = std::fabs(fs.sys.value(f->position(arg + 2)));
+        for (int64_t i = 0; i < nc; ++i) phase += std::fabs(fs.sys.value(f->position(arg) + i));
+        const bool vanished = phase <= kIncipientFlow * total;
+        for (int64_t i = 0; i < nc; ++i)
+          changed |= clear(f->position(arg) + i, vanished || !(fs.sys.value(first_feed + i) > 0), total);
+        changed |= clear(f->position(arg + 2), vanished, total);
+      }
+    }
+    // Every stream's component flows (a column's products, a splitter's
+    // outlets) and every flash block's feed: a residue below kIncipientFlow
+    // of the flowsheet's feed, negative or of a component no feed unit
+    // brings.
+    for (const auto& b : fs.blocks)
+      if (auto* f = dynamic_cast<FlashBlockBase*>(b.get()))
+        for (int64_t i = 0; i < nc; ++i)
+          changed |= clear(f->ports().feed_first + i, !(fed[static_cast<size_t>(i)] > 0), feed);
+    for (const Stream& st : fs.streams)
+      for (int64_t i = 0; i < nc; ++i) changed |= clear(st.first + i, !(fed[static_cast<size_t>(i)] > 0), feed);
+    if (!changed) break;
+  }
+  if (fs.sys.x == before) return;
+  const std::vector<double> r = evaluate(fs);
+  const Norms n = norms(setup(fs), r);
+  if (n.finite && n.max < tolerance) {
+    result.residual_norm = n.max;
+    return;
+  }
+  fs.sys.x = before;
+  evaluate(fs);
+}
+
+}  // namespace
+
+SolveResult solve(Flowsheet& fs, double tolerance, int max_iterations, const NewtonOptions& options) {
+  SolveResult result = solve_unpolished(fs, tolerance, max_iterations, options);
+  if (result.converged) clear_flow_residues(fs, tolerance, result);
+  return result;
 }
 
 std::vector<ResidualEntry> worst_residuals(Flowsheet& fs, size_t count) {

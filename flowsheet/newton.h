@@ -61,6 +61,10 @@ struct NewtonOptions {
   // Step bounds that widen after careful steps they shortened without a
   // backtrack (with the step bounds only).
   bool widen_step_bounds = false;
+  // Property relations on a phase without flow settled at every evaluation
+  // (Flowsheet::settle_incipient_properties); a retry of a failed solve
+  // turns it on.
+  bool settle_incipient = false;
   static NewtonOptions for_flowsheets() {
     NewtonOptions o;
     o.watchdog = o.widen_step_bounds = true;

@@ -128,6 +128,42 @@ TEST(CliEnvelope, BinaryCurvesAgreeWithSaturationPointsAndMeetAtTheCriticalPoint
   EXPECT_NEAR(half["points"].back()["T"].get<double>(), tc, 2.0);
 }
 
+// A pure fluid's envelope is its vapour-pressure curve (bubble, dew and
+// every vapour fraction alike), rising to the critical point, its Tc and
+// Pc; with 0.1 % n-butane both curves are traced to a critical point next
+// to propane's.
+TEST(CliEnvelope, PureFluidIsItsVapourPressureCurveEndingAtTcPc) {
+  json kase = json::parse(R"({"components": ["PROPANE", "NBUTANE"], "thermo": {"model": "peng-robinson"},
+    "feed": {"flows": [1.0, 0.0], "T": 300.0, "P": 1.0e6}, "flash": {"T": 300.0, "P": 1.0e6}})");
+  const json j = envelope(write_file("pure.json", kase.dump()).string(), " --quality 0.5");
+  ASSERT_TRUE(j.is_object());
+  EXPECT_NEAR(j["critical_point"]["T"].get<double>(), 369.95, 0.01);
+  EXPECT_NEAR(j["critical_point"]["P"].get<double>(), 4245518.0, 1000.0);
+  ASSERT_EQ(j["curves"].size(), 3u);
+  for (const json& c : j["curves"]) {
+    ASSERT_GE(c["points"].size(), 10u);
+    EXPECT_EQ(c["points"], j["curves"][0]["points"]) << c["name"];
+    for (size_t k = 1; k < c["points"].size(); ++k) {
+      EXPECT_GT(c["points"][k]["T"].get<double>(), c["points"][k - 1]["T"].get<double>());
+      EXPECT_GT(c["points"][k]["P"].get<double>(), c["points"][k - 1]["P"].get<double>());
+    }
+  }
+  // 350.691215 K at 3 MPa lies on the curve (within its interpolation).
+  const json& pts = j["curves"][0]["points"];
+  for (size_t k = 1; k < pts.size(); ++k)
+    if (pts[k]["P"].get<double>() >= 3e6 && pts[k - 1]["P"].get<double>() < 3e6) {
+      const double t0 = pts[k - 1]["T"], t1 = pts[k]["T"], p0 = pts[k - 1]["P"], p1 = pts[k]["P"];
+      EXPECT_NEAR(t0 + (t1 - t0) * std::log(3e6 / p0) / std::log(p1 / p0), 350.691215, 0.1);
+    }
+
+  kase["feed"]["flows"] = {0.999, 0.001};
+  const json m = envelope(write_file("near-pure.json", kase.dump()).string());
+  ASSERT_TRUE(m.is_object());
+  for (const json& c : m["curves"]) EXPECT_GE(c["points"].size(), 5u) << c["name"];
+  ASSERT_TRUE(m["critical_point"].is_object());
+  EXPECT_NEAR(m["critical_point"]["T"].get<double>(), 369.95, 1.0);
+}
+
 TEST(CliEnvelope, NaturalGasTurnsAtTheCricondenthermAndCricondenbar) {
   const json kase = json::parse(qevtest::slurp(kExamples + "natural-gas-tp.json"));
   const json j = envelope(kExamples + "natural-gas-tp.json");

@@ -73,6 +73,49 @@ TEST(CliSolve, ReproducesThePublishedRachfordRicePointWithBothBlocks) {
   }
 }
 
+// Constant K-values far from 1 (an inert gas, a non-volatile liquid): the
+// Rachford-Rice root of z = (0.5, 0.3, 0.2) computed here by bisection and
+// the phase compositions x = z / (1 + VF (K - 1)), y = K x (a trace to the
+// tolerance's absolute accuracy, never negative), on both blocks at T and P
+// and at P and a duty.
+TEST(CliSolve, SolvesConstantKValuesFromOneE30DownToOneEMinus30) {
+  REQUIRE_BLOCK("QEV_2FLSET");
+  const double z[3] = {0.5, 0.3, 0.2};
+  const std::vector<std::vector<double>> tables = {{3.0, 0.5, 1.3e-21}, {1e30, 0.5, 1e-30}, {2.0, 1e-30, 0.4}};
+  for (const auto& k : tables) {
+    auto rr = [&](double b) {
+      double s = 0;
+      for (int i = 0; i < 3; ++i) s += z[i] * (k[i] - 1) / (1 + b * (k[i] - 1));
+      return s;
+    };
+    double lo = 0, hi = 1;
+    for (int it = 0; it < 200; ++it) (rr(0.5 * (lo + hi)) > 0 ? lo : hi) = 0.5 * (lo + hi);
+    const double vf = 0.5 * (lo + hi);
+    for (const char* spec : {"\"T\": 250.0, \"P\": 1e6", "\"P\": 1e6, \"duty\": 1e6"})
+      for (const char* block : {"two-phase", "general"}) {
+        if (std::string(block) == "general" && !library_has("QEV_GFLSET")) continue;
+        SCOPED_TRACE(std::string(block) + " " + spec + " K3 " + std::to_string(k[2]));
+        json c = json::parse(std::string(R"({"components": ["METHANE", "ETHANE", "PROPANE"],
+          "feed": {"flows": [0.5, 0.3, 0.2], "T": 250.0, "P": 1e6}, "flash": {)") + spec + "}}");
+        c["thermo"] = {{"model", "constant-k"}, {"k", k}};
+        const auto path = qevtest::write_file("constant-k.json", c.dump());
+        const qevtest::CliRun r = run_qev("solve " + path.string() + " --json --block " + block);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const json j = r.json();
+        EXPECT_NEAR(j["VF"].get<double>(), vf, 1e-10);
+        for (int i = 0; i < 3; ++i) {
+          const double x = z[i] / (1 + vf * (k[i] - 1));
+          EXPECT_NEAR(j["x"][i].get<double>(), x, 1e-12 + 1e-8 * x) << i;
+          EXPECT_NEAR(j["y"][i].get<double>(), k[i] * x, 1e-12 + 1e-8 * k[i] * x) << i;
+          EXPECT_GE(j["x"][i].get<double>(), 0.0);
+          EXPECT_GE(j["y"][i].get<double>(), 0.0);
+          EXPECT_GE(j["liquid_flows"][i].get<double>(), 0.0);
+          EXPECT_GE(j["vapour_flows"][i].get<double>(), 0.0);
+        }
+      }
+  }
+}
+
 TEST(CliProps, ReproducesPublishedPengRobinsonFugacityCoefficients) {
   // Nitrogen / methane, z = (0.5, 0.5), 115 K, 1 MPa, kij = 0.
   const qevtest::CliRun r = run_qev("props " + kExamples + "queries/nitrogen-methane.json --json");

@@ -15,24 +15,19 @@
 #include "refhost/thermo.h"
 #include "support/allocation_counter.h"
 #include "support/refhost_fixture.h"
+#include "support/thermo_fixture.h"
 
 namespace {
 
 using refhost::Phase;
 namespace th = refhost::thermo;
 
-class Flash : public qevtest::RefHostTest {
+class Flash : public qevtest::ThermoTest {
  protected:
   void SetUp() override {
-    RefHostTest::SetUp();
-    th::reset_definitions();
-    th::install();
+    ThermoTest::SetUp();
     for (const char* id : {"METHANE", "ETHANE", "PROPANE", "NBUTANE", "NPENTANE"})
       comps.push_back(th::find_component(id));
-  }
-  void TearDown() override {
-    th::reset_definitions();
-    RefHostTest::TearDown();
   }
   std::vector<int64_t> comps;
   const std::vector<double> z = {0.3, 0.2, 0.2, 0.15, 0.15};
@@ -586,18 +581,12 @@ namespace {
 using refhost::Phase;
 namespace th = refhost::thermo;
 
-class Verify : public qevtest::RefHostTest {
+class Verify : public qevtest::ThermoTest {
  protected:
   void SetUp() override {
-    RefHostTest::SetUp();
-    th::reset_definitions();
-    th::install();
+    ThermoTest::SetUp();
     for (const char* id : {"METHANE", "ETHANE", "PROPANE", "NBUTANE", "NPENTANE"})
       comps.push_back(th::find_component(id));
-  }
-  void TearDown() override {
-    th::reset_definitions();
-    RefHostTest::TearDown();
   }
   std::vector<int64_t> comps;
   const std::vector<double> z = {0.3, 0.2, 0.2, 0.15, 0.15};

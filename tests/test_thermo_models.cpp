@@ -9,7 +9,7 @@
 #include "refhost/thermo.h"
 #include "qev/host_services.h"
 #include "support/allocation_counter.h"
-#include "support/refhost_fixture.h"
+#include "support/thermo_fixture.h"
 
 namespace {
 
@@ -18,17 +18,8 @@ namespace th = refhost::thermo;
 
 constexpr int64_t kIdeal = 1, kWilson = 2, kPR = 3, kConstK = 4;
 
-class Thermo : public qevtest::RefHostTest {
+class Thermo : public qevtest::ThermoTest {
  protected:
-  void SetUp() override {
-    RefHostTest::SetUp();
-    th::reset_definitions();
-    th::install();
-  }
-  void TearDown() override {
-    th::reset_definitions();
-    RefHostTest::TearDown();
-  }
   static int64_t define(const char* id, double tc, double pc, double omega, double mw = 20.0) {
     th::ComponentData d;
     d.id = id;

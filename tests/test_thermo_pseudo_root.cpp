@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "refhost/thermo.h"
-#include "support/refhost_fixture.h"
+#include "support/thermo_fixture.h"
 
 namespace {
 
@@ -18,17 +18,8 @@ namespace th = refhost::thermo;
 
 constexpr int64_t kPR = 3;
 
-class PseudoRoot : public qevtest::RefHostTest {
+class PseudoRoot : public qevtest::ThermoTest {
  protected:
-  void SetUp() override {
-    RefHostTest::SetUp();
-    th::reset_definitions();
-    th::install();
-  }
-  void TearDown() override {
-    th::reset_definitions();
-    RefHostTest::TearDown();
-  }
   std::vector<int64_t> ids(std::initializer_list<const char*> names) {
     std::vector<int64_t> c;
     for (const char* n : names) c.push_back(th::find_component(n));

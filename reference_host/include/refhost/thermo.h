@@ -258,12 +258,18 @@ struct FlashResult {
 };
 
 // Flashes the feed z (n mole fractions, normalised here) of the given host
-// components with the model the selector names.
+// components with the model the selector names. Components with zero feed
+// take no part (x = y = 0 for them, K finite: the model's at infinite
+// dilution); one component with feed is a pure fluid, which saturates on the
+// cubic's two real roots and has no saturation point at or above its
+// critical point (no_saturation_point).
 bool flash(const int64_t* comps, const double* z, int64_t n, int64_t selector,
            const FlashRequest& req, FlashResult* out);
 
 // Michelsen's tangent-plane stability test of composition z at T, P with the
-// model of the selector; true when z is stable as one phase. When unstable,
+// model of the selector (trials from Wilson's K-values both ways and, where
+// those find none, each present component almost pure); true when z is
+// stable as one phase. When unstable,
 // k_guess (may be null) gets K-values from the trial phase found.
 // Peng-Robinson: feed and trial phases on the cubic's real roots only, never
 // a pseudo-root.
@@ -282,8 +288,8 @@ bool is_stable(double t, double p, const double* z, int64_t n, const int64_t* co
 //  - tangent-plane stability: no trial composition w with
 //    sum w_i (ln w_i + ln phi_i(w) - ln c_i - ln phi_i(c)) < -kTangentPlaneTolerance,
 //    c the feed of a one-phase answer, each phase of a two-phase one
-//    (trials from Wilson's K-values both ways, their cube roots, and the
-//    lightest and heaviest component almost pure).
+//    (trials from Wilson's K-values both ways, their cube roots, and each
+//    component present almost pure).
 // z, x, y are normalised here. The models without composition dependence
 // pass unless a split has unequal fugacities. Returns equilibrium && stable.
 inline constexpr double kFugacityTolerance = 1e-6;

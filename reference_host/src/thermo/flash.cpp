@@ -93,6 +93,12 @@ struct Ctx {
   mutable bool verified = false;  // the answer has passed verify_equilibrium already
 };
 
+int64_t present_count(const Ctx& c) {
+  int64_t np = 0;
+  for (int64_t i = 0; i < c.n; ++i) np += c.z[i] > 0.0 ? 1 : 0;
+  return np;
+}
+
 void normalise(double* v, int64_t n) {
   double s = 0.0;
   for (int64_t i = 0; i < n; ++i) s += v[i];
@@ -225,6 +231,26 @@ void stability(const Ctx& c, double t, double p, Stability* out) {
   const bool unstable_v = !tv && sv > 1.0 + 1e-10;
   const bool unstable_l = !tl && sl > 1.0 + 1e-10;
   out->stable = !(unstable_v || unstable_l);
+  if (out->stable && present_count(c) > 1) {
+    // Wilson's estimates find a phase that is richer in the light or the
+    // heavy components; a phase rich in a middle one (CO2 out of a cold
+    // gas) is found from each present component almost pure.
+    double w[kMaxComponents];
+    if (tangent_plane_minimum(c.model, t, p, c.z, c.n, c.comps, w, TrialSet::near_pure) <
+        -kTangentPlaneTolerance) {
+      out->stable = false;
+      // The trial is the liquid when denser than the feed.
+      Eval ef, ew;
+      evaluate(Phase::vapour, c.model, t, p, c.z, c.n, c.comps, kPhi | kV | kRealRoots | kStableRoot, &ef);
+      evaluate(Phase::vapour, c.model, t, p, w, c.n, c.comps, kPhi | kV | kRealRoots | kStableRoot, &ew);
+      const bool trial_liquid = ew.v < ef.v;
+      for (int64_t i = 0; i < c.n; ++i) {
+        const double zi = std::max(c.z[i], 1e-300), wi = std::max(w[i], 1e-300);
+        out->k[i] = trial_liquid ? zi / wi : wi / zi;
+      }
+      return;
+    }
+  }
   if (!out->stable) {
     const bool use_v = unstable_v && (!unstable_l || sv >= sl);
     for (int64_t i = 0; i < c.n; ++i) {
@@ -731,7 +757,7 @@ bool bracket(F& f, double u0, double umin, double umax, double* a, double* fa, d
 }
 
 // Root of a function of u = ln(T) or ln(P): bracketed as above, then the
-// Illinois variant of regula falsi with bisection.
+// Illinois variant of regula falsi with bisections.
 template <class F>
 bool monotone_root(F f, double u0, double umin, double umax, double tol, double* root,
                    bool reverse_first = false) {
@@ -744,38 +770,139 @@ bool monotone_root(F f, double u0, double umin, double umax, double tol, double*
     *root = fa == 0.0 ? a : b;
     return true;
   }
-  int side = 0;
-  for (int it = 0; it < 200; ++it) {
-    double m = (a * fb - b * fa) / (fb - fa);
-    if (!(m > std::min(a, b) && m < std::max(a, b))) m = 0.5 * (a + b);
-    if (it % 8 == 7) m = 0.5 * (a + b);
-    const double fm = f(m);
-    if (fm == 0.0 || std::fabs(b - a) < tol) {
-      *root = m;
-      return true;
-    }
-    if ((fm > 0.0) == (fa > 0.0)) {
-      a = m;
-      fa = fm;
-      if (side == -1) fb *= 0.5;
-      side = -1;
-    } else {
-      b = m;
-      fb = fm;
-      if (side == 1) fa *= 0.5;
-      side = 1;
-    }
-    if (std::fabs(b - a) < tol) {
-      *root = std::fabs(fa) < std::fabs(fb) ? a : b;
-      return true;
-    }
-  }
-  *root = 0.5 * (a + b);
-  return false;
+  return illinois(f, a, fa, b, fb, tol, root);
 }
 
 constexpr double kTmin = 5.0, kTmax = 5000.0, kPmin = 1.0, kPmax = 1e10;
 constexpr double kFluidTcFraction = 0.2;
+
+// A bubble point (dew point) by Newton's method on the saturation equations
+// in ln K and u = ln T (ln P), each phase on the root of its kind (the
+// incipient vapour of a bubble point on the vapour root, the feed on the
+// liquid one; a pseudo-root where the cubic has none of that kind), or with
+// stable_roots each on its stable real root (a dense incipient phase on
+// the one root a supercritical fluid has):
+//   F_i = ln K_i + ln phi_i(w) - ln phi_i(z)   (bubble: w = z K, the vapour)
+//   F_i = ln K_i - ln phi_i(w) + ln phi_i(z)   (dew: w = z / K, the liquid)
+//   F_n = sum w - 1,
+// with the analytic Jacobian of the composition formula (w used as given,
+// unnormalised: sum w = 1 at the answer). Steps in u at most 0.2, in ln K at
+// most 3, shortened until |F| falls. From u and the K-values k (in and
+// out); false when it stalls or falls onto the trivial solution K = 1.
+bool saturation_newton(const Ctx& c, bool solve_t, double t, double p, bool bubble, bool stable_roots,
+                       double* u, double* k, int* evaluations) {
+  const int64_t n = c.n;
+  if (n + 1 > kMaxComponents || c.model != Model::peng_robinson) return false;
+  static PhaseEvaluation ew, ez;  // 32 KB each: off the stack
+  static double jac[kMaxComponents][kMaxComponents];
+  double lnk[kMaxComponents], f[kMaxComponents + 1], w[kMaxComponents];
+  for (int64_t i = 0; i < n; ++i) lnk[i] = std::log(k[i]);
+  double uu = *u;
+  const Phase inc = bubble ? Phase::vapour : Phase::liquid, feed = bubble ? Phase::liquid : Phase::vapour;
+  const unsigned roots = stable_roots ? kPhi | kRealRoots | kStableRoot : kPhi;
+  auto state_at = [&](double ux, double* tt, double* pp) {
+    *tt = solve_t ? std::exp(ux) : t;
+    *pp = solve_t ? p : std::exp(ux);
+  };
+  // F at (lk, ux), from ln phi alone (w as it gives).
+  auto residual = [&](const double* lk, double ux, double* out) {
+    double tt, pp;
+    state_at(ux, &tt, &pp);
+    double sum = 0.0;
+    for (int64_t i = 0; i < n; ++i) {
+      w[i] = bubble ? c.z[i] * std::exp(lk[i]) : c.z[i] * std::exp(-lk[i]);
+      sum += w[i];
+    }
+    if (!(sum > 0.0) || !std::isfinite(sum)) return static_cast<double>(INFINITY);
+    ++*evaluations;
+    Eval e_w, e_z;
+    if (!evaluate(inc, c.model, tt, pp, w, n, c.comps, roots, &e_w) ||
+        !evaluate(feed, c.model, tt, pp, c.z, n, c.comps, roots, &e_z))
+      return static_cast<double>(INFINITY);
+    double norm = 0.0;
+    for (int64_t i = 0; i < n; ++i) {
+      const double d = e_w.lnphi[i] - e_z.lnphi[i];
+      out[i] = lk[i] + (bubble ? d : -d);
+      norm += out[i] * out[i];
+    }
+    out[n] = sum - 1.0;
+    norm += out[n] * out[n];
+    return std::isfinite(norm) ? norm : static_cast<double>(INFINITY);
+  };
+  // The derivatives at ux and the w of the last residual: ew with every
+  // derivative, dz_du[i] = d ln phi_i(z) / du.
+  double dz_du[kMaxComponents];
+  auto derivatives = [&](double ux) {
+    double tt, pp;
+    state_at(ux, &tt, &pp);
+    const bool ok = stable_roots ? evaluate_phase_stable(tt, pp, w, n, c.comps, &ew)
+                                 : evaluate_phase(inc, tt, pp, w, n, c.comps, c.selector, &ew);
+    if (solve_t) {
+      Eval e_z;
+      evaluate(feed, c.model, tt, pp, c.z, n, c.comps, roots | kPhiT, &e_z);
+      for (int64_t i = 0; i < n; ++i) dz_du[i] = tt * e_z.dlnphi_dt[i];
+    } else {
+      if (stable_roots) evaluate_phase_stable(tt, pp, c.z, n, c.comps, &ez);
+      else evaluate_phase(feed, tt, pp, c.z, n, c.comps, c.selector, &ez);
+      for (int64_t i = 0; i < n; ++i) dz_du[i] = pp * ez.dphi_dp[i] / ez.phi[i];
+    }
+    return ok;
+  };
+  double norm = residual(lnk, uu, f);
+  int short_steps = 0;
+  for (int it = 0; it < 40; ++it) {
+    if (!std::isfinite(norm)) return false;
+    double big = 0.0;
+    for (int64_t i = 0; i < n; ++i) big = std::max(big, std::fabs(lnk[i]));
+    if (big < 1e-4) return false;  // the trivial solution
+    if (norm < 1e-24) {
+      *u = uu;
+      for (int64_t i = 0; i < n; ++i) k[i] = std::exp(lnk[i]);
+      return true;
+    }
+    // Jacobian at the point of f.
+    if (!derivatives(uu)) return false;
+    const double scale = std::exp(uu);  // d/du = T d/dT (P d/dP)
+    double rhs[kMaxComponents];
+    const double sgn = bubble ? 1.0 : -1.0;
+    for (int64_t i = 0; i < n; ++i) {
+      for (int64_t j = 0; j < n; ++j) jac[i][j] = (i == j ? 1.0 : 0.0) + ew.dphi_dc[i][j] / ew.phi[i] * w[j];
+      const double dw = scale * (solve_t ? ew.dphi_dt[i] : ew.dphi_dp[i]) / ew.phi[i];
+      jac[i][n] = sgn * (dw - dz_du[i]);
+      rhs[i] = -f[i];
+    }
+    for (int64_t j = 0; j < n; ++j) jac[n][j] = sgn * w[j];
+    jac[n][n] = 0.0;
+    rhs[n] = -f[n];
+    if (!solve_dense(jac, rhs, n + 1)) return false;
+    double alpha = 1.0;
+    if (std::fabs(rhs[n]) > 0.2) alpha = 0.2 / std::fabs(rhs[n]);
+    for (int64_t i = 0; i < n; ++i)
+      if (std::fabs(rhs[i]) * alpha > 3.0) alpha = 3.0 / std::fabs(rhs[i]);
+    bool taken = false;
+    const double before = norm;
+    for (int back = 0; back < 10; ++back, alpha *= 0.5) {
+      double lt[kMaxComponents], ft[kMaxComponents + 1];
+      for (int64_t i = 0; i < n; ++i) lt[i] = lnk[i] + alpha * rhs[i];
+      const double ut = uu + alpha * rhs[n];
+      const double nt = residual(lt, ut, ft);
+      if (nt < norm) {
+        for (int64_t i = 0; i < n; ++i) lnk[i] = lt[i];
+        for (int64_t i = 0; i <= n; ++i) f[i] = ft[i];
+        uu = ut;
+        norm = nt;
+        taken = true;
+        break;
+      }
+    }
+    // Stalled: no decrease, or three steps in a row that are short or take
+    // off less than a tenth of |F|^2 (a minimum of |F| away from a root, as
+    // where the root kind asked does not hold the answer).
+    short_steps = taken && (alpha < 1.0 / 32.0 || norm > 0.9 * before) ? short_steps + 1 : 0;
+    if (!taken || short_steps >= 3) return false;
+  }
+  return false;
+}
 
 // Vapour-fraction flash for composition-dependent K-values, from
 // the start u0 (ln T or ln P). Inside the two-phase region the TP flash's
@@ -817,6 +944,43 @@ bool vf_flash_eos(const Ctx& c, bool solve_t, double t, double p, double beta, d
     return r->converged;
   }
   const bool bubble = beta <= 0.0;
+  // Newton's method on the saturation equations from u_start and the
+  // K-values k, taken when it ends on a point that passes the verification.
+  auto newton_from = [&](double u_start, const double* k0) {
+    double un = std::clamp(u_start, umin, umax), k[kMaxComponents];
+    int evaluations = 0;
+    bool solved = false;
+    for (int rule = 0; rule < 2 && !solved; ++rule) {
+      un = std::clamp(u_start, umin, umax);
+      for (int64_t i = 0; i < c.n; ++i) k[i] = k0[i];
+      solved = saturation_newton(c, solve_t, t, p, bubble, rule == 1, &un, k, &evaluations) && un >= umin &&
+               un <= umax;
+    }
+    if (!solved) return false;
+    double x[kMaxComponents], y[kMaxComponents];
+    for (int64_t i = 0; i < c.n; ++i) {
+      x[i] = bubble ? c.z[i] : c.z[i] / k[i];
+      y[i] = bubble ? c.z[i] * k[i] : c.z[i];
+    }
+    FlashResult direct = *r;
+    finish(c, tt(un), pp(un), beta, x, y, &direct);
+    Verification v;
+    if (!verify_equilibrium(direct.t, direct.p, c.z, direct.x, direct.y, direct.vf, true, c.n, c.comps,
+                            c.selector, &v)) {
+        return false;
+    }
+    *r = direct;
+    r->converged = true;
+    r->iterations = evaluations;
+    c.verified = true;
+    return true;
+  };
+  {
+    // From the Wilson point's K-values.
+    double k[kMaxComponents];
+    wilson_k(c, tt(std::clamp(u0, umin, umax)), pp(std::clamp(u0, umin, umax)), k);
+    if (newton_from(u0, k)) return true;
+  }
   {
     // The direct way first: the vapour-fraction function (each phase on
     // its stable real root, the incipient composition converged inside)
@@ -867,6 +1031,18 @@ bool vf_flash_eos(const Ctx& c, bool solve_t, double t, double p, double beta, d
   //    narrow).
   double u2 = start;
   bool have_two = state(start) != 0;
+  {
+    // 0. Where the feed's own cubic has two roots of equal Gibbs energy, the
+    //    state lies in the two-phase region however narrow it is (an
+    //    azeotrope's band of 4e-4 in ln T).
+    double v;
+    const bool eq = solve_t ? pr_saturation_temperature(c.comps, c.z, c.n, p, &v)
+                            : pr_saturation_pressure(c.comps, c.z, c.n, t, &v);
+    if (!have_two && eq && std::log(v) > umin && std::log(v) < umax && state(std::log(v)) != 0) {
+      u2 = std::log(v);
+      have_two = true;
+    }
+  }
   double step = 0.01;
   for (int it = 1; it <= 90 && !have_two; ++it) {
     if (it > 30) step *= 1.15;
@@ -883,6 +1059,32 @@ bool vf_flash_eos(const Ctx& c, bool solve_t, double t, double p, double beta, d
       }
     }
     if (!inside) break;
+  }
+  if (!have_two) {
+    // A band narrower than those steps (near a cricondenbar): a fine scan
+    //    over Wilson's two-phase band, widened by 0.02 each way.
+    double wk[kMaxComponents], wx[kMaxComponents], wy[kMaxComponents], uw;
+    auto gw = [&](double uu) { return sign * vf_function(c, tt(uu), pp(uu), bubble ? 1.0 : 0.0, wk, wx, wy, true); };
+    double lo = start, hi = start;
+    if (monotone_root(gw, start, umin, umax, 1e-10, &uw)) {
+      lo = std::min(start, uw);
+      hi = std::max(start, uw);
+    }
+    lo = std::max(umin, lo - 0.02);
+    hi = std::min(umax, hi + 0.02);
+    const double h = std::max((hi - lo) / 96.0, 2e-4);
+    for (double uu = lo; uu <= hi && !have_two; uu += h)
+      if (state(uu) != 0) {
+        u2 = uu;
+        have_two = true;
+      }
+  }
+  if (have_two) {
+    // Newton from the two-phase state's K-values.
+    state(u2);
+    double k[kMaxComponents];
+    for (int64_t i = 0; i < c.n; ++i) k[i] = r->k[i];
+    if (newton_from(u2, k)) return true;
   }
   // 2. From it, both ways with steps growing from 0.002, to the first
   //    one-phase state: a boundary of the kind sought when the last
@@ -943,27 +1145,24 @@ bool vf_flash_eos(const Ctx& c, bool solve_t, double t, double p, double beta, d
 }
 
 // A pure component's saturation temperature at P (solve_t) or pressure at
-// T, where K = 1: ln Ps = ln P for the composition-free models, equal
-// fugacities of the two roots for Peng-Robinson (where the cubic has one
-// root, its kind tells the side).
+// T: equal fugacities of the cubic's liquid and vapour roots for
+// Peng-Robinson (none at or above the critical point), ln Ps = ln P for the
+// composition-free models. *u gets its logarithm.
 bool pure_saturation(const Ctx& c, bool solve_t, double t, double p, double* u) {
-  const double sign = solve_t ? 1.0 : -1.0;
+  if (c.model == Model::peng_robinson) {
+    double v = 0.0;
+    const double one = 1.0;
+    const bool ok = solve_t ? pr_saturation_temperature(c.comps, &one, 1, p, &v)
+                            : pr_saturation_pressure(c.comps, &one, 1, t, &v);
+    const Component& k = *component(c.comps[0]);
+    *u = std::log(ok ? v : (solve_t ? k.tc : k.pc));
+    return ok;
+  }
   auto f = [&](double uu) {
     const double tt = solve_t ? std::exp(uu) : t, pp = solve_t ? p : std::exp(uu);
-    if (c.model != Model::peng_robinson) {
-      double k;
-      model_k(c, tt, pp, c.z, c.z, &k);
-      return sign * std::log(k);
-    }
-    PRMixture m;
-    pr_mixture(tt, pp, c.z, 1, c.comps, false, &m);
-    double roots[3];
-    const int nr = pr_roots(m.A, m.B, roots);
-    if (nr < 2) return sign * ((nr == 1 && roots[0] / m.B < 1.75) ? -1.0 : 1.0);
-    double ll, lv;
-    pr_lnphi(c, Phase::liquid, tt, pp, c.z, &ll);
-    pr_lnphi(c, Phase::vapour, tt, pp, c.z, &lv);
-    return sign * (ll - lv);
+    double k;
+    model_k(c, tt, pp, c.z, c.z, &k);
+    return (solve_t ? 1.0 : -1.0) * std::log(k);
   };
   const double guess = solve_t ? t : p;
   const double u0 = std::log(guess > 0.0 ? guess : (solve_t ? 300.0 : 1e5));
@@ -971,14 +1170,23 @@ bool pure_saturation(const Ctx& c, bool solve_t, double t, double p, double* u) 
                  : monotone_root(f, u0, std::log(kPmin), std::log(kPmax), 1e-14, u);
 }
 
-// The saturated pure component with vapour fraction beta.
+// The saturated pure component with vapour fraction beta: the liquid on
+// the cubic's liquid root, the vapour on its vapour root. Where it has no
+// saturation (at or above its critical point) the answer is the one-phase
+// fluid at the given value and the guess, not converged, and says so.
 bool pure_split(const Ctx& c, bool solve_t, double t, double p, double beta, FlashResult* r) {
   double u;
-  const bool ok = pure_saturation(c, solve_t, t, p, &u);
+  if (!pure_saturation(c, solve_t, t, p, &u)) {
+    const double guess = solve_t ? (t > 0.0 ? t : std::exp(u)) : (p > 0.0 ? p : std::exp(u));
+    tp(c, solve_t ? guess : t, solve_t ? p : guess, r);
+    r->converged = false;
+    r->no_saturation_point = true;
+    return false;
+  }
   const double one = 1.0;
   finish(c, solve_t ? std::exp(u) : t, solve_t ? p : std::exp(u), beta, &one, &one, r);
-  r->converged = ok;
-  return ok;
+  r->converged = true;
+  return true;
 }
 
 // Vapour-fraction flash: T at given P (solve_t) or P at given T.
@@ -1031,27 +1239,36 @@ bool vf_flash(const Ctx& c, bool solve_t, double t, double p, double beta, Flash
 // Duty flash: product molar enthalpy h at given P (solve_t) or T.
 bool duty_flash(const Ctx& c, bool solve_t, double t, double p, double h, FlashResult* r) {
   const double sign = solve_t ? 1.0 : -1.0;
+  double umin = std::log(solve_t ? kTmin : kPmin), umax = std::log(solve_t ? kTmax : kPmax);
+  if (c.n == 1 && c.model != Model::constant_k) {
+    // A pure component's enthalpy jumps at saturation: a target between the
+    // saturated liquid's and vapour's is met by the split between them, any
+    // other on the one-phase side it lies on.
+    FlashResult liquid, vapour;
+    if (pure_split(c, solve_t, t, p, 0.0, &liquid) && pure_split(c, solve_t, t, p, 1.0, &vapour) &&
+        vapour.h > liquid.h) {
+      if (h >= liquid.h && h <= vapour.h)
+        return pure_split(c, solve_t, t, p, (h - liquid.h) / (vapour.h - liquid.h), r);
+      const double us = std::log(solve_t ? liquid.t : liquid.p);
+      // The liquid side lies below the saturation temperature, above its
+      // pressure.
+      const bool low_side = (h < liquid.h) == solve_t;
+      const double edge = 1e-12 * std::max(1.0, std::fabs(us));
+      if (low_side) umax = us - edge;
+      else umin = us + edge;
+    }
+  }
   auto f = [&](double u) {
     const double tt = solve_t ? std::exp(u) : t, pp = solve_t ? p : std::exp(u);
     tp(c, tt, pp, r);
     return sign * (r->h - h) / (1.0 + std::fabs(h));
   };
   const double given_guess = solve_t ? t : p;
-  const double u0 = std::log(given_guess > 0.0 ? given_guess : (solve_t ? 300.0 : 1e5));
+  const double u0 = std::clamp(std::log(given_guess > 0.0 ? given_guess : (solve_t ? 300.0 : 1e5)), umin, umax);
   double u;
-  const bool ok = solve_t ? monotone_root(f, u0, std::log(kTmin), std::log(kTmax), 1e-13, &u)
-                          : monotone_root(f, u0, std::log(kPmin), std::log(kPmax), 1e-13, &u);
+  const bool ok = monotone_root(f, u0, umin, umax, 1e-13, &u);
   const bool flashed = tp(c, solve_t ? std::exp(u) : t, solve_t ? p : std::exp(u), r);
   r->converged = ok && flashed && std::fabs(r->h - h) <= 1e-6 * (1.0 + std::fabs(h));
-  if (!r->converged && c.n == 1 && c.model != Model::constant_k) {
-    // A pure component's enthalpy jumps at saturation: a target between the
-    // saturated liquid's and vapour's is met by the split between them.
-    FlashResult liquid, vapour;
-    if (pure_split(c, solve_t, t, p, 0.0, &liquid) && pure_split(c, solve_t, t, p, 1.0, &vapour) &&
-        h >= liquid.h && h <= vapour.h && vapour.h > liquid.h) {
-      return pure_split(c, solve_t, t, p, (h - liquid.h) / (vapour.h - liquid.h), r);
-    }
-  }
   return r->converged;
 }
 
@@ -1089,6 +1306,33 @@ void verify_result(const Ctx& c, FlashSpec spec, double vf, FlashResult* r) {
     }
   }
   r->converged = false;
+}
+
+// Components with zero feed take no part in the equilibrium: the flash runs
+// on the present ones alone (one present component is a pure fluid), and
+// the absent ones get x = y = 0 exactly and the model's K-values at
+// infinite dilution in the phases found, which are finite.
+bool flash_present(const Ctx& c, const int64_t* present, int64_t np, const FlashRequest& req,
+                   FlashResult* out) {
+  int64_t comps[kMaxComponents];
+  double z[kMaxComponents];
+  for (int64_t a = 0; a < np; ++a) {
+    comps[a] = c.comps[present[a]];
+    z[a] = c.z[present[a]];
+  }
+  FlashResult sub;
+  const bool ok = flash(comps, z, np, c.selector, req, &sub);
+  *out = sub;
+  for (int64_t i = 0; i < c.n; ++i) out->x[i] = out->y[i] = 0.0;
+  for (int64_t a = 0; a < np; ++a) {
+    out->x[present[a]] = sub.x[a];
+    out->y[present[a]] = sub.y[a];
+  }
+  double k[kMaxComponents];
+  kvalues(out->t, out->p, out->x, out->y, c.n, c.comps, c.selector, k, nullptr);
+  for (int64_t i = 0; i < c.n; ++i) out->k[i] = std::clamp(k[i], 1e-250, 1e250);
+  for (int64_t a = 0; a < np; ++a) out->k[present[a]] = sub.k[a];
+  return ok;
 }
 
 }  // namespace
@@ -1156,6 +1400,10 @@ bool flash(const int64_t* comps, const double* z, int64_t n, int64_t selector,
     }
     return false;
   }
+  int64_t present[kMaxComponents], np = 0;
+  for (int64_t i = 0; i < c.n; ++i)
+    if (c.z[i] > 0.0) present[np++] = i;
+  if (np < c.n) return flash_present(c, present, np, req, out);
   const double flow = std::isfinite(req.flow) && req.flow > 0.0 ? req.flow : 1.0;
   const double h_target = req.feed_h + req.duty / flow;
   const double vf = std::clamp(std::isfinite(req.vf) ? req.vf : 0.0, 0.0, 1.0);

@@ -18,9 +18,59 @@ RootRule root_rule() { return detail::root_rule; }
 
 namespace refhost::thermo::detail {
 
-double PRMixture::one_minus_k(int64_t i, int64_t j) const {
-  return any_kij ? 1.0 - kij(comps[i], comps[j]) : 1.0;
+namespace {
+
+// The parameters of the last component list evaluated.
+struct MixtureCache {
+  int64_t n = -1;
+  int64_t comps[kMaxComponents];
+  uint64_t version = ~uint64_t{0};
+  bool any_kij = false;
+  double omk[kMaxComponents][kMaxComponents];  // 1 - kij
+  double ci[kMaxComponents], kappa[kMaxComponents], tc[kMaxComponents], b_i[kMaxComponents];
+  double t = -1.0;
+  double s[kMaxComponents], ds[kMaxComponents], d2s[kMaxComponents];
+};
+
+const MixtureCache& mixture_cache(double t, int64_t n, const int64_t* comps) {
+  static MixtureCache c;
+  const uint64_t version = definitions_version();
+  bool same = c.n == n && c.version == version;
+  for (int64_t i = 0; i < n && same; ++i) same = c.comps[i] == comps[i];
+  if (!same) {
+    c.n = n;
+    c.version = version;
+    c.t = -1.0;
+    const bool table_kij = any_kij();
+    c.any_kij = false;
+    for (int64_t i = 0; i < n; ++i) {
+      c.comps[i] = comps[i];
+      const Component& k = *component(comps[i]);
+      c.kappa[i] = 0.37464 + 1.54226 * k.omega - 0.26992 * k.omega * k.omega;
+      c.ci[i] = std::sqrt(kOmegaA) * kGasConstant * k.tc / std::sqrt(k.pc);
+      c.tc[i] = k.tc;
+      c.b_i[i] = kOmegaB * kGasConstant * k.tc / k.pc;
+    }
+    for (int64_t i = 0; i < n; ++i)
+      for (int64_t j = 0; j <= i; ++j) {
+        const double kk = table_kij && i != j ? kij(comps[i], comps[j]) : 0.0;
+        c.omk[i][j] = c.omk[j][i] = 1.0 - kk;
+        if (kk != 0.0) c.any_kij = true;
+      }
+  }
+  if (c.t != t) {
+    c.t = t;
+    for (int64_t i = 0; i < n; ++i) {
+      const double sq = std::sqrt(t * c.tc[i]);
+      c.s[i] = c.ci[i] * (1.0 + c.kappa[i] * (1.0 - std::sqrt(t / c.tc[i])));
+      c.ds[i] = -c.ci[i] * c.kappa[i] / (2.0 * sq);
+      c.d2s[i] = c.ci[i] * c.kappa[i] / (4.0 * t * sq);
+    }
+  }
+  return c;
 }
+
+}  // namespace
 
 void pr_mixture(double t, double p, const double* c, int64_t n, const int64_t* comps,
                 bool with_d2a, PRMixture* m) {
@@ -28,21 +78,17 @@ void pr_mixture(double t, double p, const double* c, int64_t n, const int64_t* c
   m->t = t;
   m->p = p;
   m->comps = comps;
-  m->any_kij = false;
   const double R = kGasConstant;
+  const MixtureCache& mc = mixture_cache(t, n, comps);
+  m->any_kij = mc.any_kij;
+  m->omk = mc.omk;
   double b = 0.0;
   for (int64_t i = 0; i < n; ++i) {
-    const Component& k = *component(comps[i]);
-    const double kappa = 0.37464 + 1.54226 * k.omega - 0.26992 * k.omega * k.omega;
-    const double ci = std::sqrt(kOmegaA) * R * k.tc / std::sqrt(k.pc);
-    const double sq = std::sqrt(t * k.tc);
-    m->s[i] = ci * (1.0 + kappa * (1.0 - std::sqrt(t / k.tc)));
-    m->ds[i] = -ci * kappa / (2.0 * sq);
-    m->d2s[i] = ci * kappa / (4.0 * t * sq);
-    m->b_i[i] = kOmegaB * R * k.tc / k.pc;
+    m->s[i] = mc.s[i];
+    m->ds[i] = mc.ds[i];
+    m->d2s[i] = mc.d2s[i];
+    m->b_i[i] = mc.b_i[i];
     b += c[i] * m->b_i[i];
-    for (int64_t j = 0; j < i && !m->any_kij && any_kij(); ++j)
-      if (kij(comps[i], comps[j]) != 0.0) m->any_kij = true;
   }
   double a = 0.0, da = 0.0, d2a = 0.0;
   if (!m->any_kij) {
@@ -60,20 +106,28 @@ void pr_mixture(double t, double p, const double* c, int64_t n, const int64_t* c
     da = 2.0 * sc * dsc;
     d2a = 2.0 * (dsc * dsc + sc * d2sc);
   } else {
+    // psi_i = s_i sum_j c_j (1 - kij) s_j and its T derivatives.
+    double cs[kMaxComponents], cds[kMaxComponents], cd2s[kMaxComponents];
+    for (int64_t j = 0; j < n; ++j) {
+      cs[j] = c[j] * m->s[j];
+      cds[j] = c[j] * m->ds[j];
+      cd2s[j] = c[j] * m->d2s[j];
+    }
     for (int64_t i = 0; i < n; ++i) {
-      double psi = 0.0, dpsi = 0.0, d2 = 0.0;
+      const double* omk = mc.omk[i];
+      double ss = 0.0, sds = 0.0, sd2s = 0.0;
       for (int64_t j = 0; j < n; ++j) {
-        const double w = c[j] * m->one_minus_k(i, j);
-        psi += w * m->s[i] * m->s[j];
-        dpsi += w * (m->ds[i] * m->s[j] + m->s[i] * m->ds[j]);
-        if (with_d2a)
-          d2 += w * (m->d2s[i] * m->s[j] + 2.0 * m->ds[i] * m->ds[j] + m->s[i] * m->d2s[j]);
+        ss += omk[j] * cs[j];
+        sds += omk[j] * cds[j];
       }
+      if (with_d2a)
+        for (int64_t j = 0; j < n; ++j) sd2s += omk[j] * cd2s[j];
+      const double psi = m->s[i] * ss, dpsi = m->ds[i] * ss + m->s[i] * sds;
       m->psi[i] = psi;
       m->dpsi[i] = dpsi;
       a += c[i] * psi;
       da += c[i] * dpsi;
-      d2a += c[i] * d2;
+      if (with_d2a) d2a += c[i] * (m->d2s[i] * ss + 2.0 * m->ds[i] * sds + m->s[i] * sd2s);
     }
   }
   m->a = a;
@@ -311,6 +365,141 @@ bool pr_phase_root(Phase ph, double A, double B, bool real_only, PRRoot* r, bool
   r->z_b = 1.0 / e - B * de_b / (e * e);
   r->pseudo = true;
   return true;
+}
+
+namespace {
+
+// ln phi of a pure component on root z of the cubic at A, B.
+double pure_lnphi(double z, double A, double B) {
+  return z - 1.0 - std::log(z - B) -
+         A / (2.0 * M_SQRT2 * B) * std::log((z + (1.0 + M_SQRT2) * B) / (z + (1.0 - M_SQRT2) * B));
+}
+
+// B = b P / (R T) on the isotherm of A/B = theta at reduced density eta.
+double isotherm_b(double eta, double theta) {
+  return eta / (1.0 - eta) - theta * eta * eta / (1.0 + 2.0 * eta - eta * eta);
+}
+
+}  // namespace
+
+namespace {
+
+// The composition's z-averaged constants: the Wilson estimates' fluid.
+struct Averages {
+  double tc = 0, pc = 0, omega = 0;
+};
+Averages averages(const int64_t* comps, const double* z, int64_t n) {
+  Averages a;
+  for (int64_t i = 0; i < n; ++i) {
+    const Component& k = *component(comps[i]);
+    a.tc += z[i] * k.tc;
+    a.pc += z[i] * k.pc;
+    a.omega += z[i] * k.omega;
+  }
+  return a;
+}
+
+// The temperature and pressure where the cubic of composition z has its
+// critical point (A/B = Omega_a/Omega_b): a pure component's Tc and Pc.
+void pseudo_critical(const int64_t* comps, const double* z, int64_t n, double* tc, double* pc) {
+  if (n == 1) {
+    *tc = component(comps[0])->tc;
+    *pc = component(comps[0])->pc;
+    return;
+  }
+  const double R = kGasConstant;
+  PRMixture m;
+  double lo = std::log(1.0), hi = std::log(1e4);  // A/B falls with T
+  for (int it = 0; it < 100 && hi - lo > 1e-15; ++it) {
+    const double u = 0.5 * (lo + hi);
+    pr_mixture(std::exp(u), 1.0, z, n, comps, false, &m);
+    (m.a / (m.b * R * std::exp(u)) > kThetaCritical ? lo : hi) = u;
+  }
+  *tc = std::exp(0.5 * (lo + hi));
+  pr_mixture(*tc, 1.0, z, n, comps, false, &m);
+  *pc = isotherm_b(kEtaCritical, kThetaCritical) * R * *tc / m.b;
+}
+
+}  // namespace
+
+bool pr_saturation_pressure(const int64_t* comps, const double* z, int64_t n, double t, double* p) {
+  if (n < 1 || !(t > 0.0)) return false;
+  if (n == 1 && !(t < component(comps[0])->tc)) return false;
+  const double R = kGasConstant;
+  PRMixture m;
+  pr_mixture(t, 1.0, z, n, comps, false, &m);
+  const double theta = m.a / (m.b * R * t);  // A / B, the same at every P
+  double eta_v, eta_l;
+  if (!pr_spinodals(theta, &eta_v, &eta_l, nullptr, nullptr)) return false;
+  // Three roots lie between the spinodals' B: the liquid's (which may be
+  // negative far below Tc) and the vapour's.
+  const double b_hi = isotherm_b(eta_v, theta), b_lo_raw = isotherm_b(eta_l, theta);
+  if (!(b_hi > 0.0)) return false;
+  double lo = std::log(b_lo_raw > 0.0 ? b_lo_raw : b_hi * 1e-300), hi = std::log(b_hi);
+  // f = ln phiL - ln phiV falls with ln P: d f / d ln P = ZL - ZV.
+  auto f = [&](double lb, double* slope) {
+    const double B = std::exp(lb), A = theta * B;
+    double roots[3];
+    const int nr = pr_roots(A, B, roots);
+    if (nr < 2) {
+      // At a spinodal's edge in rounding: the remaining root's side says
+      // which way the saturation lies.
+      *slope = 0.0;
+      return nr == 1 && B / roots[0] > kEtaCritical ? -1.0 : 1.0;
+    }
+    const double zl = roots[0], zv = roots[nr - 1];
+    *slope = zl - zv;
+    return pure_lnphi(zl, A, B) - pure_lnphi(zv, A, B);
+  };
+  // From the Wilson estimate, Newton steps kept inside the bracket.
+  const Averages k = averages(comps, z, n);
+  const double bw = k.pc * std::exp(5.37 * (1.0 + k.omega) * (1.0 - k.tc / t)) * m.b / (R * t);
+  double u = std::clamp(std::log(bw), lo, hi);
+  if (!(u > lo && u < hi)) u = 0.5 * (lo + hi);
+  for (int it = 0; it < 200; ++it) {
+    double slope;
+    const double fu = f(u, &slope);
+    if (fu == 0.0) break;
+    if (fu > 0.0) lo = u; else hi = u;
+    double next = slope < 0.0 ? u - fu / slope : 0.5 * (lo + hi);
+    if (!(next > lo && next < hi)) next = 0.5 * (lo + hi);
+    const double step = std::fabs(next - u);
+    u = next;
+    if (step < 1e-15 * std::max(1.0, std::fabs(u)) || hi - lo < 1e-15 * std::max(1.0, std::fabs(u))) break;
+  }
+  *p = std::exp(u) * R * t / m.b;
+  return std::isfinite(*p) && *p > 0.0;
+}
+
+bool pr_saturation_temperature(const int64_t* comps, const double* z, int64_t n, double p, double* t) {
+  if (n < 1 || !(p > 0.0)) return false;
+  double tc, pc;
+  pseudo_critical(comps, z, n, &tc, &pc);
+  if (!(p < pc)) return false;
+  // g(u) = ln Psat(T) - ln P in u = 1/T, nearly linear (Clausius-
+  // Clapeyron): regula falsi (Illinois) on a bracket [1/Tc, u_cold].
+  auto g = [&](double u) {
+    double ps;
+    if (!pr_saturation_pressure(comps, z, n, 1.0 / u, &ps)) return std::log(pc / p);
+    return std::log(ps / p);
+  };
+  double a = 1.0 / tc, fa = std::log(pc / p);
+  // Wilson's estimate of the saturation temperature, then colder until
+  // the vapour pressure lies beneath P.
+  const Averages k = averages(comps, z, n);
+  const double lr = std::log(p / k.pc) / (5.37 * (1.0 + k.omega));
+  double b = std::max((1.0 - lr) / k.tc, a * (1.0 + 1e-9)), fb = g(b);
+  for (int it = 0; it < 60 && fb > 0.0; ++it) {
+    a = b;
+    fa = fb;
+    b *= 1.1;
+    fb = g(b);
+  }
+  if (!(fb <= 0.0)) return false;
+  double u = b;
+  if (fb != 0.0) illinois(g, a, fa, b, fb, 1e-15 * b, &u);
+  *t = 1.0 / u;
+  return std::isfinite(*t) && *t > 0.0;
 }
 
 }  // namespace refhost::thermo::detail

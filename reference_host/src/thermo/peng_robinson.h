@@ -25,11 +25,19 @@ struct PRMixture {
   double psi[kMaxComponents], dpsi[kMaxComponents];
   double a = 0, da = 0, d2a = 0, b = 0;
   double A = 0, B = 0;
-  double one_minus_k(int64_t i, int64_t j) const;
+  // 1 - kij of components i and j (positions in the list): a dense matrix
+  // of the mixture, held until pr_mixture is next called for another
+  // component list.
+  double one_minus_k(int64_t i, int64_t j) const { return any_kij ? omk[i][j] : 1.0; }
+  const double (*omk)[kMaxComponents] = nullptr;
   const int64_t* comps = nullptr;
 };
 
 // Fills m; with_d2a also computes the second temperature derivative of a.
+// The component list's constants and its kij (as a dense matrix, looked up
+// once) are kept from one call to the next while the list and the table's
+// definitions stay the same, its a_i(T) terms while T does too: a flash
+// evaluates one mixture hundreds of times.
 void pr_mixture(double t, double p, const double* c, int64_t n, const int64_t* comps,
                 bool with_d2a, PRMixture* m);
 
@@ -62,5 +70,16 @@ bool pr_phase_root(Phase ph, double A, double B, bool real_only, PRRoot* r, bool
 // theta does not exceed the critical ratio Omega_a / Omega_b (no loop).
 // d_v, d_l (may be null) get their derivatives by theta.
 bool pr_spinodals(double theta, double* eta_v, double* eta_l, double* d_v, double* d_l);
+
+// Where the cubic of composition z (a pure component, or a mixture taken
+// as one fluid) has two roots of equal Gibbs energy: the pressure at T
+// where ln phi of the liquid root (the smallest) equals that of the vapour
+// root (the largest), and the temperature at P. False at or above the
+// cubic's critical temperature (pressure), which for a pure component are
+// its Tc and Pc exactly. A pure component's saturation; for a mixture a
+// state inside its two-phase region (two phases of the feed's own
+// composition already lower no Gibbs energy, a split of others does).
+bool pr_saturation_pressure(const int64_t* comps, const double* z, int64_t n, double t, double* p);
+bool pr_saturation_temperature(const int64_t* comps, const double* z, int64_t n, double p, double* t);
 
 }  // namespace refhost::thermo::detail

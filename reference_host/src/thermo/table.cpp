@@ -24,6 +24,7 @@ struct Table {
   int64_t cap = 0;
   std::vector<double> constant_k;  // by number - 1
   int64_t nonzero_kij = 0;         // pairs with kij != 0
+  uint64_t version = 0;            // advanced by every change of definitions
 };
 
 Table& table_storage() {
@@ -69,6 +70,7 @@ void fit_parameter_storage(Table& t) {
 
 void load(Table& t) {
   t.loaded = true;
+  ++t.version;
   const char* env = std::getenv("QEV_DATA_DIR");
   t.directory = (env && *env) ? env : refhost::detail::default_data_directory();
   const std::string path = t.directory + "/components.csv";
@@ -182,6 +184,7 @@ int64_t define_component(const ComponentData& d, std::string* why) {
   c.bundled = false;
   c.number = static_cast<int64_t>(t.components.size()) + 1;
   t.components.push_back(c);
+  ++t.version;
   fit_parameter_storage(t);
   set_molecular_weight(c.number, c.mw);
   if (why) why->clear();
@@ -194,6 +197,7 @@ void set_kij(int64_t i, int64_t j, double k) {
   if (i < 1 || j < 1 || i > n || j > n || i == j) return;
   double& old = t.kij[(i - 1) * t.cap + (j - 1)];
   t.nonzero_kij += (k != 0.0) - (old != 0.0);
+  ++t.version;
   old = k;
   t.kij[(j - 1) * t.cap + (i - 1)] = k;
 }
@@ -207,6 +211,7 @@ double kij(int64_t i, int64_t j) {
 
 namespace detail {
 bool any_kij() { return table().nonzero_kij > 0; }
+uint64_t definitions_version() { return table().version; }
 }  // namespace detail
 
 void set_constant_k(int64_t c, double k) {
@@ -224,6 +229,7 @@ double constant_k(int64_t c) {
 void reset_definitions() {
   Table& t = table();
   t.components.resize(static_cast<size_t>(t.bundled));
+  ++t.version;
   std::fill(t.kij.begin(), t.kij.end(), 0.0);
   t.nonzero_kij = 0;
   t.constant_k.assign(static_cast<size_t>(t.bundled), 1.0);

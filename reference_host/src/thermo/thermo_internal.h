@@ -1,6 +1,8 @@
 // Internal pieces of the reference thermodynamics shared by its files.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 #include "refhost/thermo.h"
@@ -58,6 +60,9 @@ void rackett(const Component& c, double t, double* v, double* dvdt);
 
 // Whether any kij of the table is nonzero.
 bool any_kij();
+// A number that changes whenever a component is defined, a kij set or the
+// definitions reset (what caches of per-mixture parameters are keyed on).
+uint64_t definitions_version();
 
 // evaluate() on a state made safe first: unusable T, P or x entries are
 // replaced by harmless ones so that the outputs stay finite; false when the
@@ -85,8 +90,45 @@ bool evaluate_phase_stable(double t, double p, const double* c, int64_t n, const
 // The smallest tangent-plane distance the trial searches find for the
 // reference composition z (normalised) on stable real roots, and the trial
 // composition where it lies (z when only trivial trials were found: 0).
+// Trials: Wilson's K-values both ways and their cube roots (all), and each
+// present component almost pure (all, near_pure).
+enum class TrialSet { all, near_pure };
 double tangent_plane_minimum(Model m, double t, double p, const double* z, int64_t n,
-                             const int64_t* comps, double* w_min);
+                             const int64_t* comps, double* w_min, TrialSet set = TrialSet::all);
+
+// The Illinois variant of regula falsi on a bracket [a, b] whose ends have
+// f of opposite signs (fa, fb), with a bisection every eighth step: the
+// root to |b - a| < tol in at most 200 steps (false when not reached).
+template <class F>
+bool illinois(F&& f, double a, double fa, double b, double fb, double tol, double* root) {
+  int side = 0;
+  for (int it = 0; it < 200; ++it) {
+    double m = (a * fb - b * fa) / (fb - fa);
+    if (!(m > std::min(a, b) && m < std::max(a, b)) || it % 8 == 7) m = 0.5 * (a + b);
+    const double fm = f(m);
+    if (fm == 0.0 || std::fabs(b - a) < tol) {
+      *root = m;
+      return true;
+    }
+    if ((fm > 0.0) == (fa > 0.0)) {
+      a = m;
+      fa = fm;
+      if (side == -1) fb *= 0.5;
+      side = -1;
+    } else {
+      b = m;
+      fb = fm;
+      if (side == 1) fa *= 0.5;
+      side = 1;
+    }
+    if (std::fabs(b - a) < tol) {
+      *root = std::fabs(fa) < std::fabs(fb) ? a : b;
+      return true;
+    }
+  }
+  *root = 0.5 * (a + b);
+  return false;
+}
 
 }  // namespace detail
 }  // namespace refhost::thermo

@@ -52,23 +52,28 @@ double trial_search(Model m, double t, double p, const double* z, const double* 
   double best = INFINITY;
   bool have_prev = false;
   *trivial = false;
+  double lnz[kMaxComponents];
+  for (int64_t i = 0; i < n; ++i) lnz[i] = z[i] > 0.0 ? std::log(z[i]) : 0.0;
   for (int it = 1; it <= kTrialIterations; ++it) {
     double sum = 0.0;
     for (int64_t i = 0; i < n; ++i) {
-      W[i] = z[i] > 0.0 ? std::exp(std::clamp(lnW[i], -700.0, 700.0)) : 0.0;
+      if (z[i] > 0.0) lnW[i] = std::clamp(lnW[i], -700.0, 700.0);
+      W[i] = z[i] > 0.0 ? std::exp(lnW[i]) : 0.0;
       sum += W[i];
     }
     if (!(sum > 0.0) || !std::isfinite(sum)) break;
+    const double lnsum = std::log(sum);
     for (int64_t i = 0; i < n; ++i) w[i] = W[i] / sum;
     stable_lnphi(m, Phase::vapour, t, p, w, n, comps, lnphi, nullptr);
     double tm = 0.0, change = 0.0, dist = 0.0, step[kMaxComponents];
     for (int64_t i = 0; i < n; ++i) {
       step[i] = 0.0;
       if (z[i] <= 0.0) continue;
-      if (w[i] > 0.0) tm += w[i] * (std::log(w[i]) + lnphi[i] - d[i]);
+      const double lnw = std::max(lnW[i] - lnsum, std::log(1e-300));  // ln w_i
+      if (w[i] > 0.0) tm += w[i] * (lnw + lnphi[i] - d[i]);
       step[i] = d[i] - lnphi[i] - lnW[i];
       change += step[i] * step[i];
-      const double lk = std::log(std::max(w[i], 1e-300) / z[i]);
+      const double lk = lnw - lnz[i];
       dist += lk * lk;
     }
     if (dist < 1e-8) {
@@ -88,7 +93,7 @@ double trial_search(Model m, double t, double p, const double* z, const double* 
         den += prev_step[i] * step[i];
       }
       const double lambda = den != 0.0 ? num / den : 0.0;
-      if (lambda > 0.0 && lambda < 0.95) f = 1.0 / (1.0 - lambda);
+      if (lambda > 0.0 && lambda < 0.999) f = 1.0 / (1.0 - lambda);
     }
     for (int64_t i = 0; i < n; ++i) {
       if (z[i] <= 0.0) continue;
@@ -103,26 +108,28 @@ double trial_search(Model m, double t, double p, const double* z, const double* 
 }  // namespace
 
 double tangent_plane_minimum(Model m, double t, double p, const double* z, int64_t n,
-                             const int64_t* comps, double* w_min) {
+                             const int64_t* comps, double* w_min, TrialSet set) {
   double lnphi[kMaxComponents], d[kMaxComponents];
   stable_lnphi(m, Phase::vapour, t, p, z, n, comps, lnphi, nullptr);
   for (int64_t i = 0; i < n; ++i) d[i] = z[i] > 0.0 ? std::log(z[i]) + lnphi[i] : -700.0;
   double kw[kMaxComponents];
-  int64_t light = -1, heavy = -1;
+  int64_t present[kMaxComponents], np = 0;
   for (int64_t i = 0; i < n; ++i) {
     const Component& k = *component(comps[i]);
     kw[i] = k.pc / p * std::exp(5.37 * (1.0 + k.omega) * (1.0 - k.tc / t));
-    if (z[i] <= 0.0) continue;
-    if (light < 0 || kw[i] > kw[light]) light = i;
-    if (heavy < 0 || kw[i] < kw[heavy]) heavy = i;
+    if (z[i] > 0.0) present[np++] = i;
   }
   // Trial starts: vapour-like and liquid-like from Wilson's K-values, the
-  // cube roots of those (gentler, for states near a critical point), and the
-  // lightest and heaviest component almost pure.
+  // cube roots of those (gentler, for states near a critical point), and
+  // each present component almost pure (a phase rich in a middle component,
+  // CO2 out of a cold gas, is reached by no Wilson estimate). A single
+  // present component has no other phase of its own composition to find.
   double best = 0.0;
   for (int64_t i = 0; i < n; ++i) w_min[i] = z[i];
-  const int starts = light >= 0 && heavy != light ? 6 : 4;
-  for (int s = 0; s < starts; ++s) {
+  if (np < 2) return best;
+  const int first = set == TrialSet::all ? 0 : 4;  // near_pure: no Wilson trials
+  const int starts = 4 + static_cast<int>(np);
+  for (int s = first; s < starts; ++s) {
     double W[kMaxComponents], w[kMaxComponents];
     for (int64_t i = 0; i < n; ++i) {
       switch (s) {
@@ -130,8 +137,7 @@ double tangent_plane_minimum(Model m, double t, double p, const double* z, int64
         case 1: W[i] = z[i] / kw[i]; break;
         case 2: W[i] = z[i] * std::cbrt(kw[i]); break;
         case 3: W[i] = z[i] / std::cbrt(kw[i]); break;
-        case 4: W[i] = i == light ? 1.0 : 1e-3 * z[i]; break;
-        default: W[i] = i == heavy ? 1.0 : 1e-3 * z[i]; break;
+        default: W[i] = i == present[s - 4] ? 1.0 : 1e-3 * z[i]; break;
       }
       if (z[i] <= 0.0) W[i] = 0.0;
     }
@@ -206,11 +212,33 @@ bool verify_equilibrium(double t, double p, const double* z, const double* x, co
       worst = std::max(worst, std::fabs(lx - ly));
       spread = std::max(spread, std::fabs(std::log(std::max(ys[i], 1e-300) / std::max(xs[i], 1e-300))));
     }
+    int64_t present = 0, only = 0;
+    for (int64_t i = 0; i < nn; ++i)
+      if (zs[i] > 0.0) {
+        ++present;
+        only = i;
+      }
+    bool on_two_roots = true;
+    if (composition_dependent && present == 1) {
+      // A pure fluid's two phases share their composition: they are in
+      // equilibrium only on the cubic's two real roots, liquid (smallest)
+      // and vapour (largest), with equal fugacities there.
+      const double one = 1.0;
+      PRMixture mix;
+      pr_mixture(t, p, &one, 1, comps + only, false, &mix);
+      double roots[3];
+      const int nr = pr_roots(mix.A, mix.B, roots);
+      on_two_roots = nr >= 2;
+      if (on_two_roots) {
+        Eval el, ev;
+        evaluate(Phase::liquid, m, t, p, &one, 1, comps + only, kPhi | kRealRoots, &el);
+        evaluate(Phase::vapour, m, t, p, &one, 1, comps + only, kPhi | kRealRoots, &ev);
+        worst = std::fabs(el.lnphi[0] - ev.lnphi[0]);
+      }
+    }
     out->max_fugacity_residual = worst;
-    int64_t present = 0;
-    for (int64_t i = 0; i < nn; ++i) present += zs[i] > 0.0 ? 1 : 0;
     out->trivial = composition_dependent && present > 1 && spread < 1e-5;
-    out->equilibrium = worst <= kFugacityTolerance && !out->trivial;
+    out->equilibrium = on_two_roots && worst <= kFugacityTolerance && !out->trivial;
   } else {
     out->equilibrium = true;
   }
