@@ -1,7 +1,10 @@
 // A 30-stage column with 10 components (Peng-Robinson) solved from its own
-// initialisation, on each flash block: Newton iterations, time per
-// iteration, the shares of the host's property services, the library's own
-// code and the sparse LU, and the factorisation's fill-in, as counters.
+// initialisation, on each flash block, by the command's own path (the
+// flowsheet options: watchdog and widening step bounds, its tolerance and
+// iteration limit, every retry): Newton iterations over every attempt,
+// attempts, factorisations and refactorisations, time per iteration, the
+// shares of the host's property services, the library's own code and the
+// sparse LU, and the factorisation's fill-in, as counters.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -75,7 +78,9 @@ void BM_Column30x10(benchmark::State& state) {
   const FlowsheetCase c = column_case(block);
   const std::vector<int64_t> comps = install_thermo(c.components, c.thermo);
   double services = 0, library = 0, linear = 0, newton = 0, setup = 0;
-  int64_t iterations = 0, jac_nz = 0, lu_nz = 0, unknowns = 0;
+  int64_t iterations = 0, jac_nz = 0, lu_nz = 0, unknowns = 0, attempts = 0, factorisations = 0, refactorisations = 0,
+          residual_passes = 0;
+  const SolverSpec command;
   for (auto _ : state) {
     const auto b0 = std::chrono::steady_clock::now();
     Flowsheet fs(c, lib, comps);
@@ -83,7 +88,7 @@ void BM_Column30x10(benchmark::State& state) {
     setup += std::chrono::duration<double>(std::chrono::steady_clock::now() - b0).count();
     const double s0 = service_clock().seconds, l0 = lib.seconds, a0 = solver_clock().seconds;
     const auto t0 = std::chrono::steady_clock::now();
-    const SolveResult r = solve(fs, 1e-10, 60);
+    const SolveResult r = solve(fs, command.tolerance, command.max_iterations, NewtonOptions::for_flowsheets());
     newton += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     if (!r.converged) {
       state.SkipWithError(r.message.c_str());
@@ -93,12 +98,21 @@ void BM_Column30x10(benchmark::State& state) {
     library += lib.seconds - l0;
     linear += solver_clock().seconds - a0;
     iterations += r.iterations;
+    attempts += static_cast<int64_t>(r.attempts.size());
+    factorisations += r.factorisations;
+    refactorisations += r.refactorisations;
+    residual_passes += r.residual_passes;
     jac_nz = r.jacobian_nonzeros;
     lu_nz = r.factor_nonzeros;
     unknowns = r.unknowns;
   }
   const double runs = static_cast<double>(state.iterations());
   state.counters["newton_iterations"] = static_cast<double>(iterations) / runs;
+  state.counters["attempts"] = static_cast<double>(attempts) / runs;
+  state.counters["factorisations"] = static_cast<double>(factorisations) / runs;
+  state.counters["refactorisations"] = static_cast<double>(refactorisations) / runs;
+  state.counters["residual_passes"] = static_cast<double>(residual_passes) / runs;
+  state.counters["ms_newton"] = 1e3 * newton / runs;
   state.counters["ms_build_and_initialise"] = 1e3 * setup / runs;
   state.counters["ms_per_iteration"] = iterations ? 1e3 * newton / static_cast<double>(iterations) : 0.0;
   // Shares of the Newton time; the library's time includes the services it

@@ -140,16 +140,33 @@ LinearStatus SparseLu::factorise(const CscMatrix& a) {
     if (!m.full(a)) return LinearStatus::singular;
   }
   factor_nonzeros_ = m.numeric->lnz + m.numeric->unz + m.numeric->nzoff;
-  // The pivots' ratio, and where it is small the 1-norm estimate, for the
-  // report of a singular matrix (a badly scaled matrix can have a large
-  // estimate and still solve to its residual check, which decides).
+  // A badly scaled matrix can have a small pivot ratio and still solve to
+  // its residual check, which decides.
   const double rcond = m.common.rcond;
   condition_ = rcond > 0 ? 1.0 / rcond : INFINITY;
-  if (!(rcond > 1e-8)) {
-    klu_condest(Impl::ptr(a.colptr), Impl::ptr(a.values), m.symbolic, m.numeric, &m.common);
-    condition_ = m.common.condest;
-  }
   return LinearStatus::ok;
+}
+
+double SparseLu::estimate_condition(const CscMatrix& a) {
+  Impl& m = *impl_;
+  if (m.kind != Kind::klu || !m.numeric) return condition_;
+  klu_condest(Impl::ptr(a.colptr), Impl::ptr(a.values), m.symbolic, m.numeric, &m.common);
+  return m.common.condest;
+}
+
+double SparseLu::relative_residual_of(const CscMatrix& a, const std::vector<double>& b, const std::vector<double>& x) {
+  const size_t n = b.size();
+  std::vector<double> ax(n);
+  a.multiply(x.data(), ax.data());
+  double rn = 0, xn = 0, bn = 0;
+  for (size_t i = 0; i < n; ++i) {
+    if (!std::isfinite(x[i])) return INFINITY;
+    rn = std::max(rn, std::fabs(b[i] - ax[i]));
+    xn = std::max(xn, std::fabs(x[i]));
+    bn = std::max(bn, std::fabs(b[i]));
+  }
+  const double scale = a.norm_inf() * xn + bn;
+  return scale > 0 ? rn / scale : 0.0;
 }
 
 void SparseLu::solve_many(std::vector<double>& b, int count) {

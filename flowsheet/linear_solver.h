@@ -66,11 +66,16 @@ class SparseLu {
   // Several right-hand sides at once (columns of n each), unchecked: for
   // low-rank updates whose result the caller checks.
   void solve_many(std::vector<double>& b, int count);
+  // |b - A x|∞ / (|A|∞ |x|∞ + |b|∞) (infinite where x is not finite).
+  static double relative_residual_of(const CscMatrix& a, const std::vector<double>& b, const std::vector<double>& x);
+  // The 1-norm condition estimate of the last factors (KLU's, a few
+  // solves; for the report of a singular matrix).
+  double estimate_condition(const CscMatrix& a);
 
   // Of the last factorisation / solve.
   double relative_residual() const { return relative_residual_; }
-  // 1-norm condition estimate of the last factors (KLU: klu_condest when
-  // the pivots' ratio is small; else the inverse of that ratio).
+  // The inverse of the last factors' pivot ratio min |Uii| / max |Uii|
+  // (a crude indicator; infinite without factors).
   double condition() const { return condition_; }
   int64_t factor_nonzeros() const { return factor_nonzeros_; }
   const LinearCounts& counts() const { return counts_; }

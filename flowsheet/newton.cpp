@@ -146,20 +146,81 @@ std::vector<Complementarity> complementarity_rows(Flowsheet& fs, const Unknowns&
 // "the Jacobian is numerically singular at iteration 3 (condition estimate
 // 2.8e+20): nearly dependent equations A, B, C; unknowns X, Y, Z": the
 // largest entries of the nearly null left and right directions.
-std::string singular_message(const Flowsheet& fs, const Unknowns& u, Regularised& reg, const SparseLu& lu, int k) {
+std::string singular_message(const Flowsheet& fs, const Unknowns& u, Regularised& reg, double condition, int k) {
   std::vector<double> right, left;
   reg.null_directions(right, left);
   char cond[32];
-  std::snprintf(cond, sizeof cond, "%.2g", lu.condition());
+  std::snprintf(cond, sizeof cond, "%.2g", condition);
   std::string m = "the Jacobian is numerically singular at iteration " + std::to_string(k) +
-                  (std::isfinite(lu.condition()) && lu.condition() > 1 ? std::string(" (condition estimate ") + cond + ")"
-                                                                        : std::string(" (a zero pivot)")) +
+                  (std::isfinite(condition) ? std::string(" (condition estimate ") + cond + ")"
+                                            : std::string(" (a zero pivot)")) +
                   ": nearly dependent equations ";
   const std::vector<int> rows = largest_entries(left, 3), cols = largest_entries(right, 3);
   for (size_t n = 0; n < rows.size(); ++n) m += (n ? ", " : "") + fs.sys.eq_name(u.rows[rows[n]]);
   m += "; unknowns ";
   for (size_t n = 0; n < cols.size(); ++n) m += (n ? ", " : "") + fs.sys.var_name(u.columns[cols[n]]);
   return m;
+}
+
+// Switched pairs solved with factors of the matrix before the switch
+// (Sherman-Morrison-Woodbury): J = J0 + E Dᵀ with E the switched rows' unit
+// columns and D their changes (two entries each), so
+// J⁻¹ b = z - W (I + Dᵀ W)⁻¹ Dᵀ z with z = J0⁻¹ b and W = J0⁻¹ E.
+constexpr size_t kLowRank = 24;
+
+double pair_value(const Complementarity& c, bool hold_slack, bool slack_column) {
+  if (slack_column) return hold_slack ? 1.0 : 0.0;
+  return hold_slack ? 0.0 : (c.upper ? -1.0 : 1.0) / c.vf_factor;
+}
+
+LinearStatus low_rank_solve(SparseLu& lu, const CscMatrix& jac, const std::vector<Complementarity>& pairs,
+                            const Unknowns& u, const std::vector<size_t>& changed, const std::vector<char>& before,
+                            const std::vector<char>& now, const std::vector<double>& rhs, std::vector<double>& x) {
+  const size_t n = rhs.size(), s = changed.size();
+  x = rhs;
+  lu.solve_many(x, 1);
+  if (s > 0) {
+    std::vector<double> w(n * s, 0.0);
+    for (size_t c = 0; c < s; ++c) w[c * n + static_cast<size_t>(u.row_of[pairs[changed[c]].row])] = 1.0;
+    lu.solve_many(w, static_cast<int>(s));
+    // Dᵀ y for the switched row c.
+    auto d_dot = [&](size_t c, const double* y) {
+      const Complementarity& p = pairs[changed[c]];
+      const size_t m = changed[c];
+      const double ds = pair_value(p, now[m], true) - pair_value(p, before[m], true);
+      const double dv = pair_value(p, now[m], false) - pair_value(p, before[m], false);
+      return ds * y[u.col_of[p.slack]] + dv * y[u.col_of[p.vf]];
+    };
+    // (I + Dᵀ W) t = Dᵀ z by Gaussian elimination with partial pivoting.
+    std::vector<double> a(s * s), t(s);
+    for (size_t c = 0; c < s; ++c) {
+      for (size_t k = 0; k < s; ++k) a[c * s + k] = (c == k ? 1.0 : 0.0) + d_dot(c, &w[k * n]);
+      t[c] = d_dot(c, x.data());
+    }
+    for (size_t k = 0; k < s; ++k) {
+      size_t p = k;
+      for (size_t i = k + 1; i < s; ++i)
+        if (std::fabs(a[i * s + k]) > std::fabs(a[p * s + k])) p = i;
+      if (!(std::fabs(a[p * s + k]) > 0)) return LinearStatus::singular;
+      if (p != k) {
+        for (size_t j = 0; j < s; ++j) std::swap(a[k * s + j], a[p * s + j]);
+        std::swap(t[k], t[p]);
+      }
+      for (size_t i = k + 1; i < s; ++i) {
+        const double f = a[i * s + k] / a[k * s + k];
+        for (size_t j = k; j < s; ++j) a[i * s + j] -= f * a[k * s + j];
+        t[i] -= f * t[k];
+      }
+    }
+    for (size_t k = s; k-- > 0;) {
+      for (size_t j = k + 1; j < s; ++j) t[k] -= a[k * s + j] * t[j];
+      t[k] /= a[k * s + k];
+    }
+    for (size_t k = 0; k < s; ++k)
+      for (size_t i = 0; i < n; ++i) x[i] -= w[k * n + i] * t[k];
+  }
+  return SparseLu::relative_residual_of(jac, rhs, x) <= SparseLu::kBackwardError ? LinearStatus::ok
+                                                                                : LinearStatus::singular;
 }
 
 void project(const Flowsheet& fs, const Unknowns& u, std::vector<double>& x) {
@@ -246,9 +307,8 @@ SolveResult solve_once(Flowsheet& fs, double tolerance, int max_iterations, cons
   CscMatrix jac = csc_pattern(size, entry_rows, entry_cols, slot);
   SparseLu lu(options.linear_solver == LinearSolver::klu ? SparseLu::Kind::klu : SparseLu::Kind::eigen_lu);
   auto set_pair_values = [&](size_t m) {
-    const Complementarity& c = pairs[m];
-    jac.values[slot[plain + 2 * m]] = hold_slack[m] ? 1.0 : 0.0;
-    jac.values[slot[plain + 2 * m + 1]] = hold_slack[m] ? 0.0 : (c.upper ? -1.0 : 1.0) / c.vf_factor;
+    jac.values[slot[plain + 2 * m]] = pair_value(pairs[m], hold_slack[m], true);
+    jac.values[slot[plain + 2 * m + 1]] = pair_value(pairs[m], hold_slack[m], false);
   };
   auto count_work = [&] {
     out.factorisations = lu.counts().factorisations;
@@ -338,13 +398,31 @@ SolveResult solve_once(Flowsheet& fs, double tolerance, int max_iterations, cons
         one_bound_held();
         // Solve, switch the pairs whose other member the step carries below
         // zero, solve again (a few rounds; a switch changes a row's values).
+        bool factored = false;
+        std::vector<char> hold_factored;
         for (int round = 0;; ++round) {
           piece_residuals(x, r);
           for (int i = 0; i < size; ++i) rhs[i] = -r[u.rows[i] - 1];
           for (size_t m = 0; m < pairs.size(); ++m) set_pair_values(m);
           const auto t0 = Clock::now();
-          LinearStatus status = lu.factorise(jac);
-          if (status == LinearStatus::ok) status = lu.solve(jac, rhs, dxs);
+          // A round after the first solves with the first round's factors,
+          // the switched rows a low-rank update of them (checked like every
+          // solve); many switches, or an update that fails its check, are
+          // factorised again.
+          LinearStatus status = LinearStatus::singular;
+          std::vector<size_t> changed;
+          if (round > 0 && factored) {
+            for (size_t m = 0; m < pairs.size(); ++m)
+              if (hold_slack[m] != hold_factored[m]) changed.push_back(m);
+            if (changed.size() <= kLowRank)
+              status = low_rank_solve(lu, jac, pairs, u, changed, hold_factored, hold_slack, rhs, dxs);
+          }
+          if (status != LinearStatus::ok) {
+            status = lu.factorise(jac);
+            if (status == LinearStatus::ok) status = lu.solve(jac, rhs, dxs);
+            factored = status == LinearStatus::ok;
+            hold_factored = hold_slack;
+          }
           out.jacobian_nonzeros = jac.nonzeros();
           out.factor_nonzeros = lu.factor_nonzeros();
           solver_clock().seconds += std::chrono::duration<double>(Clock::now() - t0).count();
@@ -380,7 +458,7 @@ SolveResult solve_once(Flowsheet& fs, double tolerance, int max_iterations, cons
           std::vector<double> rr(static_cast<size_t>(size));
           for (int i = 0; i < size; ++i) rr[i] = r[u.rows[i] - 1];
           if (reg.ok()) {
-            fault = out.singular_jacobian = singular_message(fs, u, reg, lu, k);
+            fault = out.singular_jacobian = singular_message(fs, u, reg, lu.has_factors() ? lu.estimate_condition(jac) : INFINITY, k);
             if (options.line_search && reg.step(rr, dxs)) {
               regularised = true;
               ++out.regularised_steps;
