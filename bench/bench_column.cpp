@@ -23,7 +23,7 @@ namespace {
 
 using namespace qevfs;
 
-FlowsheetCase column_case(FlashBlock block) {
+FlowsheetCase column_case(FlashBlock block, int stages = 30) {
   FlowsheetCase f;
   for (const char* id : {"ETHANE", "PROPANE", "IBUTANE", "NBUTANE", "NPENTANE", "NHEXANE", "BENZENE", "NHEPTANE",
                          "TOLUENE", "NOCTANE"}) {
@@ -55,8 +55,8 @@ FlowsheetCase column_case(FlashBlock block) {
   col.inlets = {"F"};
   col.outlets = {"D", "B"};
   ColumnSpec cs;
-  cs.stages = 30;
-  cs.feed_stages = {15};
+  cs.stages = stages;
+  cs.feed_stages = {stages / 2};
   cs.top_pressure = 4e5;
   cs.pressure_drop = 700;
   ColumnSpecItem reflux, recovery;
@@ -126,5 +126,37 @@ void BM_Column30x10(benchmark::State& state) {
   state.counters["fill_ratio"] = jac_nz ? static_cast<double>(lu_nz) / static_cast<double>(jac_nz) : 0.0;
 }
 BENCHMARK(BM_Column30x10)->Arg(0)->Arg(1)->ArgName("general")->Unit(benchmark::kMillisecond);
+
+// One Newton iteration (one attempt, careful steps: residuals, Jacobian,
+// the sparse LU with its analysis, the line search) of a column of N
+// stages, 10 components, feed mid-column, from its initialisation: its
+// cost per stage should not grow with N.
+void BM_ColumnIteration(benchmark::State& state) {
+  const int stages = static_cast<int>(state.range(0));
+  const FlashBlock block = state.range(1) ? FlashBlock::general : FlashBlock::two_phase;
+  static ModelLibrary lib(QEV_LIBRARY_PATH);
+  const FlowsheetCase c = column_case(block, stages);
+  const std::vector<int64_t> comps = install_thermo(c.components, c.thermo);
+  Flowsheet fs(c, lib, comps);
+  fs.build();
+  const std::vector<double> start = fs.sys.x;
+  NewtonOptions one;
+  one.retries = false;
+  int64_t residual_passes = 0;
+  for (auto _ : state) {
+    fs.sys.x = start;
+    const SolveResult r = solve(fs, 0.0, 1, one);
+    residual_passes += r.residual_passes;
+  }
+  const double runs = static_cast<double>(state.iterations());
+  state.counters["residual_passes"] = static_cast<double>(residual_passes) / runs;
+  state.counters["us_per_stage"] =
+      benchmark::Counter(static_cast<double>(stages), benchmark::Counter::kIsIterationInvariantRate |
+                                                          benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_ColumnIteration)
+    ->ArgsProduct({{10, 30, 60, 120, 200}, {0, 1}})
+    ->ArgNames({"stages", "general"})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -16,6 +16,11 @@ using Clock = std::chrono::steady_clock;
 
 // Full steps the watchdog takes before it asks for a decrease.
 constexpr int kWatchdog = 4;
+// Halvings of the line search before it gives up: a step below 2^-20 (about
+// 1e-6) of the bounded Newton step moves the point by less than the
+// residual's rounding would show after it, so further halvings only spend
+// residual passes before the next attempt.
+constexpr int kHalvings = 20;
 
 struct Unknowns {
   std::vector<int64_t> columns;  // variable positions of the unknowns
@@ -529,7 +534,7 @@ SolveResult solve_once(Flowsheet& fs, double tolerance, int max_iterations, cons
     const double bounded = alpha;
     bool accepted = false;
     int halving = 0;
-    for (; halving < 40; ++halving) {
+    for (; halving < kHalvings; ++halving) {
       std::vector<double> xt = x0;
       for (int64_t p : u.columns) xt[p - 1] += alpha * dx[p - 1];
       project(fs, u, xt);
