@@ -149,7 +149,16 @@ void BM_ColumnIteration(benchmark::State& state) {
     residual_passes += r.residual_passes;
   }
   const double runs = static_cast<double>(state.iterations());
+  // One residual pass alone (with its scaling), to split the iteration
+  // into its line search's passes and the rest (Jacobian, LU, step).
+  const auto r0 = std::chrono::steady_clock::now();
+  for (int k = 0; k < 5; ++k) {
+    fs.residual_pass();
+    benchmark::DoNotOptimize(fs.scaled_residuals());
+  }
+  const double pass = std::chrono::duration<double>(std::chrono::steady_clock::now() - r0).count() / 5;
   state.counters["residual_passes"] = static_cast<double>(residual_passes) / runs;
+  state.counters["us_per_stage_and_residual_pass"] = 1e6 * pass / stages;
   state.counters["us_per_stage"] =
       benchmark::Counter(static_cast<double>(stages), benchmark::Counter::kIsIterationInvariantRate |
                                                           benchmark::Counter::kInvert);
