@@ -578,28 +578,23 @@ struct Tally {
   const Flowsheet* unverified_of = nullptr;
   std::vector<double> unverified_x;
   SolveResult unverified;
+  // The work counters of `from` added to (else written into) `to`.
+  static void work(const SolveResult& from, SolveResult& to, bool add) {
+    for (int SolveResult::*c : {&SolveResult::iterations, &SolveResult::factorisations,
+                                &SolveResult::refactorisations, &SolveResult::linear_solves,
+                                &SolveResult::residual_passes, &SolveResult::jacobian_passes,
+                                &SolveResult::regularised_steps})
+      to.*c = (add ? to.*c : 0) + from.*c;
+    if (!add || !from.singular_jacobian.empty()) to.singular_jacobian = from.singular_jacobian;
+  }
   void add(const SolveResult& r, const std::string& method) {
     attempts.push_back({method, r.iterations, r.converged, r.message});
-    total.iterations += r.iterations;
-    total.factorisations += r.factorisations;
-    total.refactorisations += r.refactorisations;
-    total.linear_solves += r.linear_solves;
-    total.residual_passes += r.residual_passes;
-    total.jacobian_passes += r.jacobian_passes;
-    total.regularised_steps += r.regularised_steps;
-    if (!r.singular_jacobian.empty()) total.singular_jacobian = r.singular_jacobian;
+    work(r, total, true);
   }
   // `r` (the attempt the solve reports) with the totals.
   SolveResult with_totals(SolveResult r) const {
     r.attempts = attempts;
-    r.iterations = total.iterations;
-    r.factorisations = total.factorisations;
-    r.refactorisations = total.refactorisations;
-    r.linear_solves = total.linear_solves;
-    r.residual_passes = total.residual_passes;
-    r.jacobian_passes = total.jacobian_passes;
-    r.regularised_steps = total.regularised_steps;
-    r.singular_jacobian = total.singular_jacobian;
+    work(total, r, false);
     return r;
   }
 };
