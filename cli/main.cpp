@@ -9,6 +9,7 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "case_file.h"
@@ -77,7 +78,7 @@ struct ProfileMark {
 };
 
 void write_profile(std::ostream& out, double total, const ModelLibrary& lib,
-                   const std::vector<std::pair<const char*, std::pair<ProfileMark, ProfileMark>>>& phases = {}) {
+                   const std::vector<std::tuple<const char*, const char*, ProfileMark, ProfileMark>>& phases = {}) {
   const double services = service_clock().seconds;
   const double library = std::max(0.0, lib.seconds - services);
   const double linear = solver_clock().seconds;
@@ -94,16 +95,14 @@ void write_profile(std::ostream& out, double total, const ModelLibrary& lib,
   line("linear algebra (sparse LU)", linear, "");
   line("the rest (command, set-up, output)", rest, "");
   line("total", total, "");
-  for (const auto& [name, span] : phases) {
-    const ProfileMark& a = span.first;
-    const ProfileMark& b = span.second;
+  for (const auto& [name, rest_note, a, b] : phases) {
     const double t = std::chrono::duration<double>(b.at - a.at).count(), sv = b.services - a.services;
     const double lb = std::max(0.0, b.library - a.library - sv), la = b.linear - a.linear;
     out << "  " << name << ":\n";
     line("  host property services", sv, std::to_string(b.service_calls - a.service_calls) + " calls");
     line("  library's own code", lb, "");
     line("  linear algebra (sparse LU)", la, "");
-    line("  the rest", std::max(0.0, t - sv - lb - la), "(mostly the host's flash engine, called directly)");
+    line("  the rest", std::max(0.0, t - sv - lb - la), rest_note);
     line("  together", t, "");
   }
 }
@@ -171,8 +170,10 @@ int solve_flowsheet(const Options& o, const nlohmann::json& j, Clock::time_point
   else write_flowsheet_report(std::cout, fs, sr, o.file);
   if (o.profile)
     write_profile(o.json ? std::cerr : std::cout, std::chrono::duration<double>(Clock::now() - t0).count(), lib,
-                  {{"build and initialisation (structure, every unit's start)", {build_start, build_end}},
-                   {"Newton method (every attempt)", {newton_start, newton_end}}});
+                  {{"build and initialisation (structure, every unit's start)",
+                    "(mostly the host's flash engine, called directly)", build_start, build_end},
+                   {"Newton method (every attempt)", "(assembly, scaling, steps, verification)", newton_start,
+                    newton_end}});
   return sr.converged ? kConverged : kNotConverged;
 }
 
