@@ -204,4 +204,23 @@ TEST(FlowsheetNewton, ASingularJacobianIsNamedAndNeverSteppedOn) {
   EXPECT_DOUBLE_EQ(r.residual_norm, r.history.back().max_residual);
 }
 
+// A column whose first attempts fail (two feeds, dry stages on the
+// two-phase block): the solve reports every attempt in order, the last
+// one converged, and its iterations are the attempts' together.
+TEST(FlowsheetNewton, IterationsCountEveryAttempt) {
+  const json j = json::parse(qevtest::slurp(kExamples + "columns/two-feeds-dry-stages.json"));
+  const Solved s = solve_example(j, false, FlashBlock::two_phase, LinearSolver::klu);
+  ASSERT_TRUE(s.r.converged) << s.r.message;
+  ASSERT_GT(s.r.attempts.size(), 1u);
+  int total = 0;
+  for (const Attempt& a : s.r.attempts) total += a.iterations;
+  EXPECT_EQ(s.r.iterations, total);
+  EXPECT_TRUE(s.r.attempts.back().converged);
+  for (size_t k = 0; k + 1 < s.r.attempts.size(); ++k) {
+    EXPECT_FALSE(s.r.attempts[k].converged) << k;
+    EXPECT_FALSE(s.r.attempts[k].message.empty()) << k;
+  }
+  EXPECT_GE(s.r.jacobian_passes, s.r.iterations);
+}
+
 }  // namespace
