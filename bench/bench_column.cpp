@@ -1,7 +1,10 @@
 // A 30-stage column with 10 components (Peng-Robinson) solved from its own
-// initialisation, on each flash block: Newton iterations, time per
-// iteration, the shares of the host's property services, the library's own
-// code and the sparse LU, and the factorisation's fill-in, as counters.
+// initialisation, on each flash block, by the command's own path (the
+// flowsheet options: watchdog and widening step bounds, its tolerance and
+// iteration limit, every retry): Newton iterations over every attempt,
+// attempts, factorisations and refactorisations, time per iteration, the
+// shares of the host's property services, the library's own code and the
+// sparse LU, and the factorisation's fill-in, as counters.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -20,7 +23,7 @@ namespace {
 
 using namespace qevfs;
 
-FlowsheetCase column_case(FlashBlock block) {
+FlowsheetCase column_case(FlashBlock block, int stages = 30) {
   FlowsheetCase f;
   for (const char* id : {"ETHANE", "PROPANE", "IBUTANE", "NBUTANE", "NPENTANE", "NHEXANE", "BENZENE", "NHEPTANE",
                          "TOLUENE", "NOCTANE"}) {
@@ -52,8 +55,8 @@ FlowsheetCase column_case(FlashBlock block) {
   col.inlets = {"F"};
   col.outlets = {"D", "B"};
   ColumnSpec cs;
-  cs.stages = 30;
-  cs.feed_stages = {15};
+  cs.stages = stages;
+  cs.feed_stages = {stages / 2};
   cs.top_pressure = 4e5;
   cs.pressure_drop = 700;
   ColumnSpecItem reflux, recovery;
@@ -75,7 +78,9 @@ void BM_Column30x10(benchmark::State& state) {
   const FlowsheetCase c = column_case(block);
   const std::vector<int64_t> comps = install_thermo(c.components, c.thermo);
   double services = 0, library = 0, linear = 0, newton = 0, setup = 0;
-  int64_t iterations = 0, jac_nz = 0, lu_nz = 0, unknowns = 0;
+  int64_t iterations = 0, jac_nz = 0, lu_nz = 0, unknowns = 0, attempts = 0, factorisations = 0, refactorisations = 0,
+          residual_passes = 0;
+  const SolverSpec command;
   for (auto _ : state) {
     const auto b0 = std::chrono::steady_clock::now();
     Flowsheet fs(c, lib, comps);
@@ -83,7 +88,7 @@ void BM_Column30x10(benchmark::State& state) {
     setup += std::chrono::duration<double>(std::chrono::steady_clock::now() - b0).count();
     const double s0 = service_clock().seconds, l0 = lib.seconds, a0 = solver_clock().seconds;
     const auto t0 = std::chrono::steady_clock::now();
-    const SolveResult r = solve(fs, 1e-10, 60);
+    const SolveResult r = solve(fs, command.tolerance, command.max_iterations, NewtonOptions::for_flowsheets());
     newton += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     if (!r.converged) {
       state.SkipWithError(r.message.c_str());
@@ -93,12 +98,21 @@ void BM_Column30x10(benchmark::State& state) {
     library += lib.seconds - l0;
     linear += solver_clock().seconds - a0;
     iterations += r.iterations;
+    attempts += static_cast<int64_t>(r.attempts.size());
+    factorisations += r.factorisations;
+    refactorisations += r.refactorisations;
+    residual_passes += r.residual_passes;
     jac_nz = r.jacobian_nonzeros;
     lu_nz = r.factor_nonzeros;
     unknowns = r.unknowns;
   }
   const double runs = static_cast<double>(state.iterations());
   state.counters["newton_iterations"] = static_cast<double>(iterations) / runs;
+  state.counters["attempts"] = static_cast<double>(attempts) / runs;
+  state.counters["factorisations"] = static_cast<double>(factorisations) / runs;
+  state.counters["refactorisations"] = static_cast<double>(refactorisations) / runs;
+  state.counters["residual_passes"] = static_cast<double>(residual_passes) / runs;
+  state.counters["ms_newton"] = 1e3 * newton / runs;
   state.counters["ms_build_and_initialise"] = 1e3 * setup / runs;
   state.counters["ms_per_iteration"] = iterations ? 1e3 * newton / static_cast<double>(iterations) : 0.0;
   // Shares of the Newton time; the library's time includes the services it
@@ -112,5 +126,46 @@ void BM_Column30x10(benchmark::State& state) {
   state.counters["fill_ratio"] = jac_nz ? static_cast<double>(lu_nz) / static_cast<double>(jac_nz) : 0.0;
 }
 BENCHMARK(BM_Column30x10)->Arg(0)->Arg(1)->ArgName("general")->Unit(benchmark::kMillisecond);
+
+// One Newton iteration (one attempt, careful steps: residuals, Jacobian,
+// the sparse LU with its analysis, the line search) of a column of N
+// stages, 10 components, feed mid-column, from its initialisation: its
+// cost per stage should not grow with N.
+void BM_ColumnIteration(benchmark::State& state) {
+  const int stages = static_cast<int>(state.range(0));
+  const FlashBlock block = state.range(1) ? FlashBlock::general : FlashBlock::two_phase;
+  static ModelLibrary lib(QEV_LIBRARY_PATH);
+  const FlowsheetCase c = column_case(block, stages);
+  const std::vector<int64_t> comps = install_thermo(c.components, c.thermo);
+  Flowsheet fs(c, lib, comps);
+  fs.build();
+  const std::vector<double> start = fs.sys.x;
+  NewtonOptions one;
+  one.retries = false;
+  int64_t residual_passes = 0;
+  for (auto _ : state) {
+    fs.sys.x = start;
+    const SolveResult r = solve(fs, 0.0, 1, one);
+    residual_passes += r.residual_passes;
+  }
+  const double runs = static_cast<double>(state.iterations());
+  // One residual pass alone (with its scaling), to split the iteration
+  // into its line search's passes and the rest (Jacobian, LU, step).
+  const auto r0 = std::chrono::steady_clock::now();
+  for (int k = 0; k < 5; ++k) {
+    fs.residual_pass();
+    benchmark::DoNotOptimize(fs.scaled_residuals());
+  }
+  const double pass = std::chrono::duration<double>(std::chrono::steady_clock::now() - r0).count() / 5;
+  state.counters["residual_passes"] = static_cast<double>(residual_passes) / runs;
+  state.counters["us_per_stage_and_residual_pass"] = 1e6 * pass / stages;
+  state.counters["us_per_stage"] =
+      benchmark::Counter(static_cast<double>(stages), benchmark::Counter::kIsIterationInvariantRate |
+                                                          benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_ColumnIteration)
+    ->ArgsProduct({{10, 30, 60, 120, 200}, {0, 1}})
+    ->ArgNames({"stages", "general"})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

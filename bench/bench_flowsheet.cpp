@@ -3,7 +3,8 @@
 //   Solve:     build (structure analysis and initialisation included) and
 //              the Newton method, with its iteration count;
 //   Iteration: one Newton iteration from the same start (residuals,
-//              Jacobian, scaling, sparse LU, line search), with the shares
+//              Jacobian, scaling, sparse LU with its analysis, line search;
+//              one attempt, no retries), with the shares
 //              of the host's property services, the library's own code and
 //              the linear algebra. Its cost per unit should not grow with N.
 #include <benchmark/benchmark.h>
@@ -101,10 +102,12 @@ void Iteration(benchmark::State& state) {
   c.lib->seconds = 0;
   solver_clock().seconds = 0;
   double total = 0;
+  NewtonOptions one;
+  one.retries = false;
   for (auto _ : state) {
     fs->sys.x = start;
     const auto t0 = std::chrono::steady_clock::now();
-    benchmark::DoNotOptimize(solve(*fs, 0.0, 1));
+    benchmark::DoNotOptimize(solve(*fs, 0.0, 1, one));
     total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   }
   const double services = service_clock().seconds, library = c.lib->seconds - services;

@@ -310,15 +310,16 @@ json read_json_file(const std::string& path) {
   refuse_directory(path);
   std::ifstream in(path, std::ios::binary);
   if (!in) throw InputError(path + ": cannot be read");
-  // Anything longer than the limit is refused unread.
-  const auto limit = static_cast<std::streamsize>(kMaxInputBytes);
+  // Read in pieces as long as the file is (no buffer of the limit's size
+  // filled first); anything longer than the limit is refused unread.
   std::string text;
-  text.resize(kMaxInputBytes + 1);
-  in.read(text.data(), limit + 1);
+  char piece[1 << 16];
+  while (in.read(piece, sizeof piece) || in.gcount() > 0) {
+    text.append(piece, static_cast<size_t>(in.gcount()));
+    if (text.size() > kMaxInputBytes)
+      throw InputError(path + ": longer than " + std::to_string(kMaxInputBytes >> 20) + " MiB, not a case file");
+  }
   if (in.bad()) throw InputError(path + ": cannot be read");
-  text.resize(static_cast<size_t>(in.gcount()));
-  if (text.size() > kMaxInputBytes)
-    throw InputError(path + ": longer than " + std::to_string(kMaxInputBytes >> 20) + " MiB, not a case file");
   return parse_json_text(text, path);
 }
 

@@ -166,6 +166,7 @@ void write_flowsheet_report(std::ostream& out, Flowsheet& fs, const SolveResult&
         << (h.back_to >= 0 ? "   (back at iteration " + std::to_string(h.back_to) + ")" : std::string()) << "\n";
   if (!sr.converged) {
     out << "  NOT CONVERGED: " << sr.message << "\n";
+    write_attempts(out, sr);
     out << "\n  largest scaled residuals:\n        scaled      physical  equation\n";
     for (const ResidualEntry& w : worst_residuals(fs, 5))
       out << "  " << fmt("%12.4e", w.scaled) << fmt("  %12.4e", w.physical) << "  " << fs.sys.eq_name(w.equation)
@@ -181,6 +182,7 @@ void write_flowsheet_report(std::ostream& out, Flowsheet& fs, const SolveResult&
   }
   out << "  converged in " << sr.iterations << (sr.iterations == 1 ? " Newton iteration" : " Newton iterations")
       << " (tolerance " << g(k.solver.tolerance) << ")\n";
+  write_attempts(out, sr);
   if (sr.through_two_phase)
     out << "  (the general block's Newton method started from this flowsheet's answer on the two-phase block:\n"
            "   from its own start it did not converge)\n";
@@ -240,12 +242,45 @@ void write_flowsheet_report(std::ostream& out, Flowsheet& fs, const SolveResult&
   }
 }
 
+nlohmann::ordered_json attempts_json(const SolveResult& sr) {
+  nlohmann::ordered_json a = nlohmann::ordered_json::array();
+  for (const Attempt& t : sr.attempts) {
+    nlohmann::ordered_json e = {{"method", t.method}, {"iterations", t.iterations}, {"converged", t.converged}};
+    if (!t.converged) e["message"] = t.message;
+    a.push_back(e);
+  }
+  return a;
+}
+
+nlohmann::ordered_json work_json(const SolveResult& sr) {
+  nlohmann::ordered_json w = {{"factorisations", sr.factorisations},   {"refactorisations", sr.refactorisations},
+                              {"linear_solves", sr.linear_solves},     {"residual_passes", sr.residual_passes},
+                              {"jacobian_passes", sr.jacobian_passes}, {"regularised_steps", sr.regularised_steps}};
+  if (!sr.singular_jacobian.empty()) w["singular_jacobian"] = sr.singular_jacobian;
+  return w;
+}
+
+void write_attempts(std::ostream& out, const SolveResult& sr) {
+  if (sr.attempts.size() > 1) {
+    out << "  attempts:";
+    for (size_t k = 0; k < sr.attempts.size(); ++k)
+      out << (k ? "," : "") << " " << sr.attempts[k].method << " " << sr.attempts[k].iterations
+          << (sr.attempts[k].converged ? " (converged)" : "");
+    out << "\n";
+  }
+  if (!sr.singular_jacobian.empty())
+    out << "  " << (sr.regularised_steps ? std::to_string(sr.regularised_steps) + " regularised step(s): " : "")
+        << sr.singular_jacobian << "\n";
+}
+
 nlohmann::ordered_json flowsheet_json(Flowsheet& fs, const SolveResult& sr) {
   nlohmann::ordered_json j;
   j["format"] = "qev-flowsheet";
   j["format_version"] = kFlowsheetFormatVersion;
   j["converged"] = sr.converged;
   j["iterations"] = sr.iterations;
+  j["attempts"] = attempts_json(sr);
+  j["work"] = work_json(sr);
   j["through_two_phase"] = sr.through_two_phase;
   j["residual_norm"] = sr.residual_norm;
   j["equations"] = sr.equations;

@@ -46,6 +46,13 @@ struct FlowsheetResults {
 FlowsheetResults collect_flowsheet(Flowsheet& fs);
 
 void write_flowsheet_report(std::ostream& out, Flowsheet& fs, const SolveResult& sr, const std::string& source);
+// The solve's attempts (each Newton run from a start: its method, its
+// iterations, whether it converged) and the linear algebra's work over all
+// of them; a report line listing the attempts when there was more than one.
+nlohmann::ordered_json attempts_json(const SolveResult& sr);
+nlohmann::ordered_json work_json(const SolveResult& sr);
+void write_attempts(std::ostream& out, const SolveResult& sr);
+
 nlohmann::ordered_json flowsheet_json(Flowsheet& fs, const SolveResult& sr);
 
 }  // namespace qevcli

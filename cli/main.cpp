@@ -10,6 +10,7 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "case_file.h"
@@ -68,7 +69,17 @@ int components(const Options& o) {
   return kConverged;
 }
 
-void write_profile(std::ostream& out, double total, const ModelLibrary& lib) {
+// The clocks at one moment, so that a phase of the run (the build and
+// initialisation, the Newton method) is shown with its own shares.
+struct ProfileMark {
+  Clock::time_point at = Clock::now();
+  double services = service_clock().seconds, linear = solver_clock().seconds, library = 0;
+  int64_t service_calls = service_clock().calls;
+  explicit ProfileMark(const ModelLibrary& lib) : library(lib.seconds) {}
+};
+
+void write_profile(std::ostream& out, double total, const ModelLibrary& lib,
+                   const std::vector<std::tuple<const char*, const char*, ProfileMark, ProfileMark>>& phases = {}) {
   const double services = service_clock().seconds;
   const double library = std::max(0.0, lib.seconds - services);
   const double linear = solver_clock().seconds;
@@ -85,6 +96,16 @@ void write_profile(std::ostream& out, double total, const ModelLibrary& lib) {
   line("linear algebra (sparse LU)", linear, "");
   line("the rest (command, set-up, output)", rest, "");
   line("total", total, "");
+  for (const auto& [name, rest_note, a, b] : phases) {
+    const double t = std::chrono::duration<double>(b.at - a.at).count(), sv = b.services - a.services;
+    const double lb = std::max(0.0, b.library - a.library - sv), la = b.linear - a.linear;
+    out << "  " << name << ":\n";
+    line("  host property services", sv, std::to_string(b.service_calls - a.service_calls) + " calls");
+    line("  library's own code", lb, "");
+    line("  linear algebra (sparse LU)", la, "");
+    line("  the rest", std::max(0.0, t - sv - lb - la), rest_note);
+    line("  together", t, "");
+  }
 }
 
 // A flowsheet case: streams, units, specifications (docs/case-format.md).
@@ -112,11 +133,13 @@ int solve_flowsheet(const Options& o, const nlohmann::json& j, Clock::time_point
   }
   ModelLibrary lib(o.library.empty() ? ModelLibrary::default_path() : o.library);
   Flowsheet fs(c, lib, comps);
+  const ProfileMark build_start(lib);
   try {
     fs.build();
   } catch (const InputError& e) {
     throw named(e);
   }
+  const ProfileMark build_end(lib);
   if (!o.spy.empty()) {
     std::ofstream svg(o.spy);
     if (!svg) throw InputError(o.spy + ": cannot be written");
@@ -126,7 +149,9 @@ int solve_flowsheet(const Options& o, const nlohmann::json& j, Clock::time_point
     const size_t over = write_jacobian_check(std::cout, fs, check_jacobian(fs), 15, o.jacobian_tolerance);
     return over == 0 ? kConverged : kNotConverged;
   }
+  const ProfileMark newton_start(lib);
   SolveResult sr = solve(fs, c.solver.tolerance, c.solver.max_iterations, NewtonOptions::for_flowsheets());
+  const ProfileMark newton_end(lib);
   if (!sr.converged)
     for (const std::string& n : fs.unfed_two_phase_units()) fs.notes.push_back(n);
   if (sr.converged) {
@@ -144,8 +169,12 @@ int solve_flowsheet(const Options& o, const nlohmann::json& j, Clock::time_point
   }
   if (o.json) std::cout << flowsheet_json(fs, sr).dump(2) << "\n";
   else write_flowsheet_report(std::cout, fs, sr, o.file);
-  if (o.profile) write_profile(o.json ? std::cerr : std::cout,
-                               std::chrono::duration<double>(Clock::now() - t0).count(), lib);
+  if (o.profile)
+    write_profile(o.json ? std::cerr : std::cout, std::chrono::duration<double>(Clock::now() - t0).count(), lib,
+                  {{"build and initialisation (structure, every unit's start)",
+                    "(mostly the host's flash engine, called directly)", build_start, build_end},
+                   {"Newton method (every attempt)", "(assembly, scaling, steps, verification)", newton_start,
+                    newton_end}});
   return sr.converged ? kConverged : kNotConverged;
 }
 

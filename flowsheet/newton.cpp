@@ -1,10 +1,11 @@
 #include "newton.h"
 
-#include <Eigen/Sparse>
-#include <Eigen/SparseLU>
+#include "linear_solver.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <string>
 
@@ -12,10 +13,14 @@ namespace qevfs {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using SparseMatrix = Eigen::SparseMatrix<double, Eigen::ColMajor, int>;
 
 // Full steps the watchdog takes before it asks for a decrease.
 constexpr int kWatchdog = 4;
+// Halvings of the line search before it gives up: a step below 2^-20 (about
+// 1e-6) of the bounded Newton step moves the point by less than the
+// residual's rounding would show after it, so further halvings only spend
+// residual passes before the next attempt.
+constexpr int kHalvings = 20;
 
 struct Unknowns {
   std::vector<int64_t> columns;  // variable positions of the unknowns
@@ -144,6 +149,86 @@ std::vector<Complementarity> complementarity_rows(Flowsheet& fs, const Unknowns&
   return out;
 }
 
+// "the Jacobian is numerically singular at iteration 3 (condition estimate
+// 2.8e+20): nearly dependent equations A, B, C; unknowns X, Y, Z": the
+// largest entries of the nearly null left and right directions.
+std::string singular_message(const Flowsheet& fs, const Unknowns& u, Regularised& reg, double condition, int k) {
+  std::vector<double> right, left;
+  reg.null_directions(right, left);
+  char cond[32];
+  std::snprintf(cond, sizeof cond, "%.2g", condition);
+  std::string m = "the Jacobian is numerically singular at iteration " + std::to_string(k) +
+                  (std::isfinite(condition) ? std::string(" (condition estimate ") + cond + ")"
+                                            : std::string(" (a zero pivot)")) +
+                  ": nearly dependent equations ";
+  const std::vector<int> rows = largest_entries(left, 3), cols = largest_entries(right, 3);
+  for (size_t n = 0; n < rows.size(); ++n) m += (n ? ", " : "") + fs.sys.eq_name(u.rows[rows[n]]);
+  m += "; unknowns ";
+  for (size_t n = 0; n < cols.size(); ++n) m += (n ? ", " : "") + fs.sys.var_name(u.columns[cols[n]]);
+  return m;
+}
+
+// Switched pairs solved with factors of the matrix before the switch
+// (Sherman-Morrison-Woodbury): J = J0 + E Dᵀ with E the switched rows' unit
+// columns and D their changes (two entries each), so
+// J⁻¹ b = z - W (I + Dᵀ W)⁻¹ Dᵀ z with z = J0⁻¹ b and W = J0⁻¹ E.
+constexpr size_t kLowRank = 24;
+
+double pair_value(const Complementarity& c, bool hold_slack, bool slack_column) {
+  if (slack_column) return hold_slack ? 1.0 : 0.0;
+  return hold_slack ? 0.0 : (c.upper ? -1.0 : 1.0) / c.vf_factor;
+}
+
+LinearStatus low_rank_solve(SparseLu& lu, const CscMatrix& jac, const std::vector<Complementarity>& pairs,
+                            const Unknowns& u, const std::vector<size_t>& changed, const std::vector<char>& before,
+                            const std::vector<char>& now, const std::vector<double>& rhs, std::vector<double>& x) {
+  const size_t n = rhs.size(), s = changed.size();
+  x = rhs;
+  lu.solve_many(x, 1);
+  if (s > 0) {
+    std::vector<double> w(n * s, 0.0);
+    for (size_t c = 0; c < s; ++c) w[c * n + static_cast<size_t>(u.row_of[pairs[changed[c]].row])] = 1.0;
+    lu.solve_many(w, static_cast<int>(s));
+    // Dᵀ y for the switched row c.
+    auto d_dot = [&](size_t c, const double* y) {
+      const Complementarity& p = pairs[changed[c]];
+      const size_t m = changed[c];
+      const double ds = pair_value(p, now[m], true) - pair_value(p, before[m], true);
+      const double dv = pair_value(p, now[m], false) - pair_value(p, before[m], false);
+      return ds * y[u.col_of[p.slack]] + dv * y[u.col_of[p.vf]];
+    };
+    // (I + Dᵀ W) t = Dᵀ z by Gaussian elimination with partial pivoting.
+    std::vector<double> a(s * s), t(s);
+    for (size_t c = 0; c < s; ++c) {
+      for (size_t k = 0; k < s; ++k) a[c * s + k] = (c == k ? 1.0 : 0.0) + d_dot(c, &w[k * n]);
+      t[c] = d_dot(c, x.data());
+    }
+    for (size_t k = 0; k < s; ++k) {
+      size_t p = k;
+      for (size_t i = k + 1; i < s; ++i)
+        if (std::fabs(a[i * s + k]) > std::fabs(a[p * s + k])) p = i;
+      if (!(std::fabs(a[p * s + k]) > 0)) return LinearStatus::singular;
+      if (p != k) {
+        for (size_t j = 0; j < s; ++j) std::swap(a[k * s + j], a[p * s + j]);
+        std::swap(t[k], t[p]);
+      }
+      for (size_t i = k + 1; i < s; ++i) {
+        const double f = a[i * s + k] / a[k * s + k];
+        for (size_t j = k; j < s; ++j) a[i * s + j] -= f * a[k * s + j];
+        t[i] -= f * t[k];
+      }
+    }
+    for (size_t k = s; k-- > 0;) {
+      for (size_t j = k + 1; j < s; ++j) t[k] -= a[k * s + j] * t[j];
+      t[k] /= a[k * s + k];
+    }
+    for (size_t k = 0; k < s; ++k)
+      for (size_t i = 0; i < n; ++i) x[i] -= w[k * n + i] * t[k];
+  }
+  return SparseLu::relative_residual_of(jac, rhs, x) <= SparseLu::kBackwardError ? LinearStatus::ok
+                                                                                : LinearStatus::singular;
+}
+
 void project(const Flowsheet& fs, const Unknowns& u, std::vector<double>& x) {
   for (int64_t p : u.columns) x[p - 1] = std::clamp(x[p - 1], fs.sys.lower[p - 1], fs.sys.upper[p - 1]);
 }
@@ -179,7 +264,21 @@ SolveResult solve_once(Flowsheet& fs, double tolerance, int max_iterations, cons
   };
   for (size_t m = 0; m < pairs.size(); ++m)
     hold_slack[m] = pairs[m].slack_of(fs.sys.x) <= pairs[m].distance_of(fs.sys.x);
+  // The two pairs of one vapour fraction (1 − VF with U, VF with W) never
+  // both hold their distance: the two rows would ask VF = 1 and VF = 0 of
+  // the same column (an exactly singular Jacobian). The pair whose distance
+  // is the larger holds its slack instead.
+  std::vector<std::pair<size_t, size_t>> twins;  // pairs sharing a VF
+  for (size_t m = 0; m < pairs.size(); ++m)
+    for (size_t l = m + 1; l < pairs.size() && l < m + 3; ++l)
+      if (pairs[l].vf == pairs[m].vf) twins.emplace_back(m, l);
+  auto one_bound_held = [&] {
+    for (const auto& [m, l] : twins)
+      if (!hold_slack[m] && !hold_slack[l])
+        hold_slack[pairs[m].distance_of(fs.sys.x) > pairs[l].distance_of(fs.sys.x) ? m : l] = 1;
+  };
   auto evaluate = [&](Flowsheet& f) {
+    ++out.residual_passes;
     std::vector<double> res = qevfs::evaluate(f, options.settle_incipient);
     piece_residuals(f.sys.x, res);
     return res;
@@ -193,11 +292,35 @@ SolveResult solve_once(Flowsheet& fs, double tolerance, int max_iterations, cons
     return out;
   }
   const int size = static_cast<int>(u.columns.size());
-  Eigen::SparseLU<SparseMatrix, Eigen::COLAMDOrdering<int>> lu;
-  bool analysed = false;
-  SparseMatrix jac(size, size);
-  std::vector<Eigen::Triplet<double>> triplets;
-  triplets.reserve(static_cast<size_t>(fs.sys.nnz));
+  // The Jacobian's pattern over the unknowns and kept rows, fixed for the
+  // solve: the blocks' non-zeros (entries with the same row and column add
+  // up), each complementarity pair's row by its two members.
+  std::vector<int64_t> entry_nz;  // non-zero position of each block entry
+  std::vector<int> entry_rows, entry_cols, slot;
+  for (int64_t z = 1; z <= fs.sys.nnz; ++z) {
+    const int i = u.row_of[fs.sys.rows[z - 1]], j = u.col_of[fs.sys.cols[z - 1]];
+    if (i < 0 || j < 0 || replaced[fs.sys.rows[z - 1]]) continue;
+    entry_nz.push_back(z);
+    entry_rows.push_back(i);
+    entry_cols.push_back(j);
+  }
+  const size_t plain = entry_nz.size();
+  for (const Complementarity& c : pairs) {
+    entry_rows.insert(entry_rows.end(), 2, u.row_of[c.row]);
+    entry_cols.push_back(u.col_of[c.slack]);
+    entry_cols.push_back(u.col_of[c.vf]);
+  }
+  CscMatrix jac = csc_pattern(size, entry_rows, entry_cols, slot);
+  SparseLu lu(options.linear_solver == LinearSolver::klu ? SparseLu::Kind::klu : SparseLu::Kind::eigen_lu);
+  auto set_pair_values = [&](size_t m) {
+    jac.values[slot[plain + 2 * m]] = pair_value(pairs[m], hold_slack[m], true);
+    jac.values[slot[plain + 2 * m + 1]] = pair_value(pairs[m], hold_slack[m], false);
+  };
+  auto count_work = [&] {
+    out.factorisations = lu.counts().factorisations;
+    out.refactorisations = lu.counts().refactorisations;
+    out.linear_solves = lu.counts().solves;
+  };
 
   // The watchdog: from the last point of sufficient decrease (saved with its
   // Newton step) up to kWatchdog full Newton steps are taken without asking
@@ -257,54 +380,60 @@ SolveResult solve_once(Flowsheet& fs, double tolerance, int max_iterations, cons
 
     std::vector<double> dx(fs.sys.x.size(), 0.0);
     double alpha = 1.0;
+    std::string fault;
+    bool singular = false;     // the Jacobian is numerically singular
+    bool regularised = false;  // the step is the regularised one
     if (!back) {
-      // Scaled Jacobian of the unknowns on the kept rows (entries with the
-      // same row and column add up).
       fs.jacobian_pass();
+      ++out.jacobian_passes;
       const std::vector<double> v = fs.scaled_jacobian();
-      triplets.clear();
       std::vector<int64_t> non_finite;  // non-zero positions
-      for (int64_t z = 1; z <= fs.sys.nnz; ++z) {
-        const int i = u.row_of[fs.sys.rows[z - 1]], j = u.col_of[fs.sys.cols[z - 1]];
-        if (i < 0 || j < 0 || replaced[fs.sys.rows[z - 1]]) continue;
-        if (!std::isfinite(v[z - 1])) non_finite.push_back(z);
-        triplets.emplace_back(i, j, v[z - 1]);
+      std::fill(jac.values.begin(), jac.values.end(), 0.0);
+      for (size_t e = 0; e < plain; ++e) {
+        const double value = v[entry_nz[e] - 1];
+        if (!std::isfinite(value)) non_finite.push_back(entry_nz[e]);
+        jac.values[slot[e]] += value;
       }
-      const size_t plain = triplets.size();
-      Eigen::VectorXd dxs;
-      std::string fault;
+      std::vector<double> dxs(static_cast<size_t>(size)), rhs(static_cast<size_t>(size));
       if (!non_finite.empty()) {
         fault = non_finite_message(fs, v, non_finite, k);
       } else {
         const std::vector<double>& x = fs.sys.x;
         for (size_t m = 0; m < pairs.size(); ++m)
           hold_slack[m] = pairs[m].slack_of(x) <= pairs[m].distance_of(x);
+        one_bound_held();
         // Solve, switch the pairs whose other member the step carries below
         // zero, solve again (a few rounds; a switch changes a row's values).
+        bool factored = false;
+        std::vector<char> hold_factored;
         for (int round = 0;; ++round) {
-          triplets.resize(plain);
-          Eigen::VectorXd rhs(size);
           piece_residuals(x, r);
           for (int i = 0; i < size; ++i) rhs[i] = -r[u.rows[i] - 1];
-          for (size_t m = 0; m < pairs.size(); ++m) {
-            const Complementarity& c = pairs[m];
-            const int i = u.row_of[c.row];
-            triplets.emplace_back(i, u.col_of[c.slack], hold_slack[m] ? 1.0 : 0.0);
-            triplets.emplace_back(i, u.col_of[c.vf], hold_slack[m] ? 0.0 : (c.upper ? -1.0 : 1.0) / c.vf_factor);
-          }
-          jac.setFromTriplets(triplets.begin(), triplets.end());
-          jac.makeCompressed();
+          for (size_t m = 0; m < pairs.size(); ++m) set_pair_values(m);
           const auto t0 = Clock::now();
-          if (!analysed) {
-            lu.analyzePattern(jac);
-            analysed = true;
+          // A round after the first solves with the first round's factors,
+          // the switched rows a low-rank update of them (checked like every
+          // solve); many switches, or an update that fails its check, are
+          // factorised again.
+          LinearStatus status = LinearStatus::singular;
+          std::vector<size_t> changed;
+          if (round > 0 && factored) {
+            for (size_t m = 0; m < pairs.size(); ++m)
+              if (hold_slack[m] != hold_factored[m]) changed.push_back(m);
+            if (changed.size() <= kLowRank)
+              status = low_rank_solve(lu, jac, pairs, u, changed, hold_factored, hold_slack, rhs, dxs);
           }
-          lu.factorize(jac);
-          out.jacobian_nonzeros = static_cast<int64_t>(jac.nonZeros());
-          if (lu.info() == Eigen::Success) out.factor_nonzeros = static_cast<int64_t>(lu.nnzL() + lu.nnzU());
-          if (lu.info() == Eigen::Success) dxs = lu.solve(rhs);
+          if (status != LinearStatus::ok) {
+            status = lu.factorise(jac);
+            if (status == LinearStatus::ok) status = lu.solve(jac, rhs, dxs);
+            factored = status == LinearStatus::ok;
+            hold_factored = hold_slack;
+          }
+          out.jacobian_nonzeros = jac.nonzeros();
+          out.factor_nonzeros = lu.factor_nonzeros();
           solver_clock().seconds += std::chrono::duration<double>(Clock::now() - t0).count();
-          if (lu.info() != Eigen::Success || !dxs.allFinite()) {
+          if (status != LinearStatus::ok) {
+            singular = true;
             fault = "the Jacobian is singular at iteration " + std::to_string(k);
             break;
           }
@@ -320,15 +449,36 @@ SolveResult solve_once(Flowsheet& fs, double tolerance, int max_iterations, cons
             }
           }
           if (!switched) break;
+          one_bound_held();
         }
         piece_residuals(x, r);
         n = norms(u, r);
+        // A numerically singular Jacobian is never stepped on: at a point
+        // of decrease the step is the regularised one (its component along
+        // the nearly null directions damped), taken with the line search
+        // (without the line search the method ends there, the Jacobian
+        // named).
+        if (singular && !relaxed) {
+          const auto t0 = Clock::now();
+          Regularised reg(jac);
+          std::vector<double> rr(static_cast<size_t>(size));
+          for (int i = 0; i < size; ++i) rr[i] = r[u.rows[i] - 1];
+          if (reg.ok()) {
+            fault = out.singular_jacobian = singular_message(fs, u, reg, lu.has_factors() ? lu.estimate_condition(jac) : INFINITY, k);
+            if (options.line_search && reg.step(rr, dxs)) {
+              regularised = true;
+              ++out.regularised_steps;
+            }
+          }
+          solver_clock().seconds += std::chrono::duration<double>(Clock::now() - t0).count();
+        }
       }
-      if (!fault.empty() && !relaxed) {
+      count_work();
+      if (!fault.empty() && !relaxed && !regularised) {
         out.message = fault;
         return out;
       }
-      back = !fault.empty();
+      back = !fault.empty() && !regularised;
       if (!back) {
         // The full step in physical form: scale the values (SCLX and the
         // host's factors), add the scaled step, unscale (UNSX).
@@ -349,7 +499,7 @@ SolveResult solve_once(Flowsheet& fs, double tolerance, int max_iterations, cons
 
     // A full Newton step of the watchdog (projected on the bounds, but past
     // the step bounds: those hold for the careful steps after it).
-    if (!back && options.line_search && options.watchdog && wait == 0) {
+    if (!back && !regularised && options.line_search && options.watchdog && wait == 0) {
       const std::vector<double> x0 = fs.sys.x;
       std::vector<double> xt = x0;
       for (int64_t p : u.columns) xt[p - 1] += dx[p - 1];
@@ -385,7 +535,7 @@ SolveResult solve_once(Flowsheet& fs, double tolerance, int max_iterations, cons
     const double bounded = alpha;
     bool accepted = false;
     int halving = 0;
-    for (; halving < 40; ++halving) {
+    for (; halving < kHalvings; ++halving) {
       std::vector<double> xt = x0;
       for (int64_t p : u.columns) xt[p - 1] += alpha * dx[p - 1];
       project(fs, u, xt);
@@ -410,10 +560,66 @@ SolveResult solve_once(Flowsheet& fs, double tolerance, int max_iterations, cons
       n = norms(u, r);
       out.residual_norm = n.max;
       out.message = "the line search found no decrease of the residual at iteration " + std::to_string(k);
+      if (regularised) out.message += " (a regularised step: " + out.singular_jacobian + ")";
       return out;
     }
     out.iterations = k + 1;
   }
+}
+
+// Every attempt of one solve, and the work they did together.
+struct Tally {
+  std::vector<Attempt> attempts;
+  SolveResult total;
+  // The first answer of a flowsheet that solved its equations but did not
+  // verify (a stream without flow under a purity specification, a stage
+  // off its equilibrium): the solve goes on to its next attempt, and
+  // reports this one (the command names its problem) only when no attempt
+  // reaches a verified answer.
+  const Flowsheet* unverified_of = nullptr;
+  std::vector<double> unverified_x;
+  SolveResult unverified;
+  // The work counters of `from` added to (else written into) `to`.
+  static void work(const SolveResult& from, SolveResult& to, bool add) {
+    for (int SolveResult::*c : {&SolveResult::iterations, &SolveResult::factorisations,
+                                &SolveResult::refactorisations, &SolveResult::linear_solves,
+                                &SolveResult::residual_passes, &SolveResult::jacobian_passes,
+                                &SolveResult::regularised_steps})
+      to.*c = (add ? to.*c : 0) + from.*c;
+    if (!add || !from.singular_jacobian.empty()) to.singular_jacobian = from.singular_jacobian;
+  }
+  void add(const SolveResult& r, const std::string& method) {
+    attempts.push_back({method, r.iterations, r.converged, r.message});
+    work(r, total, true);
+  }
+  // `r` (the attempt the solve reports) with the totals.
+  SolveResult with_totals(SolveResult r) const {
+    r.attempts = attempts;
+    work(total, r, false);
+    return r;
+  }
+};
+
+// A converged attempt on a flowsheet whose answer does not verify counts
+// as failed (see Tally).
+void check_answer(Flowsheet& fs, SolveResult& r, Tally& tally) {
+  if (!r.converged || fs.single) return;
+  const std::vector<std::string> problems = fs.verify();
+  if (problems.empty()) return;
+  r.converged = false;
+  r.message = "the equations are solved, but " + problems.front();
+  if (!tally.unverified_of) {
+    tally.unverified_of = &fs;
+    tally.unverified_x = fs.sys.x;
+    tally.unverified = r;
+    tally.unverified.converged = true;
+    tally.unverified.message.clear();
+  }
+}
+
+std::string method_of(const NewtonOptions& o) {
+  if (!o.active_set) return "product form";
+  return o.watchdog && o.line_search ? "watchdog" : "careful steps";
 }
 
 // The active set carries stages through phase boundaries, but it also lets
@@ -425,23 +631,30 @@ SolveResult solve_once(Flowsheet& fs, double tolerance, int max_iterations, cons
 // steps only (when the watchdog was on), then with the blocks' own rows, so
 // that no case the product form solves is lost; last with the property
 // relations of phases without flow settled.
-SolveResult solve_with_fallbacks(Flowsheet& fs, double tolerance, int max_iterations, const NewtonOptions& options) {
+SolveResult solve_with_fallbacks(Flowsheet& fs, double tolerance, int max_iterations, const NewtonOptions& options,
+                                 Tally& tally, const std::string& stage) {
   const std::vector<double> start = fs.sys.x;
   bool had_pairs = false;
   SolveResult result = solve_once(fs, tolerance, max_iterations, options, &had_pairs);
-  if (result.converged) return result;
+  check_answer(fs, result, tally);
+  tally.add(result, stage + method_of(options));
+  if (result.converged || !options.retries) return result;
   if (options.active_set && had_pairs) {
     if (options.watchdog && options.line_search) {
       fs.sys.x = start;
       NewtonOptions careful = options;
       careful.watchdog = careful.widen_step_bounds = false;
       SolveResult second = solve_once(fs, tolerance, max_iterations, careful, &had_pairs);
+      check_answer(fs, second, tally);
+      tally.add(second, stage + method_of(careful));
       if (second.converged) return second;
     }
     fs.sys.x = start;
     NewtonOptions product = options;
     product.active_set = false;
     result = solve_once(fs, tolerance, max_iterations, product, &had_pairs);
+    check_answer(fs, result, tally);
+    tally.add(result, stage + method_of(product));
     if (result.converged) return result;
   }
   // Last, a phase without flow at the start or where the solve stopped (a
@@ -455,6 +668,8 @@ SolveResult solve_with_fallbacks(Flowsheet& fs, double tolerance, int max_iterat
     NewtonOptions settled = options;
     settled.settle_incipient = true;
     SolveResult again = solve_once(fs, tolerance, max_iterations, settled, &had_pairs);
+    check_answer(fs, again, tally);
+    tally.add(again, stage + method_of(settled) + ", phases without flow settled");
     if (again.converged) return again;
   }
   fs.sys.x = failed;
@@ -495,7 +710,7 @@ void start_blocks_from_host_values(Flowsheet& fs) {
 // in a step; at the answer the two blocks agree, so the general block
 // starts next to its own answer.
 SolveResult solve_through_two_phase(Flowsheet& fs, const std::vector<double>& start, double tolerance,
-                                    int max_iterations, const NewtonOptions& options) {
+                                    int max_iterations, const NewtonOptions& options, Tally& tally) {
   FlowsheetCase twin_case = fs.kase;
   twin_case.block = FlashBlock::two_phase;
   for (UnitSpec& u : twin_case.units) u.block = FlashBlock::two_phase;
@@ -510,13 +725,16 @@ SolveResult solve_through_two_phase(Flowsheet& fs, const std::vector<double>& st
       // initialisation (only the fixed values taken over).
       copy_host_values(fs, twin, true, attempt == 1);
       start_blocks_from_host_values(twin);
-      twin_result = solve_with_fallbacks(twin, tolerance, max_iterations, options);
+      twin_result = solve_with_fallbacks(twin, tolerance, max_iterations, options, tally,
+                                         attempt == 0 ? "on the two-phase block from the start: "
+                                                      : "on the two-phase block from its initialisation: ");
       if (!twin_result.converged) continue;
       copy_host_values(twin, fs, false);
       start_blocks_from_host_values(fs);
     }
     if (twin_result.converged) {
-      SolveResult own = solve_with_fallbacks(fs, tolerance, max_iterations, options);
+      SolveResult own =
+          solve_with_fallbacks(fs, tolerance, max_iterations, options, tally, "from the two-phase block's answer: ");
       if (own.converged) {
         own.message = "";
         own.through_two_phase = true;
@@ -530,11 +748,21 @@ SolveResult solve_through_two_phase(Flowsheet& fs, const std::vector<double>& st
   return {};
 }
 
+// What a solve that reached no verified answer reports: its first answer
+// that solved the equations, if any (its values put back), else `failed`.
+SolveResult last_word(Flowsheet& fs, const SolveResult& failed, const Tally& tally) {
+  if (failed.converged || tally.unverified_of != &fs) return failed;
+  fs.sys.x = tally.unverified_x;
+  return tally.unverified;
+}
+
 // The Newton method and its recoveries (newton.h).
 SolveResult solve_unpolished(Flowsheet& fs, double tolerance, int max_iterations, const NewtonOptions& options) {
   const std::vector<double> start = fs.sys.x;
-  SolveResult result = solve_with_fallbacks(fs, tolerance, max_iterations, options);
-  if (result.converged || !options.active_set || fs.single) return result;
+  Tally tally;
+  SolveResult result = solve_with_fallbacks(fs, tolerance, max_iterations, options, tally, "");
+  if (result.converged || !options.active_set || !options.retries || fs.single)
+    return tally.with_totals(last_word(fs, result, tally));
   const std::vector<double> failed = fs.sys.x;
   // A pass of the flash blocks over the start: each block flashes the feed
   // its neighbours' start values give it. After a column's initialisation
@@ -543,14 +771,15 @@ SolveResult solve_unpolished(Flowsheet& fs, double tolerance, int max_iterations
   // all vapour, say, while the neighbour started two-phase).
   fs.sys.x = start;
   start_blocks_from_host_values(fs);
-  SolveResult passed = solve_with_fallbacks(fs, tolerance, max_iterations, options);
-  if (passed.converged) return passed;
+  SolveResult passed =
+      solve_with_fallbacks(fs, tolerance, max_iterations, options, tally, "after a pass of the flash blocks: ");
+  if (passed.converged) return tally.with_totals(passed);
   fs.sys.x = failed;
   bool general = false;
   for (const auto& b : fs.blocks) general |= dynamic_cast<const GeneralFlash*>(b.get()) != nullptr;
-  if (!general) return result;
-  SolveResult again = solve_through_two_phase(fs, start, tolerance, max_iterations, options);
-  return again.converged ? again : result;
+  if (!general) return tally.with_totals(last_word(fs, result, tally));
+  SolveResult again = solve_through_two_phase(fs, start, tolerance, max_iterations, options, tally);
+  return tally.with_totals(again.converged ? again : last_word(fs, result, tally));
 }
 
 // A converged answer's product flows that are round-off residues, not
@@ -595,6 +824,13 @@ void clear_flow_residues(Flowsheet& fs, double tolerance, SolveResult& result) {
           changed |= clear(f->position(arg) + i, vanished || !(fs.sys.value(first_feed + i) > 0), total);
         changed |= clear(f->position(arg + 2), vanished, total);
       }
+      // The general block's phase mole fractions of a component without
+      // feed to the block: residues of the same kind (below kIncipientFlow,
+      // the fraction of a flow of that size), set to 0.
+      if (auto* g = dynamic_cast<GeneralFlash*>(f))
+        for (const int64_t first : {g->x1(), g->layout().y1()})
+          for (int64_t i = 0; i < nc; ++i)
+            if (!(fs.sys.value(first_feed + i) > 0)) changed |= clear(first + i, true, 1.0);
     }
     // Every stream's component flows (a column's products, a splitter's
     // outlets) and every flash block's feed: a residue below kIncipientFlow

@@ -1,6 +1,7 @@
 // A damped Newton method on the scaled system, in three stages:
 // setup (unknowns and equations, scaled forms), iterate (scaled residual,
-// scaled Jacobian, sparse LU step, step bounds, projection on the variable
+// scaled Jacobian, sparse LU step checked by its residual, a regularised
+// step where the Jacobian is numerically singular, step bounds, projection on the variable
 // bounds, a watchdog over a few full steps, backtracking line search on the
 // scaled residual norm), report.
 #pragma once
@@ -22,8 +23,18 @@ struct IterationRecord {
   int back_to = -1;
 };
 
+// One run of the Newton method from a start (solve makes several when the
+// first fails; see below).
+struct Attempt {
+  std::string method;    // "watchdog", "careful steps", "product form", ...
+  int iterations = 0;
+  bool converged = false;
+  std::string message;   // why it stopped, when it did not converge
+};
+
 struct SolveResult {
   bool converged = false;
+  // Newton iterations over every attempt (each attempt's in `attempts`).
   int iterations = 0;
   double residual_norm = 0;  // largest scaled residual at the end
   std::vector<IterationRecord> history;
@@ -35,6 +46,17 @@ struct SolveResult {
   // The general block's Newton method started from the answer of the same
   // flowsheet on the two-phase block (see solve).
   bool through_two_phase = false;
+  std::vector<Attempt> attempts;
+  // Work over every attempt: full LU factorisations, numeric
+  // refactorisations on the same pivots, checked linear solves, and passes
+  // of the residuals (line search included) and of the Jacobian.
+  int factorisations = 0, refactorisations = 0, linear_solves = 0;
+  int residual_passes = 0, jacobian_passes = 0;
+  // Steps taken on a numerically singular Jacobian (a regularised,
+  // Levenberg-Marquardt step, backtracked), and the text naming the last
+  // such Jacobian's nearly dependent equations and unknowns.
+  int regularised_steps = 0;
+  std::string singular_jacobian;
 };
 
 struct SolverClock {
@@ -49,7 +71,16 @@ SolverClock& solver_clock();
 // its answer from its block's initialisation, where full steps gain nothing
 // and may cross to another root of the equation of state in the dense
 // region.
+enum class LinearSolver {
+  klu,       // SuiteSparse KLU, refactorised on a fixed pattern
+  eigen_lu,  // Eigen's SparseLU (COLAMD), factorised in full each time
+};
+
 struct NewtonOptions {
+  LinearSolver linear_solver = LinearSolver::klu;
+  // A solve that fails is tried again (see solve); off: one attempt, as
+  // given (a benchmark of one iteration).
+  bool retries = true;
   bool step_bounds = true;  // shorten the step to the variables' step bounds
   bool line_search = true;  // backtrack until the scaled residual norm decreases
   // The two-phase flash's complementarity rows by an active set of min(a, b)

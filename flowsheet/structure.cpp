@@ -1,7 +1,9 @@
 #include "structure.h"
 
+#include <cs.h>
+
 #include <algorithm>
-#include <deque>
+#include <new>
 
 #include "flowsheet.h"
 
@@ -45,52 +47,47 @@ Graph graph_of(const Flowsheet& fs) {
   return g;
 }
 
-// Maximum matching by augmenting paths (an iterative depth-first search per
-// unmatched row, after a greedy start).
-void match(const Graph& g, std::vector<int>& row_match, std::vector<int>& col_match) {
-  const size_t nr = g.rows.size(), nc = g.cols.size();
-  row_match.assign(nr, -1);
-  col_match.assign(nc, -1);
-  for (size_t i = 0; i < nr; ++i)
-    for (int j : g.row_adj[i])
-      if (col_match[j] < 0) {
-        row_match[i] = j;
-        col_match[j] = static_cast<int>(i);
-        break;
-      }
-  std::vector<int> seen(nc, -1);
-  std::vector<std::pair<int, size_t>> stack;  // row, next edge
-  std::vector<int> via;                        // column taken from each stack row
-  for (size_t r0 = 0; r0 < nr; ++r0) {
-    if (row_match[r0] >= 0) continue;
-    stack.assign(1, {static_cast<int>(r0), 0});
-    via.clear();
-    bool found = false;
-    while (!stack.empty() && !found) {
-      auto& [r, next] = stack.back();
-      if (next >= g.row_adj[r].size()) {
-        stack.pop_back();
-        if (!via.empty()) via.pop_back();
-        continue;
-      }
-      const int c = g.row_adj[r][next++];
-      if (seen[c] == static_cast<int>(r0)) continue;
-      seen[c] = static_cast<int>(r0);
-      if (col_match[c] < 0) {
-        // Flip the path: every stack row takes the column it went through.
-        via.push_back(c);
-        for (size_t k = 0; k < stack.size(); ++k) {
-          const int row = stack[k].first, col = via[k];
-          row_match[row] = col;
-          col_match[col] = row;
-        }
-        found = true;
-      } else {
-        via.push_back(c);
-        stack.push_back({col_match[c], 0});
-      }
-    }
+// The coarse Dulmage-Mendelsohn decomposition by CXSparse (a maximum
+// matching, then the sets unmatched rows and columns reach by alternating
+// paths), O(nnz) after the matching.
+struct Coarse {
+  int matched = 0;
+  std::vector<int> over_rows, over_cols, under_rows, under_cols;  // graph indices
+};
+
+Coarse coarse_decomposition(const Graph& g) {
+  Coarse out;
+  const int m = static_cast<int>(g.rows.size()), n = static_cast<int>(g.cols.size());
+  if (m == 0 || n == 0) {
+    for (int i = 0; i < m; ++i) out.over_rows.push_back(i);
+    for (int j = 0; j < n; ++j) out.under_cols.push_back(j);
+    return out;
   }
+  std::vector<int> colptr(static_cast<size_t>(n) + 1, 0), rowind;
+  for (int j = 0; j < n; ++j) {
+    rowind.insert(rowind.end(), g.col_adj[j].begin(), g.col_adj[j].end());
+    colptr[j + 1] = static_cast<int>(rowind.size());
+  }
+  cs_di a{};
+  a.nzmax = std::max<int>(1, static_cast<int>(rowind.size()));
+  a.m = m;
+  a.n = n;
+  a.p = colptr.data();
+  a.i = rowind.empty() ? colptr.data() : rowind.data();
+  a.x = nullptr;
+  a.nz = -1;
+  cs_did* d = cs_di_dmperm(&a, 0);
+  if (!d) throw std::bad_alloc();
+  // Columns: C0 unmatched, C1 matched in the under-determined part, C2
+  // square, C3 over-determined; rows: R1, R2, R3 likewise, R0 unmatched.
+  for (int k = d->cc[0]; k < d->cc[2]; ++k) out.under_cols.push_back(d->q[k]);
+  for (int k = d->cc[3]; k < d->cc[4]; ++k) out.over_cols.push_back(d->q[k]);
+  for (int k = d->rr[0]; k < d->rr[1]; ++k) out.under_rows.push_back(d->p[k]);
+  for (int k = d->rr[2]; k < d->rr[4]; ++k) out.over_rows.push_back(d->p[k]);
+  out.matched = n - (d->cc[1] - d->cc[0]);
+  cs_di_dfree(d);
+  for (auto* v : {&out.over_rows, &out.over_cols, &out.under_rows, &out.under_cols}) std::sort(v->begin(), v->end());
+  return out;
 }
 
 std::string names(const std::vector<int64_t>& items, bool rows, const System& s) {
@@ -105,79 +102,31 @@ std::string names(const std::vector<int64_t>& items, bool rows, const System& s)
 
 Structure analyse(const Flowsheet& fs) {
   const Graph g = graph_of(fs);
-  std::vector<int> rm, cm;
-  match(g, rm, cm);
+  const Coarse dm = coarse_decomposition(g);
   Structure s;
   s.unknowns = static_cast<int64_t>(g.cols.size());
   s.equations = static_cast<int64_t>(g.rows.size());
-  s.matched = static_cast<int64_t>(std::count_if(rm.begin(), rm.end(), [](int j) { return j >= 0; }));
-
-  // Over-determined: what unmatched rows reach by alternating paths (row ->
-  // any of its columns -> that column's matched row).
-  std::vector<char> row_in(g.rows.size(), 0), col_in(g.cols.size(), 0);
-  std::deque<int> q;
-  for (size_t i = 0; i < g.rows.size(); ++i)
-    if (rm[i] < 0) {
-      row_in[i] = 1;
-      q.push_back(static_cast<int>(i));
-    }
-  while (!q.empty()) {
-    const int r = q.front();
-    q.pop_front();
-    for (int c : g.row_adj[r]) {
-      if (col_in[c]) continue;
-      col_in[c] = 1;
-      const int next = cm[c];
-      if (next >= 0 && !row_in[next]) {
-        row_in[next] = 1;
-        q.push_back(next);
-      }
-    }
-  }
-  for (size_t i = 0; i < g.rows.size(); ++i)
-    if (row_in[i]) s.over_rows.push_back(g.rows[i]);
-  for (size_t j = 0; j < g.cols.size(); ++j)
-    if (col_in[j]) s.over_cols.push_back(g.cols[j]);
-
-  // Under-determined: what unmatched columns reach (column -> any of its
-  // rows -> that row's matched column).
-  std::fill(row_in.begin(), row_in.end(), 0);
-  std::fill(col_in.begin(), col_in.end(), 0);
-  for (size_t j = 0; j < g.cols.size(); ++j)
-    if (cm[j] < 0) {
-      col_in[j] = 1;
-      q.push_back(static_cast<int>(j));
-    }
-  while (!q.empty()) {
-    const int c = q.front();
-    q.pop_front();
-    for (int r : g.col_adj[c]) {
-      if (row_in[r]) continue;
-      row_in[r] = 1;
-      const int next = rm[r];
-      if (next >= 0 && !col_in[next]) {
-        col_in[next] = 1;
-        q.push_back(next);
-      }
-    }
-  }
-  for (size_t j = 0; j < g.cols.size(); ++j)
-    if (col_in[j]) s.under_cols.push_back(g.cols[j]);
-  for (size_t i = 0; i < g.rows.size(); ++i)
-    if (row_in[i]) s.under_rows.push_back(g.rows[i]);
+  s.matched = dm.matched;
+  for (int i : dm.over_rows) s.over_rows.push_back(g.rows[i]);
+  for (int j : dm.over_cols) s.over_cols.push_back(g.cols[j]);
+  for (int j : dm.under_cols) s.under_cols.push_back(g.cols[j]);
+  for (int i : dm.under_rows) s.under_rows.push_back(g.rows[i]);
   // Named first: what a specification freed or wrote, then the host's own
   // variables and equations (the user's), then the blocks'.
-  auto rank_col = [&](int64_t p) {
-    if (std::find(fs.freed.begin(), fs.freed.end(), p) != fs.freed.end()) return 0;
-    return p <= fs.nhost ? 1 : 2;
+  std::vector<char> freed(static_cast<size_t>(fs.sys.nvar) + 1, 0);
+  for (int64_t p : fs.freed)
+    if (p >= 1 && p <= fs.sys.nvar) freed[p] = 1;
+  auto rank_col = [&](int64_t p) { return freed[p] ? 0 : p <= fs.nhost ? 1 : 2; };
+  // Rows by rank, one pass over the blocks (the first block holding a row
+  // decides, the specification block before all).
+  std::vector<char> row_rank(static_cast<size_t>(fs.sys.neq) + 1, 3);
+  auto mark = [&](const Block& b, char rank) {
+    for (int64_t e = std::max<int64_t>(b.first.eq + 1, 1); e <= std::min(b.last.eq, fs.sys.neq); ++e)
+      if (row_rank[e] == 3) row_rank[e] = rank;
   };
-  const Block* spec = fs.specification_block;
-  auto rank_row = [&](int64_t e) {
-    if (spec && e > spec->first.eq && e <= spec->last.eq) return 0;
-    for (const auto& b : fs.blocks)
-      if (e > b->first.eq && e <= b->last.eq) return dynamic_cast<const HostEquations*>(b.get()) ? 1 : 2;
-    return 2;
-  };
+  if (fs.specification_block) mark(*fs.specification_block, 0);
+  for (const auto& b : fs.blocks) mark(*b, dynamic_cast<const HostEquations*>(b.get()) ? 1 : 2);
+  auto rank_row = [&](int64_t e) { return row_rank[e] == 3 ? 2 : row_rank[e]; };
   auto by_col = [&](int64_t a, int64_t b) { return rank_col(a) < rank_col(b); };
   auto by_row = [&](int64_t a, int64_t b) { return rank_row(a) < rank_row(b); };
   std::stable_sort(s.under_cols.begin(), s.under_cols.end(), by_col);

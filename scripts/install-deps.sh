@@ -7,6 +7,9 @@ packages=(
   cmake make g++ gcc gfortran binutils pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libeigen3-dev nlohmann-json3-dev libcli11-dev
+  # the Newton method's sparse LU (KLU) and the structure analysis's
+  # Dulmage-Mendelsohn partition (CXSparse)
+  libsuitesparse-dev
   coinor-libipopt-dev
   valgrind python3
   # the Python module and its tests (built for Debian's /usr/bin/python3)

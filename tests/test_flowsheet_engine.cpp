@@ -206,7 +206,7 @@ TEST(FlowsheetNewton, FarStartsReachAVerifiedAnswer) {
     };
     int iterations = 0;
     EXPECT_TRUE(reaches(NewtonOptions::for_flowsheets(), &iterations)) << what;
-    EXPECT_LT(iterations, 30) << what;
+    EXPECT_LT(iterations, 40) << what;  // over every attempt
     NewtonOptions plain, careful;
     plain.step_bounds = plain.line_search = plain.active_set = careful.active_set = false;
     if (f.plain_fails) {

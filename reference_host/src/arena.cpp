@@ -4,6 +4,7 @@
 // blocks above it are gone too. Every block is recorded, so a test can check
 // that all were given back, and a double or foreign free is reported on
 // stderr and counted. Nothing here allocates on the heap.
+#include <algorithm>
 #include <cstdio>
 
 #include "qev/host_services.h"
@@ -26,6 +27,9 @@ constexpr int kMaxBlocks = 4096;
 Block blocks[kMaxBlocks];
 int block_count = 0;
 int64_t top = detail::kArenaBase;  // next free word
+// The highest word past any block taken since the store was last cleared:
+// the store's words from there on are still zero.
+int64_t peak = detail::kArenaBase;
 ArenaStats stats;
 
 const char* kind_name(Kind k) {
@@ -56,6 +60,7 @@ int64_t take(Kind kind, int64_t words) {
   blocks[block_count++] = Block{top, words, kind, true};
   const int64_t w = top;
   top += words;
+  peak = std::max(peak, top);
   ++stats.allocations;
   ++live_counter(kind);
   return w;
@@ -89,6 +94,9 @@ ArenaStats arena_stats() { return stats; }
 int64_t arena_base() { return detail::kArenaBase; }
 
 namespace detail {
+int64_t arena_peak() { return peak; }
+void forget_arena_peak() { peak = std::max(top, kArenaBase); }
+
 void reset_arenas() {
   if (block_count != 0) {
     for (int b = 0; b < block_count; ++b) {

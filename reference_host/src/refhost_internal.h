@@ -35,6 +35,11 @@ void note_service_entry(const int64_t* diag, const int64_t* prop_flags,
 const ServiceEntry& service_entry();
 
 void reset_shared_data();
+// The first word past every arena block taken since the shared data were
+// last cleared (words from there on are still zero), and its restart at
+// the arenas' present top once they are cleared.
+int64_t arena_peak();
+void forget_arena_peak();
 void reset_arenas();
 void reset_diagnostics();
 void reset_stream_record();

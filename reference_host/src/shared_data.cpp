@@ -1,5 +1,6 @@
 // The host's shared data, defined as plain C data symbols, and their
 // start-up values.
+#include <algorithm>
 #include <cstring>
 
 #include "qev/host_services.h"
@@ -22,7 +23,12 @@ char HOST_DIAG_BUFFER[HOST_DIAG_BUFFER_SIZE];
 namespace refhost::detail {
 
 void reset_shared_data() {
-  std::memset(HOST_PARAM_STORE, 0, sizeof HOST_PARAM_STORE);
+  // The parameter store is cleared only as far as it has been used: its
+  // fixed areas and the arenas' words up to the highest block taken (the
+  // rest is zero from the program's start and has not been handed out).
+  const int64_t used = std::min<int64_t>(arena_peak() - 1, HOST_PARAM_STORE_SIZE);
+  std::memset(HOST_PARAM_STORE, 0, sizeof(double) * static_cast<size_t>(used));
+  forget_arena_peak();
   std::memset(HOST_PARAM_OFFSETS, 0, sizeof HOST_PARAM_OFFSETS);
   std::memset(HOST_GLOBALS, 0, sizeof HOST_GLOBALS);
   std::memset(HOST_REAL_GLOBALS, 0, sizeof HOST_REAL_GLOBALS);
