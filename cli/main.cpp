@@ -110,6 +110,7 @@ int solve_flowsheet(const Options& o, const nlohmann::json& j, Clock::time_point
     throw named(e);
   }
   ModelLibrary lib(o.library.empty() ? ModelLibrary::default_path() : o.library);
+  set_flow_scale(c);
   Flowsheet fs(c, lib, comps);
   try {
     fs.build();
@@ -240,6 +241,7 @@ int solve_case(const Options& o) {
     throw InputError(o.file + ": " + e.what());
   }
   ModelLibrary lib(o.library.empty() ? ModelLibrary::default_path() : o.library);
+  set_flow_scale(c);
   auto fs = std::make_unique<Flowsheet>(c, lib, comps);
   fs->build();
   if (!o.spy.empty()) {

@@ -343,6 +343,8 @@ int run_optimise(const OptimiseOptions& o) {
     throw named(e);
   }
   ModelLibrary lib(o.library.empty() ? ModelLibrary::default_path() : o.library);
+  if (oc.single) set_flow_scale(*oc.single);
+  else set_flow_scale(oc.sheet);
   std::unique_ptr<Flowsheet> built = oc.flowsheet(lib, comps);
   Flowsheet& fs = *built;
   Problem problem;

@@ -613,6 +613,7 @@ int sweep_cases(const Options& o, const json& raw) {
     throw InputError(o.file + ": " + e.what());
   }
   ModelLibrary lib(o.library.empty() ? ModelLibrary::default_path() : o.library);
+  set_flow_scale(base);
   BasicContinuation<C> cont(lib, comps);
 
   // The points in output order (the last swept value fastest), computed in
@@ -848,18 +849,19 @@ int sweep_cases(const Options& o, const json& raw) {
 
 int run_sweep(const Options& o) {
   json raw = read_json_file(o.file);
-  if (!raw.is_object()) raw = json::object();
   if (is_flowsheet_case(raw)) {
     if (!o.block.empty()) {
       // Every unit's block, as `qev solve --block` sets it.
       raw["block"] = o.block;
-      if (raw["units"].is_array())
+      if (raw.contains("units") && raw["units"].is_array())
         for (json& u : raw["units"])
           if (u.is_object() && u.contains("block")) u["block"] = o.block;
     }
     return sweep_cases<FlowsheetCase>(o, raw);
   }
-  if (!o.block.empty()) raw["flash"]["block"] = o.block;
+  // A flash that is not an object is refused by the case reader, which
+  // names the field.
+  if (!o.block.empty() && raw.contains("flash") && raw["flash"].is_object()) raw["flash"]["block"] = o.block;
   return sweep_cases<Case>(o, raw);
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -335,6 +336,118 @@ TEST(CliHonest, ATrivialSolutionMeetsNoVapourFractionSpecification) {
   const qevtest::CliRun r = run_qev("solve " + write_file("saturated.json", sat.dump()).string() + " --json");
   ASSERT_EQ(r.status, 0) << r.out;
   EXPECT_FALSE(r.json()["trivial"].get<bool>());
+}
+
+}  // namespace
+
+namespace {
+
+json example(const std::string& name) {
+  return json::parse(qevtest::slurp(std::string(QEV_SOURCE_DIR "/examples/") + name));
+}
+
+// Each row a small case that once crashed, or was called converged when it
+// was not, or was accepted when nothing could meet it: the exit status the
+// command must give and a phrase of what it must say (on either stream).
+struct SurfaceRow {
+  const char* what;
+  std::function<json()> kase;
+  const char* args;  // after the case file
+  int status;
+  const char* says;
+  std::function<void(const json&, const std::string&)> check = nullptr;  // of the --json output
+};
+
+void expect_balanced(const json& j, const std::string& what) {
+  ASSERT_TRUE(j["converged"].get<bool>()) << what << ": " << j.dump();
+  EXPECT_GT(j["iterations"].get<int>(), 0) << what << ": the start is no answer at these flows";
+  EXPECT_LT(j["balance"]["mass_relative"].get<double>(), 1e-9) << what;
+  EXPECT_LT(j["balance"]["energy_relative"].get<double>(), 1e-9) << what;
+}
+
+json scaled_feeds(json c, double by) {
+  for (json& u : c["units"])
+    if (u["type"] == "feed")
+      for (json& f : u["flows"]) f = f.get<double>() * by;
+  return c;
+}
+
+TEST(CliHonestSurfaces, EachDefectRowGivesItsStatusAndSaysWhy) {
+  const SurfaceRow rows[] = {
+      {"sweep of a flash that is not an object, on the general block",
+       [] { return json::parse(R"({"components": ["METHANE", "ETHANE"], "thermo": {"model": "peng-robinson"},
+              "feed": {"flows": [0.5, 0.5], "T": 250, "P": 2e6}, "flash": 3})"); },
+       "sweep {} --block general --vary T=240:260:2", 2, "flash: expected an object"},
+      {"sweep of a case that is a list", [] { return json::array({1}); }, "sweep {} --block general --vary T=1:2:1", 2,
+       "expected an object"},
+      {"a column purity met by a distillate without flow",
+       [] {
+         json c = example("columns/subcooled-feed.json");
+         c["units"][1]["specifications"][1]["value"] = 0.99999999;
+         return c;
+       },
+       "solve {} --json", 1, "carries no flow"},
+      {"a column purity met by no distillate, general block",
+       [] {
+         json c = example("columns/subcooled-feed.json");
+         c["units"][1]["specifications"][1]["value"] = 0.99999999;
+         return c;
+       },
+       "solve {} --json --block general", 1, "carries no flow"},
+      {"a specification that fixes and frees one quantity",
+       [] {
+         json c = example("flowsheets/drum-recycle.json");
+         c["specifications"] = json::parse(R"([{"fix": {"unit": "DRUM", "quantity": "duty"}, "value": 0.5,
+                                             "free": {"unit": "DRUM", "quantity": "duty"}}])");
+         return c;
+       },
+       "solve {}", 2, "specifications[0]: fixes and frees the same quantity"},
+      {"a purge fixed by the split fraction of a drum's own recycle at fixed T and P",
+       [] {
+         json c = example("flowsheets/drum-recycle.json");
+         c["specifications"] = json::parse(R"([{"fix": {"stream": "PURGE", "quantity": "total_flow"}, "value": 0.2,
+                                             "free": {"unit": "SPLIT", "quantity": "fraction", "outlet": 1}}])");
+         return c;
+       },
+       "solve {}", 2, "cannot move the total_flow of stream \"PURGE\""},
+      {"a loop that no feed reaches, general block",
+       [] {
+         return json::parse(R"({"components": ["METHANE", "ETHANE"], "thermo": {"model": "peng-robinson"},
+              "streams": [{"name": "R", "guess": {"flows": [0.5, 0.5], "T": 250, "P": 2e6}}],
+              "units": [
+                {"name": "FEED", "type": "feed", "outlet": "F", "flows": [0.5, 0.5], "T": 250, "P": 2e6},
+                {"name": "DRUM", "type": "flash", "inlet": "F", "vapour": "GAS", "liquid": "LIQ", "T": 250, "P": 2e6},
+                {"name": "H1", "type": "heater", "inlet": "R", "outlet": "R2", "duty": 0},
+                {"name": "H2", "type": "heater", "inlet": "R2", "outlet": "R", "duty": 0}]})");
+       },
+       "solve {} --block general", 2, "units[2]: no feed reaches units \"H1\", \"H2\""},
+      {"a column fed by its own distillate",
+       [] {
+         json c = example("columns/benzene-toluene.json");
+         c["units"][1]["feeds"] = json::parse(R"([{"stream": "D", "stage": 8}])");
+         return c;
+       },
+       "solve {}", 2, "no feed reaches unit \"C1\""},
+      {"an absorber at 1e-5 of its flows, general block", [] { return scaled_feeds(example("columns/absorber.json"), 1e-5); },
+       "solve {} --json --block general", 0, "\"converged\": true", expect_balanced},
+      {"a stripper at 1e-8 of its flows, general block",
+       [] { return scaled_feeds(example("columns/cold-feed-stripper.json"), 1e-8); }, "solve {} --json --block general", 0,
+       "\"converged\": true", expect_balanced},
+      {"a drum with a recycle at 1e-8 of its flows",
+       [] { return scaled_feeds(example("flowsheets/drum-recycle.json"), 1e-8); }, "solve {} --json", 0,
+       "\"converged\": true", expect_balanced},
+  };
+  for (const SurfaceRow& row : rows) {
+    const std::string file = write_file("surface.json", row.kase().dump()).string();
+    std::string args = row.args;
+    args.replace(args.find("{}"), 2, file);
+    const qevtest::CliRun r = run_qev(args);
+    EXPECT_EQ(r.status, row.status) << row.what << ": " << r.err << r.out.substr(0, 2000);
+    EXPECT_NE((r.err + r.out).find(row.says), std::string::npos) << row.what << ": " << r.err << r.out.substr(0, 2000);
+    EXPECT_EQ(r.err.find("internal error"), std::string::npos) << row.what << ": " << r.err;
+    if (r.status == 2) EXPECT_EQ(r.err.find(file), 5u) << row.what << ": the message names the file: " << r.err;
+    if (row.check && args.find("--json") != std::string::npos) row.check(r.json(), row.what);
+  }
 }
 
 }  // namespace
