@@ -301,10 +301,15 @@ ordered_json to_json(Flowsheet& fs, const Problem& p, const OptimiseResult& r, c
   } else if (r.verification.converged) {
     const FlowsheetResults fr = collect_flowsheet(fs);
     ordered_json ss = ordered_json::array(), us = ordered_json::array();
-    for (const StreamResult& s : fr.streams)
-      ss.push_back({{"name", s.name}, {"T", s.t}, {"P", s.p},
-                    {"VF", std::isfinite(s.vf) ? ordered_json(s.vf) : ordered_json()}, {"flow", s.total},
-                    {"flows", s.flows}, {"mole_fractions", s.fractions}});
+    for (const StreamResult& s : fr.streams) {
+      ordered_json e = {{"name", s.name}, {"T", s.t}, {"P", s.p}};
+      if (std::isfinite(s.vf)) e["VF"] = s.vf;
+      e["flow"] = s.total;
+      e["flows"] = s.flows;
+      if (!s.fractions.empty()) e["mole_fractions"] = s.fractions;
+      for (const auto& [field, why] : s.omitted) e["omitted"][field] = why;
+      ss.push_back(e);
+    }
     for (const UnitResult& u : fr.units) {
       ordered_json e = {{"name", u.name}, {"type", u.type}};
       for (const auto& [name, v] : u.quantities) e[name] = v;

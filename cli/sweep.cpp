@@ -393,7 +393,7 @@ std::vector<std::pair<std::string, double>> flowsheet_output_values(const ojson&
       for (const char* k : {"T", "P", "VF", "flow", "enthalpy"}) number(n + "." + k, st[k]);
       for (size_t i = 0; i < ids.size() && i < st["flows"].size(); ++i) {
         number(n + ".flows." + ids[i], st["flows"][i]);
-        number(n + ".x." + ids[i], st["mole_fractions"][i]);
+        if (st.contains("mole_fractions")) number(n + ".x." + ids[i], st["mole_fractions"][i]);
       }
     }
   if (result.contains("units"))

@@ -365,6 +365,38 @@ void expect_balanced(const json& j, const std::string& what) {
   EXPECT_LT(j["balance"]["energy_relative"].get<double>(), 1e-9) << what;
 }
 
+// A converged answer's streams and stages as a reader takes them: no null
+// number, mole fractions in 0 .. 1 (or left out with the reason), a
+// stage's VF the physical one.
+void expect_sound_streams(const json& j, const std::string& what) {
+  ASSERT_TRUE(j["converged"].get<bool>()) << what << ": " << j.dump();
+  json numbers = j;  // a product's "to" is null by design: no sink
+  for (json& s : numbers["streams"]) s.erase("to");
+  expect_no_null(numbers, "", what);
+  std::vector<json> lists;
+  for (const json& s : j["streams"]) lists.push_back(s);
+  if (j.contains("columns"))
+    for (const json& c : j["columns"]) {
+      for (const json& p : c["products"]) lists.push_back(p);
+      for (const json& st : c["stages"]) {
+        EXPECT_GE(st["VF"].get<double>(), 0.0) << what << ": " << st.dump();
+        EXPECT_LE(st["VF"].get<double>(), 1.0) << what << ": " << st.dump();
+      }
+    }
+  for (const json& s : lists) {
+    if (!s.contains("mole_fractions")) {
+      EXPECT_TRUE(s["omitted"].contains("mole_fractions")) << what << ": " << s.dump();
+      continue;
+    }
+    for (const json& x : s["mole_fractions"]) {
+      EXPECT_GE(x.get<double>(), 0.0) << what << ": " << s.dump();
+      EXPECT_LE(x.get<double>(), 1.0) << what << ": " << s.dump();
+    }
+  }
+  for (const json& s : j["streams"])
+    EXPECT_TRUE(s.contains("VF") || s["omitted"].contains("VF")) << what << ": " << s.dump();
+}
+
 json scaled_feeds(json c, double by) {
   for (json& u : c["units"])
     if (u["type"] == "feed")
@@ -436,6 +468,16 @@ TEST(CliHonestSurfaces, EachDefectRowGivesItsStatusAndSaysWhy) {
       {"a drum with a recycle at 1e-8 of its flows",
        [] { return scaled_feeds(example("flowsheets/drum-recycle.json"), 1e-8); }, "solve {} --json", 0,
        "\"converged\": true", expect_balanced},
+      {"a stripper without overhead, general block: the stages' VF and the empty overhead's composition",
+       [] { return example("columns/cold-feed-stripper.json"); }, "solve {} --json --block general", 0,
+       "\"converged\": true", expect_sound_streams},
+      {"a feed at 5 K whose host flash finds no vapour fraction",
+       [] {
+         return json::parse(R"({"components": ["NITROGEN", "NHEPTANE"], "thermo": {"model": "peng-robinson"},
+              "units": [{"name": "FEED", "type": "feed", "outlet": "F", "flows": [0.5, 0.5], "T": 5, "P": 2e6},
+                        {"name": "V", "type": "valve", "inlet": "F", "outlet": "G", "pressure_drop": 0}]})");
+       },
+       "solve {} --json", 0, "found no vapour fraction", expect_sound_streams},
   };
   for (const SurfaceRow& row : rows) {
     const std::string file = write_file("surface.json", row.kase().dump()).string();
