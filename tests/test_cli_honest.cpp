@@ -478,6 +478,32 @@ TEST(CliHonestSurfaces, EachDefectRowGivesItsStatusAndSaysWhy) {
                         {"name": "V", "type": "valve", "inlet": "F", "outlet": "G", "pressure_drop": 0}]})");
        },
        "solve {} --json", 0, "found no vapour fraction", expect_sound_streams},
+      {"an optimisation whose base case fails, with --json",
+       [] {
+         json c = example("optimisation/propane-recovery-over-drum-t-and-p.json");
+         c["solver"] = {{"max_iterations", 1}, {"tolerance", 1e-300}};
+         return c;
+       },
+       "optimise {} --json", 1, "\"status\": \"base case failed\"",
+       [](const json& j, const std::string& what) {
+         EXPECT_FALSE(j["optimal"].get<bool>()) << what;
+         EXPECT_FALSE(j["base_case"]["converged"].get<bool>()) << what;
+       }},
+      {"a recovery objective on a component no feed carries",
+       [] {
+         json c = example("optimisation/propane-recovery-over-drum-t-and-p.json");
+         c["feed"]["flows"][2] = 0.0;
+         return c;
+       },
+       "optimise {} --json", 2, "objective.maximise.component: no feed carries PROPANE"},
+      {"qev solve of an optimisation case solves its base case",
+       [] { return example("optimisation/least-cooling-for-methane-purity.json"); }, "solve {}", 0,
+       "this is its base case (`qev optimise FILE` optimises it)"},
+      {"a sweep output named when the first point fails",
+       [] { return example("flowsheets/purity-spec.json"); },
+       "sweep {} --vary GAS.mole_fraction.METHANE=0.999:0.85:1 --output DRUM.duty,CHILLER.duty", 1, "CHILLER.duty"},
+      {"a sweep refusal names the case file", [] { return example("demo.json"); }, "sweep {} --vary bogus=1:2:1", 2,
+       "--vary bogus=1:2:1: unknown variable"},
   };
   for (const SurfaceRow& row : rows) {
     const std::string file = write_file("surface.json", row.kase().dump()).string();
