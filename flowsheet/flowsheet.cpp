@@ -434,6 +434,51 @@ void Flowsheet::check_specifications_move() const {
   }
 }
 
+// The library names its rows and locals by block label ("BLKEQN.F3_KVALRES_
+// METHANE", "BLK.F3_VAPFLOW_METHANE", "F3L.BLKEQN.MOLWT"): in a flowsheet
+// they are named by the unit the user wrote instead ("DRUM_KVALRES_METHANE",
+// "DRUM_VAPFLOW_METHANE", "DRUM.LIQ.MOLWT"; a column's by its stage,
+// "C1.S3_KVALRES_METHANE"). The endings the engine reads (_UPRES, _LORES,
+// _UBND, _LBND) stay.
+void Flowsheet::name_blocks_by_unit() {
+  if (single) return;  // the single flash keeps the library's own names
+  for (const auto& u : units) {
+    std::map<std::string, std::string> shown;  // flash label -> prefix
+    int stage = 0;
+    for (Block* b : u->blocks)
+      if (const auto* f = dynamic_cast<const FlashBlockBase*>(b)) {
+        ++stage;
+        shown[f->label()] = u->name() + (u->type() == "column" ? ".S" + std::to_string(stage) : std::string());
+      }
+    auto renamed = [&](const std::string& n) -> std::string {
+      for (const char* head : {"BLKEQN.", "BLK."}) {
+        const std::string h = head;
+        if (n.rfind(h, 0) != 0) continue;
+        const size_t bar = n.find('_', h.size());
+        if (bar == std::string::npos) return n;
+        const auto it = shown.find(n.substr(h.size(), bar - h.size()));
+        return it == shown.end() ? n : it->second + n.substr(bar);
+      }
+      const size_t dot = n.find(".BLKEQN.");
+      if (dot == std::string::npos) return n;
+      const std::string id = n.substr(0, dot);
+      for (const auto& [label, prefix] : shown) {
+        if (id.rfind(label, 0) != 0) continue;
+        static const std::map<std::string, std::string> phase = {
+            {"V", "VAP"}, {"L", "LIQ"}, {"VD", "VAPD"}, {"LD", "LIQD"}, {"HV", "VAP"}, {"HL", "LIQ"}};
+        const auto p = phase.find(id.substr(label.size()));
+        if (p != phase.end()) return prefix + "." + p->second + "." + n.substr(dot + 8);
+      }
+      return n;
+    };
+    for (Block* b : u->blocks) {
+      if (dynamic_cast<HostEquations*>(b)) continue;
+      for (int64_t e = b->first.eq + 1; e <= b->last.eq; ++e) sys.set_eq_name(e, renamed(sys.eq_name(e)));
+      for (int64_t v = b->first.lv + 1; v <= b->last.lv; ++v) sys.set_var_name(v, renamed(sys.var_name(v)));
+    }
+  }
+}
+
 void Flowsheet::hold(int64_t var, int64_t row) {
   sys.value(var) = 0.0;
   fixed_[var - 1] = 1;
@@ -591,6 +636,7 @@ void Flowsheet::build() {
 
   // Mode 1 and mode 2; the host's row scales.
   pass([&](Block& b, Counters& k) { b.names(k, sys); });
+  name_blocks_by_unit();
   pass([&](Block& b, Counters& k) { b.sparsity(k, sys); });
   for (auto& b : blocks) {
     Counters k = b->first;

@@ -163,6 +163,7 @@ class Flowsheet {
   void connect();
   void check_fed() const;
   void check_specifications_move() const;
+  void name_blocks_by_unit();
   void apply_specifications();
   void plan_order();
   void initialise_units();

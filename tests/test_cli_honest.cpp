@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -244,6 +245,27 @@ TEST(CliJacobianCheck, ExitStatusSaysWhetherAnEntryExceedsTheTolerance) {
     EXPECT_NE(r.err.find("--jacobian-tolerance"), std::string::npos) << bad << ": " << r.err;
     EXPECT_EQ(r.out, "") << bad;
   }
+}
+
+TEST(CliJacobianCheck, EveryBundledExamplePassesOnBothBlocks) {
+  // The check is a pass/fail verdict only when what differs by design is
+  // set apart: a mixer's outlet pressure at a tie of its inlets
+  // (drum-recycle), trace components (the heavy end of a condensation
+  // chain), phases with almost no flow.
+  namespace fsys = std::filesystem;
+  std::vector<fsys::path> files;
+  for (const char* dir : {"", "flowsheets", "columns", "optimisation"})
+    for (const auto& e : fsys::directory_iterator(fsys::path(QEV_SOURCE_DIR "/examples") / dir))
+      if (e.path().extension() == ".json") files.push_back(e.path());
+  ASSERT_GT(files.size(), 20u);
+  for (const fsys::path& f : files)
+    for (const char* block : kBlocks) {
+      const qevtest::CliRun r = run_qev("solve " + f.string() + " --check-jacobian --block " + block);
+      EXPECT_EQ(r.status, 0) << f << " " << block << ": " << r.err << r.out.substr(0, 3000);
+    }
+  const qevtest::CliRun tie = run_qev("solve " QEV_SOURCE_DIR "/examples/flowsheets/drum-recycle.json --check-jacobian");
+  EXPECT_NE(tie.out.find("where two of them tie"), std::string::npos) << tie.out;
+  EXPECT_NE(tie.out.find("M.PRES / RECYCLE.PRES"), std::string::npos) << tie.out;
 }
 
 }  // namespace
