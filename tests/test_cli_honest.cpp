@@ -526,6 +526,27 @@ TEST(CliHonestSurfaces, EachDefectRowGivesItsStatusAndSaysWhy) {
        "sweep {} --vary GAS.mole_fraction.METHANE=0.999:0.85:1 --output DRUM.duty,CHILLER.duty", 1, "CHILLER.duty"},
       {"a sweep refusal names the case file", [] { return example("demo.json"); }, "sweep {} --vary bogus=1:2:1", 2,
        "--vary bogus=1:2:1: unknown variable"},
+      {"a P-VF solve above the cricondenbar that fails shows no answer block",
+       [] {
+         return json::parse(R"({"components": ["METHANE", "ETHANE"], "thermo": {"model": "peng-robinson"},
+              "feed": {"flows": [0.5, 0.5], "T": 250, "P": 2e6}, "flash": {"P": 1.2e7, "VF": 0.5}})");
+       },
+       "solve {}", 1, "where the solve stopped (NOT an answer"},
+      {"a failed flowsheet's residuals are named by its units",
+       [] {
+         json c = example("flowsheets/drum-recycle.json");
+         c["solver"] = {{"max_iterations", 1}, {"tolerance", 1e-300}};
+         return c;
+       },
+       "solve {} --json", 1, "largest_residuals",
+       [](const json& j, const std::string& what) {
+         for (const json& w : j["largest_residuals"]) {
+           const std::string e = w["equation"].get<std::string>();
+           EXPECT_EQ(e.find("BLKEQN"), std::string::npos) << what << ": " << e;
+           EXPECT_TRUE(e.rfind("MIX", 0) == 0 || e.rfind("DRUM", 0) == 0 || e.find('.') != std::string::npos)
+               << what << ": " << e;
+         }
+       }},
   };
   for (const SurfaceRow& row : rows) {
     const std::string file = write_file("surface.json", row.kase().dump()).string();
