@@ -419,6 +419,12 @@ void expect_sound_streams(const json& j, const std::string& what) {
     EXPECT_TRUE(s.contains("VF") || s["omitted"].contains("VF")) << what << ": " << s.dump();
 }
 
+// The case with a solver that stops after one iteration short of any answer.
+json stopped_early(json c) {
+  c["solver"] = {{"max_iterations", 1}, {"tolerance", 1e-300}};
+  return c;
+}
+
 json scaled_feeds(json c, double by) {
   for (json& u : c["units"])
     if (u["type"] == "feed")
@@ -501,11 +507,7 @@ TEST(CliHonestSurfaces, EachDefectRowGivesItsStatusAndSaysWhy) {
        },
        "solve {} --json", 0, "found no vapour fraction", expect_sound_streams},
       {"an optimisation whose base case fails, with --json",
-       [] {
-         json c = example("optimisation/propane-recovery-over-drum-t-and-p.json");
-         c["solver"] = {{"max_iterations", 1}, {"tolerance", 1e-300}};
-         return c;
-       },
+       [] { return stopped_early(example("optimisation/propane-recovery-over-drum-t-and-p.json")); },
        "optimise {} --json", 1, "\"status\": \"base case failed\"",
        [](const json& j, const std::string& what) {
          EXPECT_FALSE(j["optimal"].get<bool>()) << what;
@@ -533,11 +535,7 @@ TEST(CliHonestSurfaces, EachDefectRowGivesItsStatusAndSaysWhy) {
        },
        "solve {}", 1, "where the solve stopped (NOT an answer"},
       {"a failed flowsheet's residuals are named by its units",
-       [] {
-         json c = example("flowsheets/drum-recycle.json");
-         c["solver"] = {{"max_iterations", 1}, {"tolerance", 1e-300}};
-         return c;
-       },
+       [] { return stopped_early(example("flowsheets/drum-recycle.json")); },
        "solve {} --json", 1, "largest_residuals",
        [](const json& j, const std::string& what) {
          for (const json& w : j["largest_residuals"]) {
