@@ -241,7 +241,8 @@ void write_flowsheet_report(std::ostream& out, Flowsheet& fs, const SolveResult&
     return;
   }
   out << "  converged in " << sr.iterations << (sr.iterations == 1 ? " Newton iteration" : " Newton iterations")
-      << " (tolerance " << g(k.solver.tolerance) << ")\n";
+      << " (tolerance " << g(k.solver.tolerance) << "; every unit's balances verified to " << g(fs.balance_tolerance())
+      << " of its flow)\n";
   if (sr.through_two_phase)
     out << "  (the general block's Newton method started from this flowsheet's answer on the two-phase block:\n"
            "   from its own start it did not converge)\n";
@@ -379,7 +380,7 @@ nlohmann::ordered_json flowsheet_json(Flowsheet& fs, const SolveResult& sr) {
     j["balance"] = {{"mass_in", r.balance.mass_in},         {"mass_out", r.balance.mass_out},
                     {"mass_relative", r.balance.mass_relative}, {"energy_in", r.balance.energy_in},
                     {"duty", r.balance.duty},               {"energy_out", r.balance.energy_out},
-                    {"energy_relative", r.balance.energy_relative}};
+                    {"energy_relative", r.balance.energy_relative}, {"tolerance", fs.balance_tolerance()}};
   } else {
     j["message"] = sr.message;
     nlohmann::ordered_json worst = nlohmann::ordered_json::array();
