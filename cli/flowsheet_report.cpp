@@ -79,7 +79,7 @@ ShownFlows shown(Flowsheet& fs, const Stream& s, double round_off, int depth) {
     const ColumnSpec& cs = *u->spec().column;
     size_t k = 0;
     while (k < u->outlets.size() && u->outlets[k] != &s) ++k;
-    int64_t stage = k == 0 ? 1 : k == 1 ? cs.stages : cs.draws[k - 2].stage;
+    const int64_t stage = k == 0 ? 1 : k == 1 ? cs.stages : cs.draws[k - 2].stage;
     const bool vapour = k == 0 ? cs.condenser != Condenser::total : k == 1 ? false : cs.draws[k - 2].vapour;
     const StageState& g = p.stages[static_cast<size_t>(stage - 1)];
     const std::vector<double>& x = vapour ? g.y : g.x;

@@ -133,7 +133,7 @@ void write_streams(std::ostream& out, Flowsheet& fs) {
   for (const StreamResult& s : fr.streams) {
     std::snprintf(buf, sizeof buf, "    %-18s", s.name.c_str());
     out << buf;
-    for (size_t i = 0; i < nc; ++i) out << g(s.fractions[i], " %12.8f");
+    for (size_t i = 0; i < nc; ++i) out << (s.fractions.empty() ? std::string("          n/a") : g(s.fractions[i], " %12.8f"));
     out << "\n";
   }
   out << "\n  units at the answer\n";
