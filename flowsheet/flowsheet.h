@@ -43,9 +43,11 @@ class StructureError : public InputError {
 FlowsheetCase one_flash_flowsheet(const Case& c);
 
 // The host's flow scale S1 for a case: 1 kmol/s, or for feeds of 0.1 kmol/s
-// and less in total the power of ten at or above their total, so that the
+// and less in total the power of ten at or above their total, and for feeds
+// of 1000 kmol/s and more the power of ten at or below it, so that the
 // Newton method's tolerance on the scaled flow equations stays relative to
-// the flows (at 1e-5 kmol/s the unscaled 1e-10 would be 1e-5 of them). Set
+// the flows (at 1e-5 kmol/s the unscaled 1e-10 would be 1e-5 of them, at
+// 1e7 kmol/s below round-off). Set
 // once per command, before any flowsheet is built: every flowsheet built
 // afterwards, and the blocks, read it.
 void set_flow_scale(const FlowsheetCase& c);

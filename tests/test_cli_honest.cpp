@@ -545,6 +545,21 @@ TEST(CliHonestSurfaces, EachDefectRowGivesItsStatusAndSaysWhy) {
                << what << ": " << e;
          }
        }},
+      {"a flash of 1e7 kmol/s",
+       [] {
+         json c = example("natural-gas-tp.json");
+         double total = 0;
+         for (const json& f : c["feed"]["flows"]) total += f.get<double>();
+         for (json& f : c["feed"]["flows"]) f = f.get<double>() * 1e7 / total;
+         return c;
+       },
+       "solve {} --json", 0, "\"converged\": true",
+       [](const json& j, const std::string& what) {
+         EXPECT_NEAR(j["V"].get<double>() + j["L"].get<double>(), 1e7, 1e-2) << what;
+       }},
+      {"a drum with a recycle at 1e6 times its flows",
+       [] { return scaled_feeds(example("flowsheets/drum-recycle.json"), 1e6); }, "solve {} --json", 0,
+       "\"converged\": true", expect_balanced},
   };
   for (const SurfaceRow& row : rows) {
     const std::string file = write_file("surface.json", row.kase().dump()).string();
