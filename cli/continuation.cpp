@@ -200,6 +200,16 @@ void judge(Flowsheet& fs, const FlowsheetCase&, PointAnswer& a) {
       return;
     }
   a.check = check_flowsheet_answer(fs);
+  if (!a.check.valid) return;
+  // What the equations alone cannot show, as `qev solve` checks it: every
+  // unit's balances, no negative flow, composition specifications on
+  // streams with flow, every column stage an equilibrium.
+  const std::vector<std::string> problems = fs.verify();
+  if (!problems.empty()) {
+    a.solve.converged = false;
+    a.solve.message = "the equations are solved, but " + problems.front() +
+                      (problems.size() > 1 ? " (and " + std::to_string(problems.size() - 1) + " more)" : "");
+  }
 }
 
 void phases_of(Flowsheet& fs, const Case&, PointAnswer& a) {

@@ -161,15 +161,20 @@ void write_report(std::ostream& out, Flowsheet& fs, const SolveResult& sr, const
   else
     out << "  NOT CONVERGED: " << sr.message << "\n";
 
-  out << "\n  T = " << fmt("%.6f", r.t) << " K   P = " << g(r.p) << " Pa   VF = " << fmt("%.8f", r.vf);
+  // A failed solve shows where it stopped, marked so that it never reads
+  // as an answer (the given VF there is the specification, not a split).
+  if (!sr.converged)
+    out << "\n  where the solve stopped (NOT an answer: these values do not solve the flash's equations)";
+  out << "\n  " << (sr.converged ? "" : "last iterate: ") << "T = " << fmt("%.6f", r.t) << " K   P = " << g(r.p)
+      << " Pa   VF = " << fmt("%.8f", r.vf);
   if (r.relaxed) out << " (relaxed " << fmt("%.8f", r.vf_relaxed) << ")";
   out << "   duty = " << g(r.duty) << " W\n";
   if (r.trivial)
     out << "  WARNING: trivial solution: every K-value is 1 and the phases are the same fluid\n";
-  const bool no_vapour = r.vf <= 0, no_liquid = r.vf >= 1;
-  out << "  vapour " << g(r.vapour.total) << " kmol/s" << (no_vapour ? " (absent: y is the incipient vapour)" : "")
-      << ", liquid " << g(r.liquid.total) << " kmol/s" << (no_liquid ? " (absent: x is the incipient liquid)" : "")
-      << "\n\n";
+  const bool no_vapour = sr.converged && r.vf <= 0, no_liquid = sr.converged && r.vf >= 1;
+  out << "  " << (sr.converged ? "" : "last iterate: ") << "vapour " << g(r.vapour.total) << " kmol/s"
+      << (no_vapour ? " (absent: y is the incipient vapour)" : "") << ", liquid " << g(r.liquid.total) << " kmol/s"
+      << (no_liquid ? " (absent: x is the incipient liquid)" : "") << "\n\n";
   out << "  component        feed z        y (vapour)    x (liquid)    K             vapour flow   liquid flow\n";
   for (size_t i = 0; i < nc; ++i) {
     char id[64];

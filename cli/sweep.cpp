@@ -15,6 +15,7 @@
 #include "flowsheet/host.h"
 #include "plot.h"
 #include "progress.h"
+#include "report.h"
 
 namespace qevcli {
 namespace {
@@ -393,7 +394,7 @@ std::vector<std::pair<std::string, double>> flowsheet_output_values(const ojson&
       for (const char* k : {"T", "P", "VF", "flow", "enthalpy"}) number(n + "." + k, st[k]);
       for (size_t i = 0; i < ids.size() && i < st["flows"].size(); ++i) {
         number(n + ".flows." + ids[i], st["flows"][i]);
-        number(n + ".x." + ids[i], st["mole_fractions"][i]);
+        if (st.contains("mole_fractions")) number(n + ".x." + ids[i], st["mole_fractions"][i]);
       }
     }
   if (result.contains("units"))
@@ -480,6 +481,22 @@ std::vector<std::pair<std::string, double>> outputs_of(const ojson& r, const std
 std::vector<std::pair<std::string, double>> outputs_of(const ojson& r, const std::vector<std::string>& ids,
                                                        const FlowsheetCase*) {
   return flowsheet_output_values(r, ids);
+}
+
+// The outputs a case's answer has, named from its built flowsheet before
+// any solve (the values are the start's): what --output may name even when
+// the first points fail.
+std::vector<std::pair<std::string, double>> outputs_at_start(Flowsheet& fs, const std::vector<std::string>& ids,
+                                                             const Case*) {
+  SolveResult sr;
+  sr.converged = true;
+  return output_values(to_json(fs, sr), ids);
+}
+std::vector<std::pair<std::string, double>> outputs_at_start(Flowsheet& fs, const std::vector<std::string>& ids,
+                                                             const FlowsheetCase*) {
+  SolveResult sr;
+  sr.converged = true;
+  return flowsheet_output_values(flowsheet_json(fs, sr), ids);
 }
 
 std::vector<std::string> default_outputs(const Case&) { return {"T", "P", "VF", "duty"}; }
@@ -582,6 +599,21 @@ double lookup(const std::vector<std::pair<std::string, double>>& values, const s
 
 
 template <class C>
+int sweep_cases(const Options& o, const json& raw);
+
+// A refusal names the case file first, as the case reader's do.
+template <class C>
+int sweep_named(const Options& o, const json& raw) {
+  try {
+    return sweep_cases<C>(o, raw);
+  } catch (const InputError& e) {
+    const std::string m = e.what();
+    if (m.rfind(o.file + ": ", 0) == 0) throw;
+    throw InputError(o.file + ": " + m);
+  }
+}
+
+template <class C>
 int sweep_cases(const Options& o, const json& raw) {
   const C base = case_from<C>(raw, o.file);
   if (o.vary.empty()) throw InputError("--vary: give the value to sweep, NAME=FROM:TO:STEPS");
@@ -613,6 +645,7 @@ int sweep_cases(const Options& o, const json& raw) {
     throw InputError(o.file + ": " + e.what());
   }
   ModelLibrary lib(o.library.empty() ? ModelLibrary::default_path() : o.library);
+  set_flow_scale(base);
   BasicContinuation<C> cont(lib, comps);
 
   // The points in output order (the last swept value fastest), computed in
@@ -648,8 +681,22 @@ int sweep_cases(const Options& o, const json& raw) {
     return case_from<C>(j, o.file);
   };
 
-  Progress progress("sweep: points", points.size());
+  // The outputs asked for, checked against the names the case's answer
+  // has; a name the start does not show (a value not finite there) is
+  // checked again against the first converged point.
+  std::vector<std::pair<std::string, double>> start_names;
+  {
+    Flowsheet at_start(base, lib, comps);
+    at_start.build();
+    start_names = outputs_at_start(at_start, case_ids, static_cast<const C*>(nullptr));
+  }
   std::vector<std::string> outputs;
+  try {
+    outputs = chosen_outputs(o.outputs, start_names, default_outputs(base));
+  } catch (const InputError&) {
+    outputs.clear();
+  }
+  Progress progress("sweep: points", points.size());
   std::vector<Boundary> boundaries;
   std::vector<double> good_values;  // swept values of the last good answer
   size_t done = 0, failed = 0, restarts = 0;
@@ -666,9 +713,9 @@ int sweep_cases(const Options& o, const json& raw) {
     };
     set_salt(pt.values);
     pt.answer = cont.solve(case_at(pt.values), start.empty() ? std::function<C(double)>() : path, true);
-    if (pt.answer.fresh && !start.empty()) ++restarts;
+    if (pt.answer.fresh && at != order.front()) ++restarts;  // as the table marks it
     pt.outputs = outputs_of(pt.answer.result, case_ids, static_cast<const C*>(nullptr));
-    if (outputs.empty()) outputs = chosen_outputs(o.outputs, pt.outputs, default_outputs(base));
+    if (outputs.empty() && pt.answer.converged) outputs = chosen_outputs(o.outputs, pt.outputs, default_outputs(base));
     if (pt.answer.converged) {
       // A phase appears or vanishes between this point and the one before:
       // find where, by bisection along the segment between the two.
@@ -707,6 +754,8 @@ int sweep_cases(const Options& o, const json& raw) {
     previous = &pt;
     progress.update(++done, failed);
   }
+
+  if (outputs.empty()) outputs = chosen_outputs(o.outputs, start_names, default_outputs(base));
 
   // Output. The table and the CSV show the swept values once.
   std::vector<std::string> shown;
@@ -848,19 +897,22 @@ int sweep_cases(const Options& o, const json& raw) {
 
 int run_sweep(const Options& o) {
   json raw = read_json_file(o.file);
-  if (!raw.is_object()) raw = json::object();
+  // An optimisation case is swept as its base case.
+  if (raw.is_object()) raw.erase("optimisation");
   if (is_flowsheet_case(raw)) {
     if (!o.block.empty()) {
       // Every unit's block, as `qev solve --block` sets it.
       raw["block"] = o.block;
-      if (raw["units"].is_array())
+      if (raw.contains("units") && raw["units"].is_array())
         for (json& u : raw["units"])
           if (u.is_object() && u.contains("block")) u["block"] = o.block;
     }
-    return sweep_cases<FlowsheetCase>(o, raw);
+    return sweep_named<FlowsheetCase>(o, raw);
   }
-  if (!o.block.empty()) raw["flash"]["block"] = o.block;
-  return sweep_cases<Case>(o, raw);
+  // A flash that is not an object is refused by the case reader, which
+  // names the field.
+  if (!o.block.empty() && raw.contains("flash") && raw["flash"].is_object()) raw["flash"]["block"] = o.block;
+  return sweep_named<Case>(o, raw);
 }
 
 }  // namespace qevcli

@@ -36,6 +36,15 @@ check_layout() {
            share/doc/qev/README.md; do
     [ -e "$p/$f" ] || fail "$f not installed"
   done
+  # The documentation's relative links resolve in the installed tree: the
+  # host guide's, and the API reference's when it was built.
+  local doc=$p/share/doc/qev
+  for page in "$doc"/docs/*.md "$doc"/api/*.html; do
+    [ -e "$page" ] || continue
+    for link in $(grep -oE '\]\(\.\./[^)#]+\)|href="\.\./[^"#]+"' "$page" | sed -E 's/^\]\(|^href="//; s/[)"]$//'); do
+      [ -e "$(dirname "$page")/$link" ] || fail "$page links to $link, which is not installed"
+    done
+  done
   for l in qev qev_refhost qev_engine; do
     [ "$(readlink "$p/lib/lib$l.so.0")" = "lib$l.so.0.2.0" ] || fail "lib$l.so.0 does not name lib$l.so.0.2.0"
     readelf -d "$p/lib/lib$l.so.0.2.0" > "$work/dynamic"

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -28,16 +29,27 @@ inline std::string slurp(const std::filesystem::path& p) {
   return ss.str();
 }
 
-// A scratch directory of the test program, emptied at first use.
+// A scratch directory of the test program, emptied at first use and
+// removed when the program ends (by the process that made it, not by a
+// forked child), so that a test run leaves nothing in TMPDIR.
 inline std::filesystem::path scratch_dir() {
-  static const std::filesystem::path dir = [] {
-    auto d = std::filesystem::temp_directory_path() /
-             ("qev_cli_test_" + std::to_string(static_cast<long>(::getpid())));
-    std::filesystem::remove_all(d);
-    std::filesystem::create_directories(d);
-    return d;
-  }();
-  return dir;
+  struct Scratch {
+    std::filesystem::path dir;
+    long owner = 0;
+    Scratch() : owner(static_cast<long>(::getpid())) {
+      dir = std::filesystem::temp_directory_path() / ("qev_cli_test_" + std::to_string(owner));
+      std::filesystem::remove_all(dir);
+      std::filesystem::create_directories(dir);
+    }
+    ~Scratch() {
+      std::error_code ignored;
+      if (static_cast<long>(::getpid()) == owner) std::filesystem::remove_all(dir, ignored);
+    }
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
+  };
+  static const Scratch scratch;
+  return scratch.dir;
 }
 
 inline std::filesystem::path write_file(const std::string& name, const std::string& text) {
