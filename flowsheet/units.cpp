@@ -219,16 +219,21 @@ class FlashBased : public Unit {
     if (!(p > 0) || !(in > 0)) return;
     char what[160];
     std::snprintf(what, sizeof what, "%.6g Pa lies %s the inlet's %.6g Pa", p, p > in ? "above" : "below", in);
-    const std::string field = spec_.field + (spec_.p ? ".P" : spec_.pressure_drop ? ".pressure_drop" : ".P");
-    const bool wrong = (direction_ == Direction::down_or_equal && p > in) ||
-                       (direction_ == Direction::down && !(p < in)) || (direction_ == Direction::up && !(p > in));
+    const std::string field = spec_.field + (spec_.pressure_drop    ? ".pressure_drop"
+                                             : spec_.pressure_ratio ? ".pressure_ratio"
+                                             : spec_.pressure_rise  ? ".pressure_rise"
+                                                                    : ".P");
+    // Within rounding of the inlet's (a pressure computed upstream) is equal.
+    const bool above = p > in * (1 + 1e-9), below = p < in * (1 - 1e-9);
+    const bool wrong = (direction_ == Direction::down_or_equal && above) || (direction_ == Direction::down && !below) ||
+                       (direction_ == Direction::up && !above);
     if (wrong) {
       const char* rule = direction_ == Direction::up ? "raises" : "lowers";
-      throw InputError(field + ": the outlet pressure " + (p == in ? "equals the inlet's" : std::string(what)) +
+      throw InputError(field + ": the outlet pressure " + (above || below ? std::string(what) : "equals the inlet's") +
                        ", and a " + type() + " " + (direction_ == Direction::down_or_equal ? "only " : "") +
                        rule + " the pressure");
     }
-    if (direction_ == Direction::any && p > in) {
+    if (direction_ == Direction::any && above) {
       const std::string note = "unit " + quoted_name() + ": its pressure " + what + " (a " + type() +
                                " does not raise the pressure: a pump or a compressor does)";
       if (std::find(fs.notes.begin(), fs.notes.end(), note) == fs.notes.end()) fs.notes.push_back(note);
