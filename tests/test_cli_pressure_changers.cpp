@@ -389,3 +389,27 @@ TEST(CliPressureChangers, PressureAboveTheInletAndLiquidAtACompressorAreNoted) {
 }
 
 }  // namespace
+
+namespace {
+
+// A sweep of a compressor's outlet pressure steps from each answer to the
+// next (the compressor's entropy relations stay in the warm start's first
+// stage: set aside, the isentropic row of a one-phase block loses its
+// temperature and the Jacobian is singular), and the power rises with it.
+TEST(CliPressureChangers, ASweepOfTheOutletPressureStepsFromAnswerToAnswer) {
+  const qevtest::CliRun r = run_qev("sweep " QEV_SOURCE_DIR
+                                    "/examples/flowsheets/compression-train.json --vary C2.P=5e6:9e6:4 "
+                                    "--output C2.power --json");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const json j = r.json();
+  double last = 0;
+  for (const json& p : j["points"]) {
+    ASSERT_TRUE(p["converged"].get<bool>());
+    if (p["index"][0].get<int>() > 0) EXPECT_FALSE(p["fresh_start"].get<bool>()) << p.dump();
+    const double w = p["outputs"]["C2.power"].get<double>();
+    EXPECT_GT(w, last);
+    last = w;
+  }
+}
+
+}  // namespace
