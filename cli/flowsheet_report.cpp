@@ -41,8 +41,10 @@ std::string column(const std::string& s, size_t w) { return s.size() >= w ? s + 
 
 const char* quantity_unit(const std::string& q) {
   if (q == "T") return "K";
-  if (q == "P" || q == "pressure_drop") return "Pa";
-  if (q == "duty") return "W";
+  if (q == "P" || q == "pressure_drop" || q == "pressure_rise") return "Pa";
+  if (q == "duty" || q == "power" || q == "power_isentropic") return "W";
+  if (q == "T_isentropic") return "K";
+  if (q == "volume_flow") return "m3/s";
   return "";
 }
 
@@ -353,7 +355,8 @@ nlohmann::ordered_json flowsheet_json(Flowsheet& fs, const SolveResult& sr) {
   for (const ComponentSpec& c : fs.kase.components) ids.push_back(c.id);
   j["components"] = ids;
   j["units_of_measure"] = {{"T", "K"},           {"P", "Pa"},       {"flow", "kmol/s"}, {"enthalpy", "J/kmol"},
-                           {"duty", "W"},        {"VF", ""},        {"fraction", ""},   {"pressure_drop", "Pa"}};
+                           {"duty", "W"},        {"VF", ""},        {"fraction", ""},   {"pressure_drop", "Pa"},
+                           {"power", "W"},       {"pressure_rise", "Pa"}, {"volume_flow", "m3/s"}};
   nlohmann::ordered_json order = nlohmann::ordered_json::array(), tears = nlohmann::ordered_json::array();
   for (const Unit* u : fs.order) order.push_back(u->name());
   for (const Stream* s : fs.tears) tears.push_back(s->name);

@@ -65,7 +65,7 @@ std::string unit_of_field(const std::string& last, bool flows) {
   if (flows) return "kmol/s";
   if (last == "T") return "K";
   if (last == "P") return "Pa";
-  if (last == "duty") return "W";
+  if (last == "duty" || last == "power") return "W";
   if (last == "enthalpy") return "J/kmol";
   if (last == "flow") return "kmol/s";
   return "";
@@ -110,7 +110,8 @@ bool flowsheet_name(const std::vector<std::string>& parts, const json& kase, con
   };
   static const std::map<std::string, std::string> measure = {
       {"T", "K"}, {"P", "Pa"}, {"duty", "W"}, {"pressure_drop", "Pa"}, {"VF", ""}, {"enthalpy", "J/kmol"},
-      {"flow", "kmol/s"}, {"total_flow", "kmol/s"}, {"mole_fraction", ""}};
+      {"flow", "kmol/s"}, {"total_flow", "kmol/s"}, {"mole_fraction", ""},
+      {"efficiency", ""}, {"pressure_ratio", ""}, {"pressure_rise", "Pa"}};
   // A specification's value swept: both ends within what its quantity allows.
   auto spec_value = [&](size_t i, const std::string& quantity) {
     v.at = json::json_pointer("/specifications") / i / "value";
@@ -224,7 +225,8 @@ bool flowsheet_name(const std::vector<std::string>& parts, const json& kase, con
         return spec_value(i, fq);
     }
     std::string fixed;
-    for (const char* g : {"T", "P", "VF", "duty", "pressure_drop", "enthalpy"})
+    for (const char* g : {"T", "P", "VF", "duty", "pressure_drop", "enthalpy", "efficiency", "pressure_ratio",
+                          "pressure_rise"})
       if (u.contains(g)) fixed += std::string(fixed.empty() ? "" : ", ") + g;
     throw InputError(field + ": unit " + name + " does not fix " + parts[1] +
                      (fixed.empty() ? std::string() : " (it fixes " + fixed + ")"));
@@ -432,7 +434,10 @@ std::string output_unit(const std::string& name) {
       // A flowsheet's property relations and balances.
       {"MW", "kg/kmol"}, {"EN", "J/kmol"}, {"ENC", "J/kmol"}, {"SM", "J/(kmol K)"}, {"SMC", "J/(kmol K)"},
       {"CP", "J/(kmol K)"}, {"VM", "m3/kmol"}, {"mass_in", "kmol/s"}, {"mass_out", "kmol/s"},
-      {"energy_in", "W"}, {"energy_out", "W"}};
+      {"energy_in", "W"}, {"energy_out", "W"},
+      // Compressors, expanders and pumps.
+      {"power", "W"}, {"power_isentropic", "W"}, {"T_isentropic", "K"}, {"pressure_rise", "Pa"},
+      {"volume_flow", "m3/s"}};
   const auto it = units.find(parts.back());
   return it == units.end() ? "" : it->second;
 }
@@ -501,7 +506,8 @@ std::vector<std::pair<std::string, double>> outputs_at_start(Flowsheet& fs, cons
 
 std::vector<std::string> default_outputs(const Case&) { return {"T", "P", "VF", "duty"}; }
 // A flowsheet's: what its specifications free, then the temperature and
-// vapour fraction of its flash-type units (at most eight in all).
+// vapour fraction of its flash-type units, the temperature and power of its
+// compressors, expanders and pumps (at most eight in all).
 std::vector<std::string> default_outputs(const FlowsheetCase& c) {
   std::vector<std::string> names;
   auto add = [&](const std::string& n) {
@@ -514,6 +520,9 @@ std::vector<std::string> default_outputs(const FlowsheetCase& c) {
     if (u.type == "flash" || u.type == "heater" || u.type == "cooler" || u.type == "valve") {
       add(u.name + ".T");
       add(u.name + ".VF");
+    } else if (u.type == "compressor" || u.type == "expander" || u.type == "pump") {
+      add(u.name + ".T");
+      add(u.name + ".power");
     }
   return names;
 }
