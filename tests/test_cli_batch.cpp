@@ -34,6 +34,10 @@ TEST(CliBatch, ResultsInInputOrderFailuresInTheirLinesSameForOneAndFourWorkers) 
   json bad = subcooled;
   bad["feed"].erase("flows");
   write_file("batch-demo.json", qevtest::slurp(kExamples + "demo.json"));
+  // A byte that is not UTF-8 in a component's name: that case's line says so.
+  std::string not_utf8 = qevtest::slurp(kExamples + "natural-gas-tp.json");
+  not_utf8.insert(not_utf8.find("METHANE"), "\xff");
+  write_file("batch-not-utf8.json", not_utf8);
   struct Line {
     std::string text;
     int status;
@@ -51,6 +55,8 @@ TEST(CliBatch, ResultsInInputOrderFailuresInTheirLinesSameForOneAndFourWorkers) 
       {unsolvable.dump(), 1, "", ""},
       {"# a comment", -1, "", ""},
       {kExamples + "light-gas-superheated.json", 0, kExamples + "light-gas-superheated.json", ""},
+      {"batch-not-utf8.json", 2, "", "batch-not-utf8.json: not valid JSON"},
+      {subcooled.dump(), 0, kExamples + "light-ends-subcooled.json", ""},
   };
   std::string text;
   for (const Line& l : lines) text += l.text + "\n";
@@ -76,7 +82,9 @@ TEST(CliBatch, ResultsInInputOrderFailuresInTheirLinesSameForOneAndFourWorkers) 
       EXPECT_EQ(r["result"], alone.json()) << "line " << n + 1;
     }
     if (!l.error.empty()) {
-      EXPECT_NE(r["error"].get<std::string>().find(l.error), std::string::npos) << r.dump();
+      const std::string e = r["error"].get<std::string>();
+      EXPECT_NE(e.find(l.error), std::string::npos) << r.dump();
+      EXPECT_EQ(e.find('\n'), std::string::npos) << r.dump();
     }
     if (l.status == 1) {
       EXPECT_FALSE(r["result"]["converged"].get<bool>());
