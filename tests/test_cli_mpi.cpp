@@ -4,6 +4,8 @@
 // others complete.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -93,6 +95,48 @@ TEST(CliMpi, CrashedAndTimedOutCasesAreAnsweredOnTheirLinesAndTheRestComplete) {
       }
     }
     EXPECT_EQ(runs.front().second.out, r.out) << how;
+  }
+}
+
+// The sweep split into a stretch per rank equals the sweep on one machine:
+// the same points, phases, phase changes and boundaries (eight ranks on a
+// grid of 27 points put a seam between most neighbours, and several of the
+// boundaries on seams), each output to the solves' tolerance. Only the
+// work differs: each stretch starts from its own initialisation.
+TEST(CliMpi, SweepOverRanksEqualsTheSweepOnOneMachine) {
+  if (!have_mpi()) GTEST_SKIP() << "built without MPI";
+  struct Sweep {
+    int ranks;
+    std::string args;
+  } sweeps[] = {
+      {8, kExamples + "natural-gas-tp.json --vary T=180:260:8 --vary P=2e6:4e6:2"},
+      {3, kExamples + "flowsheets/drum-recycle.json --vary SPLIT.fraction1=0.2:0.8:12 --output DRUM.duty,RECYCLE.flow"},
+      {4, kExamples + "columns/benzene-toluene.json --vary C1.reflux_ratio=1.5:3:6 --output D.x.BENZENE"},
+  };
+  for (const Sweep& w : sweeps) {
+    const qevtest::CliRun one = run_qev("sweep " + w.args + " --json");
+    const qevtest::CliRun many = run_mpi(w.ranks, "sweep " + w.args + " --json");
+    ASSERT_EQ(one.status, 0) << w.args << one.err;
+    ASSERT_EQ(many.status, 0) << w.args << many.err;
+    const json a = one.json(), b = many.json();
+    EXPECT_EQ(a["swept"], b["swept"]);
+    EXPECT_EQ(a["outputs"], b["outputs"]);
+    ASSERT_EQ(a["points"].size(), b["points"].size()) << w.args;
+    for (size_t k = 0; k < a["points"].size(); ++k) {
+      const json &p = a["points"][k], &q = b["points"][k];
+      for (const char* f : {"index", "values", "converged", "phase", "phase_change"}) EXPECT_EQ(p[f], q[f]) << w.args << " " << k << " " << f;
+      for (const auto& [name, v] : p["outputs"].items())
+        EXPECT_NEAR(v.get<double>(), q["outputs"][name].get<double>(), 1e-6 * std::max(1.0, std::fabs(v.get<double>())))
+            << w.args << " point " << k << " " << name;
+    }
+    ASSERT_EQ(a["phase_boundaries"].size(), b["phase_boundaries"].size()) << w.args;
+    for (size_t k = 0; k < a["phase_boundaries"].size(); ++k) {
+      const json &p = a["phase_boundaries"][k], &q = b["phase_boundaries"][k];
+      for (const char* f : {"between", "from", "to", "located"}) EXPECT_EQ(p[f], q[f]) << w.args << " " << f;
+      for (size_t s = 0; s < p["at"].size(); ++s)
+        EXPECT_NEAR(p["at"][s].get<double>(), q["at"][s].get<double>(), 1e-9 * std::fabs(p["at"][s].get<double>()));
+    }
+    for (const char* f : {"points", "failed", "boundary_solves"}) EXPECT_EQ(a["summary"][f], b["summary"][f]) << f;
   }
 }
 
