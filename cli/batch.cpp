@@ -326,7 +326,7 @@ class Pool {
 // before them is in; the progress line counts them.
 class Answers {
  public:
-  explicit Answers(size_t n) : lines_(n), done_(n, 0), progress_("batch: cases", n) {}
+  Answers(size_t n, bool always_progress) : lines_(n), done_(n, 0), progress_("batch: cases", n, always_progress) {}
   void record(const Answer& a) {
     lines_[a.key] = a.line;
     done_[a.key] = 1;
@@ -358,7 +358,7 @@ int run_local(const Options& o, const std::function<int(const Options&)>& solve_
   const std::vector<Job> jobs = read_jobs(o.file);
   Scratch scratch;
   Pool pool(o, solve_one, scratch.dir);
-  Answers answers(jobs.size());
+  Answers answers(jobs.size(), o.progress);
   for (size_t next = 0; !answers.complete();) {
     while (next < jobs.size() && pool.running() < static_cast<size_t>(o.jobs)) {
       const size_t k = next++;
@@ -414,7 +414,7 @@ int hand_out(const Options& o, const std::function<int(const Options&)>& solve_o
              const std::vector<Job>& jobs) {
   Scratch scratch;
   Pool pool(o, solve_one, scratch.dir);
-  Answers answers(jobs.size());
+  Answers answers(jobs.size(), o.progress);
   std::vector<int> free_slots(static_cast<size_t>(mpi.size()), o.jobs);
   cluster::Backoff backoff;
   int turn = 0;  // the rank looked at first for a free worker

@@ -22,6 +22,9 @@ std::string command_list() {
   return s;
 }
 
+const char* const kProgressHelp =
+    "draw the progress line on standard error even when that is not a terminal (under mpirun it never is)";
+
 std::string positive_number(const std::string& v) {
   char* end = nullptr;
   const double d = std::strtod(v.c_str(), &end);
@@ -103,6 +106,7 @@ std::unique_ptr<CLI::App> make_parser(Options& o) {
   sweep->add_flag("--mpi", o.mpi,
                   "split the points into a contiguous stretch per rank of an MPI launcher (mpirun, srun); "
                   "on by itself when a launcher started more than one rank");
+  sweep->add_flag("--progress", o.progress, kProgressHelp);
   add_block(sweep, o);
   add_library(sweep, o);
 
@@ -136,6 +140,7 @@ std::unique_ptr<CLI::App> make_parser(Options& o) {
   batch->add_flag("--mpi", o.mpi,
                   "spread the cases over the ranks of an MPI launcher (mpirun, srun); "
                   "on by itself when a launcher started more than one rank");
+  batch->add_flag("--progress", o.progress, kProgressHelp);
   add_block(batch, o);
   add_library(batch, o);
 

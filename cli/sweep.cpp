@@ -757,7 +757,7 @@ int sweep_cases(const Options& o, const json& raw) {
   const size_t stop = first < last && last < order.size() ? last + 1 : last;
 
   std::optional<Progress> progress;
-  if (rank == 0) progress.emplace("sweep: points", points.size());
+  if (rank == 0) progress.emplace("sweep: points", points.size(), o.progress);
   std::vector<std::string> outputs;
   std::vector<Boundary> boundaries;
   std::vector<double> good_values;  // swept values of the last good answer
