@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -372,7 +373,8 @@ int run_local(const Options& o, const std::function<int(const Options&)>& solve_
 
 // Over MPI. Rank 0 reads the batch file and hands the cases out one at a
 // time, in input order, to whichever rank has a worker free (its own
-// workers included); every rank runs up to -j worker processes. A rank
+// workers included); every rank runs up to -j worker processes, and holds
+// one more case ready to start. A rank
 // that finishes a case sends its answer line to rank 0, which prints the
 // lines in input order. The messages: a case (its key, line, name, path
 // and text), an answer (key, status, line), and the end.
@@ -415,7 +417,11 @@ int hand_out(const Options& o, const std::function<int(const Options&)>& solve_o
   Scratch scratch;
   Pool pool(o, solve_one, scratch.dir);
   Answers answers(jobs.size(), o.progress);
-  std::vector<int> free_slots(static_cast<size_t>(mpi.size()), o.jobs);
+  // A rank's free places: a case for each of its workers and, on the other
+  // ranks, one case waiting, which starts as soon as a worker ends instead
+  // of after the answer's way to rank 0 and the next case's way back.
+  std::vector<int> free_slots(static_cast<size_t>(mpi.size()), o.jobs + 1);
+  free_slots[0] = o.jobs;
   cluster::Backoff backoff;
   int turn = 0;  // the rank looked at first for a free worker
   for (size_t next = 0; !answers.complete();) {
@@ -462,7 +468,8 @@ int run_rank(const Options& o, const std::function<int(const Options&)>& solve_o
   Scratch scratch;
   Pool pool(o, solve_one, scratch.dir);
   cluster::Backoff backoff;
-  for (bool end = false; !(end && pool.running() == 0);) {
+  std::deque<std::pair<size_t, Job>> waiting;
+  for (bool end = false; !(end && pool.running() == 0 && waiting.empty());) {
     bool busy = false;
     int from = 0, tag = 0;
     for (std::string bytes; mpi.receive(from, tag, bytes);) {
@@ -471,8 +478,10 @@ int run_rank(const Options& o, const std::function<int(const Options&)>& solve_o
       if (tag != kCase) continue;
       size_t key = 0;
       Job j = job_of(bytes, key);
-      pool.start(key, std::move(j));
+      waiting.emplace_back(key, std::move(j));
     }
+    for (; !waiting.empty() && pool.running() < static_cast<size_t>(o.jobs); waiting.pop_front())
+      pool.start(waiting.front().first, std::move(waiting.front().second));
     for (const Answer& a : pool.collect(backoff.next(busy))) {
       cluster::Writer w;
       w.number(a.key).number(static_cast<uint64_t>(static_cast<int64_t>(a.status))).text(a.line);

@@ -81,7 +81,7 @@ struct Reader {
 // happens (no core is kept busy by a rank that waits).
 class Backoff {
  public:
-  explicit Backoff(double longest = 2e-3) : longest_(longest) {}
+  explicit Backoff(double longest = 1e-3) : longest_(longest) {}
   // Seconds to wait now; `busy` after something happened (back to zero).
   double next(bool busy);
 
