@@ -22,15 +22,23 @@ using qevtest::write_file;
 
 const std::string kExamples = QEV_SOURCE_DIR "/examples/";
 
+// A library loaded before all others plants a fault in the workers (in a
+// sanitizer build, the sanitizer's runtime is told that it need not come
+// first).
+const std::string kPlanted = "LD_PRELOAD=" QEV_PLANTED_FAULT;
+const std::string kAsan = "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=";
+
 // qev under mpirun with `ranks` ranks on this machine. OpenMPI refuses to
-// run as root unless told, and is kept to the loopback.
-qevtest::CliRun run_mpi(int ranks, const std::string& args, const std::string& env = "") {
+// run as root unless told, and is kept to the loopback; what it leaves
+// allocated at its end is not the command's leak (a sanitizer build checks
+// the command's own on one machine).
+qevtest::CliRun run_mpi(int ranks, const std::string& args, bool planted = false) {
+  const std::string env = "OMPI_ALLOW_RUN_AS_ROOT=1 OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1 " + kAsan + "0" +
+                          (planted ? " " + kPlanted : "");
   const std::string mpirun = std::string(QEV_MPIRUN) + " -np " + std::to_string(ranks) +
-                             " --oversubscribe --mca btl self,vader --mca oob_tcp_if_include lo" +
-                             (env.empty() ? "" : " -x " + env.substr(0, env.find('=')));
-  const std::string all = "OMPI_ALLOW_RUN_AS_ROOT=1 OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1 OMPI_MCA_rmaps_base_oversubscribe=1" +
-                          (env.empty() ? "" : " " + env);
-  return run_qev(args, all + " " + mpirun);
+                             " --oversubscribe --mca btl self,vader --mca oob_tcp_if_include lo -x ASAN_OPTIONS" +
+                             (planted ? " -x LD_PRELOAD" : "");
+  return run_qev(args, env + " " + mpirun);
 }
 
 bool have_mpi() { return std::string(QEV_MPIRUN) != ""; }
@@ -72,10 +80,10 @@ TEST(CliMpi, CrashedAndTimedOutCasesAreAnsweredOnTheirLinesAndTheRestComplete) {
   std::string text;
   for (const std::string& l : lines) text += l + "\n";
   const std::string batch = "batch " + write_file("faults.jsonl", text).string() + " --case-timeout 1";
-  const std::string preload = "LD_PRELOAD=" QEV_PLANTED_FAULT;
-  std::vector<std::pair<std::string, qevtest::CliRun>> runs = {{"-j 1", run_qev(batch + " -j 1", preload)},
-                                                               {"-j 3", run_qev(batch + " -j 3", preload)}};
-  if (have_mpi()) runs.emplace_back("3 ranks", run_mpi(3, batch, preload));
+  const std::string planted = kPlanted + " " + kAsan + "1";
+  std::vector<std::pair<std::string, qevtest::CliRun>> runs = {{"-j 1", run_qev(batch + " -j 1", planted)},
+                                                               {"-j 3", run_qev(batch + " -j 3", planted)}};
+  if (have_mpi()) runs.emplace_back("3 ranks", run_mpi(3, batch, true));
   for (const auto& [how, r] : runs) {
     EXPECT_EQ(r.status, 1) << how << ": " << r.err;
     const std::vector<json> got = lines_of(r.out);
