@@ -8,6 +8,14 @@
 //     dispatch_ms_per_case, the time per case that MPI adds against -j R
 //     on the same cases, each with its start-up (the time of an empty
 //     batch the same way) taken off.
+//   Dispatch/R: the same comparison on 1000 of the cheapest cases there
+//     are (examples/constant-k-rachford-rice.json: constant K-values, a
+//     few Newton iterations), so that a case's way through the batch (its
+//     worker process, and over MPI the messages to and from its rank)
+//     weighs the most it can. Counters: local_ms and mpi_ms per case
+//     (start-up taken off), dispatch_ms_per_case their difference. (Cases
+//     that fail would not do: mpirun takes about two seconds longer to end
+//     a job whose rank 0 exits with a status other than 0.)
 #include <benchmark/benchmark.h>
 
 #include <sys/wait.h>
@@ -24,7 +32,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-constexpr int kCases = 500;
+constexpr int kCases = 500, kCheapCases = 1000;
 
 // The cases' folder, removed when the benchmark ends.
 struct Folder {
@@ -46,6 +54,8 @@ const fs::path& folder() {
     std::ofstream out(d / "cases.jsonl");
     for (int i = 0; i < kCases; ++i) out << names[static_cast<size_t>(i) % names.size()] << "\n";
     std::ofstream(d / "empty.jsonl") << "";
+    std::ofstream cheap(d / "cheap.jsonl");
+    for (int i = 0; i < kCheapCases; ++i) cheap << QEV_SOURCE_DIR "/examples/constant-k-rachford-rice.json\n";
     return d;
   }()};
   return f.dir;
@@ -95,6 +105,21 @@ void Mpi(benchmark::State& state) {
 }
 #ifndef QEV_NO_MPIEXEC
 BENCHMARK(Mpi)->Arg(2)->Arg(4)->Arg(8)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void Dispatch(benchmark::State& state) {
+  const int ranks = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    const double s = seconds(mpirun(ranks) + batch("cheap.jsonl"));
+    state.SetIterationTime(s);
+    const double mpi = s - seconds(mpirun(ranks) + batch("empty.jsonl"));
+    const std::string j = " -j " + std::to_string(ranks);
+    const double local = seconds(batch("cheap.jsonl") + j) - seconds(batch("empty.jsonl") + j);
+    state.counters["mpi_ms"] = 1e3 * mpi / kCheapCases;
+    state.counters["local_ms"] = 1e3 * local / kCheapCases;
+    state.counters["dispatch_ms_per_case"] = 1e3 * (mpi - local) / kCheapCases;
+  }
+}
+BENCHMARK(Dispatch)->Arg(2)->Arg(4)->Arg(8)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 #endif
 
 }  // namespace

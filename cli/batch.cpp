@@ -1,12 +1,14 @@
 #include "batch.h"
 
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -207,6 +209,8 @@ class Pool {
   Pool& operator=(const Pool&) = delete;
 
   size_t running() const { return running_.size(); }
+  // A file of the process that starts the workers that they must not hold.
+  void close_in_workers(int fd) { closed_in_workers_ = fd; }
 
   void start(size_t key, Job job) {
     if (!job.text.empty()) {
@@ -230,8 +234,9 @@ class Pool {
   }
 
   // Waits up to `wait` seconds (below zero: until a worker ends) for
-  // workers to end or pass the time limit; the cases they answered.
-  std::vector<Answer> collect(double wait) {
+  // workers to end or pass the time limit; the cases they answered. `also`:
+  // one more file to wait on, its events set on return.
+  std::vector<Answer> collect(double wait, pollfd* also = nullptr) {
     std::vector<Answer> answers;
     Clock::time_point until = wait < 0 ? Clock::time_point::max()
                                        : Clock::now() + std::chrono::duration_cast<Clock::duration>(
@@ -239,12 +244,18 @@ class Pool {
     for (const Worker& w : running_) until = std::min(until, w.deadline);
     std::vector<pollfd> fds;
     for (const Worker& w : running_) fds.push_back({w.fd, POLLIN, 0});
-    int ms = -1;
+    if (also) fds.push_back({also->fd, also->events, 0});
+    timespec left{}, *timeout = nullptr;
     if (until != Clock::time_point::max()) {
-      const double left = std::chrono::duration<double>(until - Clock::now()).count();
-      ms = left <= 0 ? 0 : static_cast<int>(std::ceil(left * 1e3));
+      const auto ns = std::max<int64_t>(
+          0, std::chrono::duration_cast<std::chrono::nanoseconds>(until - Clock::now()).count());
+      left = {static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
+      timeout = &left;
     }
-    if (::poll(fds.data(), fds.size(), ms) < 0) fds.clear();  // interrupted: look again next time
+    if (::ppoll(fds.data(), fds.size(), timeout, nullptr) < 0) {
+      for (pollfd& f : fds) f.revents = 0;  // interrupted: look again next time
+    }
+    if (also) also->revents = fds.back().revents;
     const Clock::time_point now = Clock::now();
     std::vector<Worker> still;
     for (size_t i = 0; i < running_.size(); ++i) {
@@ -279,6 +290,7 @@ class Pool {
   [[noreturn]] void run_worker(size_t key, const Job& job, const int ends[2]) {
     ::close(ends[0]);
     for (const Worker& w : running_) ::close(w.fd);
+    if (closed_in_workers_ >= 0) ::close(closed_in_workers_);
     // A crash ends the worker as the system ends it, whatever handlers the
     // process that started it had set (MPI's print a report of their own).
     for (int s : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) ::signal(s, SIG_DFL);
@@ -321,6 +333,7 @@ class Pool {
   const std::function<int(const Options&)>& solve_one_;
   fs::path scratch_;
   std::vector<Worker> running_;
+  int closed_in_workers_ = -1;
 };
 
 // The answers of a batch, printed in input order as soon as every one
@@ -371,13 +384,9 @@ int run_local(const Options& o, const std::function<int(const Options&)>& solve_
   return answers.status();
 }
 
-// Over MPI. Rank 0 reads the batch file and hands the cases out one at a
-// time, in input order, to whichever rank has a worker free (its own
-// workers included); every rank runs up to -j worker processes, and holds
-// one more case ready to start. A rank
-// that finishes a case sends its answer line to rank 0, which prints the
-// lines in input order. The messages: a case (its key, line, name, path
-// and text), an answer (key, status, line), and the end.
+// Messages of a batch (over MPI and between a rank and its pool server):
+// a case (its key, line, name, path and text), an answer (key, status,
+// line), and the end.
 enum Tag { kCase = 1, kAnswer = 2, kEnd = 3 };
 
 std::string case_message(size_t key, const Job& j) {
@@ -397,10 +406,158 @@ Job job_of(const std::string& bytes, size_t& key) {
   return j;
 }
 
-int hand_out(const Options& o, const std::function<int(const Options&)>& solve_one, cluster::Session& mpi,
-             const std::vector<Job>& jobs);
+std::string answer_message(const Answer& a) {
+  cluster::Writer w;
+  w.number(a.key).number(static_cast<uint64_t>(static_cast<int64_t>(a.status))).text(a.line);
+  return w.bytes;
+}
 
-int run_coordinator(const Options& o, const std::function<int(const Options&)>& solve_one, cluster::Session& mpi) {
+Answer answer_of(const std::string& bytes) {
+  cluster::Reader r{bytes};
+  Answer a;
+  a.key = r.number();
+  a.status = static_cast<int>(static_cast<int64_t>(r.number()));
+  a.line = r.text();
+  return a;
+}
+
+// One end of a socket between two processes of a rank: messages as their
+// length and bytes, written and read without blocking (what cannot be
+// written yet waits in `out`), so neither end can block the other.
+struct Channel {
+  int fd = -1;
+  std::string in, out;
+
+  void send(const std::string& message) {
+    cluster::Writer w;
+    w.text(message);
+    out += w.bytes;
+    flush();
+  }
+  void flush() {
+    while (!out.empty()) {
+      const ssize_t n = ::send(fd, out.data(), out.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+      if (n <= 0) return;
+      out.erase(0, static_cast<size_t>(n));
+    }
+  }
+  // Reads what has arrived; false when the other end has closed.
+  bool fill() {
+    char buf[65536];
+    for (;;) {
+      const ssize_t n = ::recv(fd, buf, sizeof buf, MSG_DONTWAIT);
+      if (n == 0) return false;
+      if (n < 0) return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
+      in.append(buf, static_cast<size_t>(n));
+    }
+  }
+  bool next(std::string& message) {
+    if (in.size() < 8) return false;
+    cluster::Reader r{in};
+    const uint64_t n = r.number();
+    if (in.size() - 8 < n) return false;
+    message = in.substr(8, n);
+    in.erase(0, 8 + n);
+    return true;
+  }
+  short events() const { return static_cast<short>(POLLIN | (out.empty() ? 0 : POLLOUT)); }
+};
+
+// The worker processes of a rank, run by a process of their own that the
+// rank starts before MPI does: a process that MPI has set up (its shared
+// memory, its threads) takes several times as long to fork and to end, so
+// the rank's workers are forked by this small one instead. The rank sends
+// it cases and reads back answers; it starts up to -j of them at a time,
+// holding the rest in order.
+class PoolServer {
+ public:
+  PoolServer(const Options& o, const std::function<int(const Options&)>& solve_one) {
+    int ends[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
+      throw std::runtime_error("batch: no worker pool can be started");
+    std::cout.flush();
+    std::fflush(stdout);
+    std::fflush(stderr);
+    pid_ = ::fork();
+    if (pid_ < 0) throw std::runtime_error("batch: no worker pool can be started");
+    if (pid_ == 0) {
+      ::close(ends[0]);
+      ::_exit(serve(o, solve_one, ends[1]));
+    }
+    ::close(ends[1]);
+    channel_.fd = ends[0];
+  }
+  ~PoolServer() {
+    ::close(channel_.fd);  // the server stops its workers and ends
+    ::waitpid(pid_, nullptr, 0);
+  }
+  PoolServer(const PoolServer&) = delete;
+  PoolServer& operator=(const PoolServer&) = delete;
+
+  size_t running() const { return outstanding_; }
+  void start(size_t key, const Job& job) {
+    channel_.send(case_message(key, job));
+    ++outstanding_;
+  }
+  // Answers that have come back, waiting up to `wait` seconds for one.
+  std::vector<Answer> collect(double wait) {
+    pollfd f{channel_.fd, channel_.events(), 0};
+    const auto ns = static_cast<int64_t>(std::max(0.0, wait) * 1e9);
+    const timespec left{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
+    std::vector<Answer> answers;
+    if (::ppoll(&f, 1, &left, nullptr) <= 0) return answers;
+    channel_.flush();
+    const bool open = channel_.fill();
+    for (std::string m; channel_.next(m);) answers.push_back(answer_of(m));
+    outstanding_ -= std::min(outstanding_, answers.size());
+    if (!open && outstanding_ > 0) throw std::runtime_error("batch: the worker pool of this rank ended");
+    return answers;
+  }
+
+ private:
+  static int serve(const Options& o, const std::function<int(const Options&)>& solve_one, int fd) {
+    try {
+      Scratch scratch;
+      Pool pool(o, solve_one, scratch.dir);
+      pool.close_in_workers(fd);
+      Channel channel{fd, {}, {}};
+      std::deque<std::pair<size_t, Job>> waiting;
+      for (bool open = true; open || !channel.out.empty();) {
+        for (; !waiting.empty() && pool.running() < static_cast<size_t>(o.jobs); waiting.pop_front())
+          pool.start(waiting.front().first, std::move(waiting.front().second));
+        pollfd f{fd, channel.events(), 0};
+        for (const Answer& a : pool.collect(-1, &f)) channel.send(answer_message(a));
+        if (f.revents & POLLOUT) channel.flush();
+        if (f.revents & (POLLIN | POLLHUP | POLLERR)) {
+          open = channel.fill();
+          size_t key = 0;
+          for (std::string m; channel.next(m);) {
+            Job j = job_of(m, key);
+            waiting.emplace_back(key, std::move(j));
+          }
+        }
+        if (!open) break;  // the rank has gone: its workers with it
+      }
+      return 0;
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "qev: batch: %s\n", e.what());
+      return 3;
+    }
+  }
+
+  pid_t pid_ = -1;
+  Channel channel_;
+  size_t outstanding_ = 0;
+};
+
+// Over MPI. Rank 0 reads the batch file and hands the cases out one at a
+// time, in input order, to whichever rank has a worker free (its own
+// workers included); every rank runs up to -j worker processes, and holds
+// one more case ready to start. A rank that finishes a case sends its
+// answer line to rank 0, which prints the lines in input order.
+int hand_out(const Options& o, PoolServer& pool, cluster::Session& mpi, const std::vector<Job>& jobs);
+
+int run_coordinator(const Options& o, PoolServer& pool, cluster::Session& mpi) {
   // Every other rank is sent the end however this one ends.
   struct EndOthers {
     cluster::Session& mpi;
@@ -409,20 +566,18 @@ int run_coordinator(const Options& o, const std::function<int(const Options&)>& 
     }
   } end_others{mpi};
   const std::vector<Job> jobs = read_jobs(o.file);
-  return cluster::or_abort([&] { return hand_out(o, solve_one, mpi, jobs); });
+  return cluster::or_abort([&] { return hand_out(o, pool, mpi, jobs); });
 }
 
-int hand_out(const Options& o, const std::function<int(const Options&)>& solve_one, cluster::Session& mpi,
-             const std::vector<Job>& jobs) {
-  Scratch scratch;
-  Pool pool(o, solve_one, scratch.dir);
+int hand_out(const Options& o, PoolServer& pool, cluster::Session& mpi, const std::vector<Job>& jobs) {
   Answers answers(jobs.size(), o.progress);
   // A rank's free places: a case for each of its workers and, on the other
   // ranks, one case waiting, which starts as soon as a worker ends instead
   // of after the answer's way to rank 0 and the next case's way back.
   std::vector<int> free_slots(static_cast<size_t>(mpi.size()), o.jobs + 1);
   free_slots[0] = o.jobs;
-  cluster::Backoff backoff;
+  // Rank 0 looks at its messages often: a rank's next case waits on it.
+  cluster::Backoff backoff(2e-4);
   int turn = 0;  // the rank looked at first for a free worker
   for (size_t next = 0; !answers.complete();) {
     bool busy = false;
@@ -445,11 +600,7 @@ int hand_out(const Options& o, const std::function<int(const Options&)>& solve_o
     int from = 0, tag = 0;
     for (std::string bytes; mpi.receive(from, tag, bytes);) {
       if (tag != kAnswer) continue;
-      cluster::Reader rd{bytes};
-      Answer a;
-      a.key = rd.number();
-      a.status = static_cast<int>(static_cast<int64_t>(rd.number()));
-      a.line = rd.text();
+      const Answer a = answer_of(bytes);
       if (a.key >= jobs.size()) throw std::runtime_error("batch: an answer from rank " + std::to_string(from) + " to no case");
       answers.record(a);
       ++free_slots[static_cast<size_t>(from)];
@@ -464,12 +615,9 @@ int hand_out(const Options& o, const std::function<int(const Options&)>& solve_o
   return answers.status();
 }
 
-int run_rank(const Options& o, const std::function<int(const Options&)>& solve_one, cluster::Session& mpi) {
-  Scratch scratch;
-  Pool pool(o, solve_one, scratch.dir);
+int run_rank(PoolServer& pool, cluster::Session& mpi) {
   cluster::Backoff backoff;
-  std::deque<std::pair<size_t, Job>> waiting;
-  for (bool end = false; !(end && pool.running() == 0 && waiting.empty());) {
+  for (bool end = false; !(end && pool.running() == 0);) {
     bool busy = false;
     int from = 0, tag = 0;
     for (std::string bytes; mpi.receive(from, tag, bytes);) {
@@ -477,15 +625,11 @@ int run_rank(const Options& o, const std::function<int(const Options&)>& solve_o
       if (tag == kEnd) end = true;
       if (tag != kCase) continue;
       size_t key = 0;
-      Job j = job_of(bytes, key);
-      waiting.emplace_back(key, std::move(j));
+      const Job j = job_of(bytes, key);
+      pool.start(key, j);
     }
-    for (; !waiting.empty() && pool.running() < static_cast<size_t>(o.jobs); waiting.pop_front())
-      pool.start(waiting.front().first, std::move(waiting.front().second));
     for (const Answer& a : pool.collect(backoff.next(busy))) {
-      cluster::Writer w;
-      w.number(a.key).number(static_cast<uint64_t>(static_cast<int64_t>(a.status))).text(a.line);
-      mpi.send(0, kAnswer, std::move(w.bytes));
+      mpi.send(0, kAnswer, answer_message(a));
       busy = true;
     }
   }
@@ -501,9 +645,10 @@ int run_batch(const Options& o, const std::function<int(const Options&)>& solve_
   // rank unless -j says more.
   Options each = o;
   if (!o.jobs_given) each.jobs = 1;
+  PoolServer pool(each, solve_one);  // before MPI starts
   cluster::Session mpi;
-  if (mpi.rank() == 0) return run_coordinator(each, solve_one, mpi);
-  return cluster::or_abort([&] { return run_rank(each, solve_one, mpi); });
+  if (mpi.rank() == 0) return run_coordinator(each, pool, mpi);
+  return cluster::or_abort([&] { return run_rank(pool, mpi); });
 }
 
 }  // namespace qevcli
