@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -647,6 +648,13 @@ int run_batch(const Options& o, const std::function<int(const Options&)>& solve_
   if (!o.jobs_given) each.jobs = 1;
   PoolServer pool(each, solve_one);  // before MPI starts
   cluster::Session mpi;
+  // A launcher binds each rank to a core or a socket, and the rank's
+  // workers run where it may.
+  cpu_set_t cpus;
+  CPU_ZERO(&cpus);
+  if (::sched_getaffinity(0, sizeof cpus, &cpus) == 0 && CPU_COUNT(&cpus) < each.jobs)
+    std::fprintf(stderr, "qev: batch: rank %d runs %d workers on %d core%s (mpirun --bind-to none, or a wider binding)\n",
+                 mpi.rank(), each.jobs, CPU_COUNT(&cpus), CPU_COUNT(&cpus) == 1 ? "" : "s");
   if (mpi.rank() == 0) return run_coordinator(each, pool, mpi);
   return cluster::or_abort([&] { return run_rank(pool, mpi); });
 }

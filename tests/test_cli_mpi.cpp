@@ -36,7 +36,7 @@ qevtest::CliRun run_mpi(int ranks, const std::string& args, bool planted = false
   const std::string env = "OMPI_ALLOW_RUN_AS_ROOT=1 OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1 " + kAsan + "0" +
                           (planted ? " " + kPlanted : "");
   const std::string mpirun = std::string(QEV_MPIRUN) + " -np " + std::to_string(ranks) +
-                             " --oversubscribe --mca btl self,vader --mca oob_tcp_if_include lo -x ASAN_OPTIONS" +
+                             " --oversubscribe --bind-to none --mca btl self,vader --mca oob_tcp_if_include lo -x ASAN_OPTIONS" +
                              (planted ? " -x LD_PRELOAD" : "");
   return run_qev(args, env + " " + mpirun);
 }
