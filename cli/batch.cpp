@@ -380,6 +380,7 @@ int run_local(const Options& o, const std::function<int(const Options&)>& solve_
       if (!jobs[k].error.empty()) answers.record(line_fault(jobs, k, o.file));
       else pool.start(k, jobs[k]);
     }
+    if (pool.running() == 0) continue;  // the last lines were faults of their own
     for (const Answer& a : pool.collect(-1)) answers.record(a);
   }
   return answers.status();

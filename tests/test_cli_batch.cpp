@@ -57,6 +57,7 @@ TEST(CliBatch, ResultsInInputOrderFailuresInTheirLinesSameForOneAndFourWorkers) 
       {kExamples + "light-gas-superheated.json", 0, kExamples + "light-gas-superheated.json", ""},
       {"batch-not-utf8.json", 2, "", "batch-not-utf8.json: not valid JSON"},
       {subcooled.dump(), 0, kExamples + "light-ends-subcooled.json", ""},
+      {"\"unterminated", 2, "", "line 13: neither a case object nor a file name"},  // last: nothing left to wait for
   };
   std::string text;
   for (const Line& l : lines) text += l.text + "\n";
