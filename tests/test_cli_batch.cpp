@@ -101,6 +101,8 @@ TEST(CliBatch, BadCommandLineIsOneLineNamingTheField) {
   } cases[] = {
       {"batch " + file.string() + " -j 0", "-j: at least one worker"},
       {"batch " + file.string() + " -j many", "-j"},
+      {"batch " + file.string() + " --case-timeout 0", "--case-timeout"},
+      {"batch " + file.string() + " --case-timeout soon", "--case-timeout"},
       {"batch /nonexistent/cases.jsonl", "/nonexistent/cases.jsonl: cannot be read"},
       {"batch", "no input file"},
   };
