@@ -20,13 +20,6 @@ using qevtest::write_file;
 
 const std::string kExamples = QEV_SOURCE_DIR "/examples/";
 
-std::vector<json> lines_of(const std::string& out) {
-  std::vector<json> v;
-  std::istringstream in(out);
-  for (std::string l; std::getline(in, l);) v.push_back(json::parse(l));
-  return v;
-}
-
 TEST(CliBatch, ResultsInInputOrderFailuresInTheirLinesSameForOneAndFourWorkers) {
   const json subcooled = json::parse(qevtest::slurp(kExamples + "light-ends-subcooled.json"));
   json unsolvable = json::parse(qevtest::slurp(kExamples + "natural-gas-adiabatic.json"));
@@ -69,7 +62,7 @@ TEST(CliBatch, ResultsInInputOrderFailuresInTheirLinesSameForOneAndFourWorkers) 
   EXPECT_EQ(four.status, 1) << four.err;
   EXPECT_EQ(one.err, "");
   EXPECT_EQ(four.out, one.out);
-  const std::vector<json> got = lines_of(one.out);
+  const std::vector<json> got = qevtest::json_lines(one.out);
   size_t k = 0;
   for (size_t n = 0; n < lines.size(); ++n) {
     const Line& l = lines[n];

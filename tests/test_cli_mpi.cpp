@@ -43,19 +43,12 @@ qevtest::CliRun run_mpi(int ranks, const std::string& args, bool planted = false
 
 bool have_mpi() { return std::string(QEV_MPIRUN) != ""; }
 
-std::vector<json> lines_of(const std::string& out) {
-  std::vector<json> v;
-  std::istringstream in(out);
-  for (std::string l; std::getline(in, l);) v.push_back(json::parse(l));
-  return v;
-}
-
 TEST(CliMpi, BatchOverRanksIsByteIdenticalToOneWorker) {
   if (!have_mpi()) GTEST_SKIP() << "built without MPI";
   const std::string batch = "batch " + kExamples + "batches/mixed-cases.jsonl";
   const qevtest::CliRun one = run_qev(batch + " -j 1");
   ASSERT_EQ(one.status, 0) << one.err;
-  ASSERT_EQ(lines_of(one.out).size(), 30u);
+  ASSERT_EQ(qevtest::json_lines(one.out).size(), 30u);
   struct Layout {
     int ranks;
     std::string args;
@@ -86,7 +79,7 @@ TEST(CliMpi, CrashedAndTimedOutCasesAreAnsweredOnTheirLinesAndTheRestComplete) {
   if (have_mpi()) runs.emplace_back("3 ranks", run_mpi(3, batch, true));
   for (const auto& [how, r] : runs) {
     EXPECT_EQ(r.status, 1) << how << ": " << r.err;
-    const std::vector<json> got = lines_of(r.out);
+    const std::vector<json> got = qevtest::json_lines(r.out);
     ASSERT_EQ(got.size(), lines.size()) << how << ": " << r.out << r.err;
     for (size_t k = 0; k < lines.size(); ++k) {
       const json& a = got[k];
