@@ -52,11 +52,15 @@ TEST(CliMpi, BatchOverRanksIsByteIdenticalToOneWorker) {
   struct Layout {
     int ranks;
     std::string args;
-  } layouts[] = {{4, ""}, {2, " -j 3"}, {1, " --mpi"}};
+  } layouts[] = {{4, ""}, {2, " -j 3"}, {1, " --mpi"}, {3, " --progress"}};
   for (const Layout& l : layouts) {
     const qevtest::CliRun r = run_mpi(l.ranks, batch + l.args);
     EXPECT_EQ(r.status, 0) << l.ranks << " ranks" << l.args << ": " << r.err;
     EXPECT_EQ(r.out, one.out) << l.ranks << " ranks" << l.args;
+    // Rank 0's progress line counts the cases of every rank.
+    if (l.args == " --progress") {
+      EXPECT_NE(r.err.find("batch: cases 30/30, 0 failed"), std::string::npos) << r.err;
+    }
   }
 }
 
