@@ -102,6 +102,13 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "qev developers")
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libgcc-s1")
+if(QEV_WITH_MPI)
+  # The command's batches and sweeps over MPI: the library the command
+  # links, and the launcher that starts its ranks on this machine or a
+  # cluster (mpirun; under Slurm, srun does).
+  string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", libopenmpi3")
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "openmpi-bin")
+endif()
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # A shlibs file for the two SONAMEs and the ldconfig trigger, so that the
 # loader's cache knows the libraries once the package is installed.

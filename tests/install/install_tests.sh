@@ -78,6 +78,9 @@ check_command() {
   grep -q "converged" "$out" || fail "qev demo of $p did not converge: $(cat "$out")"
   (cd / && env -u QEV_DATA_DIR "$p/bin/qev" solve "$p/share/qev/examples/natural-gas-tp.json" > "$out") ||
     fail "qev solve of an installed case failed"
+  # The same build: MPI in or not, as the built command says.
+  [ "$("$p/bin/qev" --version)" = "$("$build/bin/qev" --version)" ] ||
+    fail "qev --version of $p: $("$p/bin/qev" --version)"
   check_python "$p"
 }
 
@@ -166,6 +169,11 @@ debian_package() {
   # The SONAMEs for packages built against it, and ldconfig run on install.
   dpkg-deb --info "$deb" shlibs | grep -q '^libqev_refhost 0 qev' || fail "no shlibs entry for libqev_refhost.so.0"
   dpkg-deb --info "$deb" postinst | grep -q ldconfig || fail "the package does not run ldconfig"
+  # A command built with MPI needs its library, and mpirun is recommended.
+  if "$build/bin/qev" --version | grep -q "with MPI"; then
+    dpkg-deb --field "$deb" Depends | grep -q libopenmpi3 || fail "the package does not depend on libopenmpi3"
+    dpkg-deb --field "$deb" Recommends | grep -q openmpi-bin || fail "the package does not recommend openmpi-bin"
+  fi
   dpkg-deb --extract "$deb" "$work/unpacked"
   check_layout "$work/unpacked/usr"
   check_command "$work/unpacked/usr"
