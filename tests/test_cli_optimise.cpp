@@ -211,3 +211,51 @@ TEST(CliOptimise, BadOptimisationInputIsOneLineNamingTheField) {
 }
 
 }  // namespace
+
+namespace {
+
+json flowsheet_example(const std::string& name) {
+  std::ifstream in(QEV_SOURCE_DIR "/examples/flowsheets/" + name);
+  return json::parse(in);
+}
+
+// The chiller example's objective, decision and purity limit on another
+// flowsheet of the same gas.
+json with_chiller_optimisation(json j) {
+  j["optimisation"] = example("least-chiller-duty-for-methane-purity.json")["optimisation"];
+  j.erase("specifications");
+  return j;
+}
+
+// Each answer that once claimed what it did not reach: the case, the exit
+// status, and what the answer must say (a status, or the field of a refusal).
+TEST(CliOptimise, OptimalAndInfeasibleAreClaimedOnlyWhenTheyHold) {
+  struct Case {
+    const char* name;
+    json j;
+    int exit;
+    const char* says;  // the JSON status, or (exit 2) the start of the one line
+  };
+  const Case cases[] = {
+      // A recycle loop with no pressure change: its mixer's pressure is
+      // min(feed, itself), which any pressure below the feed's solves.
+      {"loop pressure fixed by no equation", with_chiller_optimisation(flowsheet_example("recycle-purity-spec.json")), 2,
+       "units[1]: the pressure of \"MIX\"'s outlet \"M\" is fixed by no equation"},
+  };
+  for (const Case& c : cases) {
+    const std::string file = write_case("honest.json", c.j);
+    const qevtest::CliRun r = run_qev("optimise " + file + " --json");
+    EXPECT_EQ(r.status, c.exit) << c.name << ": " << r.err;
+    if (c.exit == 2) {
+      EXPECT_TRUE(r.out.empty()) << c.name;
+      EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.name << ": " << r.err;
+      EXPECT_NE(r.err.find(c.says), std::string::npos) << c.name << ": " << r.err;
+      continue;
+    }
+    ASSERT_FALSE(r.out.empty()) << c.name << ": " << r.err;
+    const json j = r.json();
+    EXPECT_EQ(j["status"], c.says) << c.name;
+  }
+}
+
+}  // namespace
