@@ -484,6 +484,107 @@ void restart_at_decisions(Flowsheet& fs, const Problem& problem) {
   fs.build();
 }
 
+// A flash's vapour fraction within kIncipientFlow of 0 or 1 is a phase that
+// has vanished (the Newton method clears its flows the same way): set to
+// exactly 0 or 1 where the equations still hold, so the physical check
+// sees one phase, not two with a trace of one.
+void settle_vanished_phases(Flowsheet& fs, double tolerance) {
+  const std::vector<double> before = fs.sys.x;
+  for (const auto& b : fs.blocks) {
+    const auto* f = dynamic_cast<const FlashBlockBase*>(b.get());
+    if (!f || !f->ports().vapour_fraction) continue;
+    double& vf = fs.sys.x[static_cast<size_t>(f->ports().vapour_fraction - 1)];
+    if (std::fabs(vf) <= kIncipientFlow) vf = 0.0;
+    else if (std::fabs(1.0 - vf) <= kIncipientFlow) vf = 1.0;
+  }
+  if (fs.sys.x == before) return;
+  fs.residual_pass();
+  double worst = 0;
+  for (double r : fs.scaled_residuals()) worst = std::max(worst, std::isfinite(r) ? std::fabs(r) : INFINITY);
+  if (worst < tolerance) return;
+  fs.sys.x = before;
+  fs.residual_pass();
+}
+
+// Every limit's value and violation at x, the most violated one; true when
+// each is met to 1e-6 relative.
+bool measure_limits(const Problem& problem, const std::vector<double>& x, OptimiseResult& out) {
+  bool met = true;
+  double worst = 0;
+  out.most_violated = -1;
+  out.limits.resize(problem.limits.size());
+  for (size_t l = 0; l < problem.limits.size(); ++l) {
+    const Limit& lim = problem.limits[l];
+    LimitResult& r = out.limits[l];
+    r.value = lim.quantity.value(x);
+    const double scale = std::max({std::fabs(r.value), lim.lower ? std::fabs(*lim.lower) : 0.0,
+                                   lim.upper ? std::fabs(*lim.upper) : 0.0, 1e-12});
+    r.violation = 0;
+    if (lim.lower && r.value < *lim.lower) r.violation = *lim.lower - r.value;
+    if (lim.upper && r.value > *lim.upper) r.violation = r.value - *lim.upper;
+    if (!std::isfinite(r.value)) r.violation = INFINITY;
+    if (r.violation > 1e-6 * scale) met = false;
+    if (r.violation / scale > worst) worst = r.violation / scale, out.most_violated = static_cast<int>(l);
+  }
+  return met;
+}
+
+// A stream's component flow below zero by more than the round-off the
+// Newton method clears (kIncipientFlow of the flowsheet's feed): named,
+// or empty.
+std::string negative_flow(Flowsheet& fs) {
+  const double allowed = kIncipientFlow * std::max(fs.feed_total(), 1e-300);
+  for (const Stream& st : fs.streams)
+    for (int64_t i = 0; i < fs.ctx.nc; ++i) {
+      const double v = fs.sys.x[static_cast<size_t>(st.first + i - 1)];
+      if (v < -allowed)
+        return "stream " + st.name + " carries a negative flow of " + fs.component_id(i) + " (" + std::to_string(v) +
+               " kmol/s)";
+    }
+  return "";
+}
+
+// The decisions' values simulated as a case of their own: the flowsheet
+// from its units' initialisation, solved by the Newton method, must give
+// the answer the optimiser verified (every variable to 1e-6 of its size);
+// else what differs most, and the verified point is kept.
+std::string same_as_a_simulation(Flowsheet& fs, const Problem& problem) {
+  const std::vector<double> verified = fs.sys.x;
+  restart_at_decisions(fs, problem);
+  const SolveResult again = solve(fs, problem.settings.newton_tolerance, problem.settings.newton_iterations);
+  std::string why;
+  if (!again.converged) {
+    why = "the flowsheet solved from its own initialisation at the optimal decisions does not converge (" +
+          again.message + ")";
+  } else {
+    // What a report shows: the streams' flows, T, P and enthalpy and the
+    // units' quantities (flows to 1e-9 of the flowsheet's feed).
+    std::vector<std::pair<int64_t, double>> shown;  // position, smallest size that counts
+    const double feed = std::max(fs.feed_total(), 1e-300);
+    for (const Stream& st : fs.streams) {
+      for (int64_t i = 0; i < fs.ctx.nc; ++i) shown.push_back({st.first + i, 1e-3 * feed});
+      for (int64_t p : {st.t, st.p, st.h}) shown.push_back({p, 1.0});
+    }
+    for (const auto& u : fs.units)
+      for (const Unit::Quantity& q : u->quantities())
+        if (q.var) shown.push_back({q.var, 1e-3});
+    double worst = 0;
+    int64_t at = 0;
+    for (const auto& [p, floor] : shown) {
+      const double a = fs.sys.x[static_cast<size_t>(p - 1)], b = verified[static_cast<size_t>(p - 1)];
+      const double d = std::fabs(a - b) / std::max({std::fabs(a), std::fabs(b), floor});
+      if (d > worst) worst = d, at = p;
+    }
+    if (worst > 1e-6)
+      why = "the flowsheet solved from its own initialisation at the optimal decisions gives another answer (" +
+            fs.sys.var_name(at) + " " + std::to_string(fs.sys.x[static_cast<size_t>(at - 1)]) + " against " +
+            std::to_string(verified[static_cast<size_t>(at - 1)]) + "): the optimum is not the flowsheet's";
+  }
+  fs.sys.x = verified;
+  fs.residual_pass();
+  return why;
+}
+
 // The program solved and its answer verified; shadow prices as the
 // solver's multipliers make them, whatever the status.
 OptimiseResult solve_program(Flowsheet& fs, const Problem& problem) {
@@ -651,30 +752,19 @@ OptimiseResult solve_program(Flowsheet& fs, const Problem& problem) {
     out.message = out.verification_message;
     return out;
   }
-  // Values of the verified point.
+  settle_vanished_phases(fs, problem.settings.newton_tolerance);
+  const bool limits_met = measure_limits(problem, x, out);
   out.objective = nlp->objective_value(x);
   for (size_t k = 0; k < problem.decisions.size(); ++k) out.decisions[k].value = x[problem.decisions[k].position - 1];
-  bool limits_met = true;
-  double worst = 0;
-  out.most_violated = -1;
-  for (size_t l = 0; l < problem.limits.size(); ++l) {
-    const Limit& lim = problem.limits[l];
-    LimitResult& r = out.limits[l];
-    r.value = lim.quantity.value(x);
-    const double scale = std::max({std::fabs(r.value), lim.lower ? std::fabs(*lim.lower) : 0.0,
-                                   lim.upper ? std::fabs(*lim.upper) : 0.0, 1e-12});
-    r.violation = 0;
-    if (lim.lower && r.value < *lim.lower) r.violation = *lim.lower - r.value;
-    if (lim.upper && r.value > *lim.upper) r.violation = r.value - *lim.upper;
-    if (r.violation > 1e-6 * scale) limits_met = false;
-    if (r.violation / scale > worst) worst = r.violation / scale, out.most_violated = static_cast<int>(l);
-  }
   if (out.status == OptimiseStatus::infeasible) return out;
-  out.verified = limits_met;
-  if (!limits_met) {
-    out.verification_message = "a limit is missed at the verified point by more than 1e-6 relative";
+  std::string why = limits_met ? "" : "a limit is missed at the verified point by more than 1e-6 relative";
+  if (why.empty()) why = negative_flow(fs);
+  if (why.empty()) why = same_as_a_simulation(fs, problem);
+  out.verified = why.empty();
+  if (!out.verified) {
+    out.verification_message = why;
     out.status = OptimiseStatus::failed;
-    out.message = out.verification_message;
+    out.message = why;
   }
   return out;
 }
