@@ -771,8 +771,146 @@ OptimiseResult solve_program(Flowsheet& fs, const Problem& problem) {
 
 }  // namespace
 
+namespace {
+
+// The flowsheet simulated at these decision values from its units' own
+// initialisation, as `qev solve` would run it.
+SolveResult simulate_at(Flowsheet& fs, const Problem& problem, const std::vector<double>& decisions) {
+  for (size_t k = 0; k < problem.decisions.size(); ++k)
+    fs.sys.x[static_cast<size_t>(problem.decisions[k].position - 1)] = decisions[k];
+  restart_at_decisions(fs, problem);
+  return solve(fs, problem.settings.newton_tolerance, problem.settings.newton_iterations);
+}
+
+// Every flash of the flowsheet with both phases present.
+bool all_two_phase(Flowsheet& fs) {
+  for (const auto& b : fs.blocks) {
+    const auto* f = dynamic_cast<const FlashBlockBase*>(b.get());
+    if (!f || !f->ports().vapour_fraction) continue;
+    const double vf = fs.sys.x[static_cast<size_t>(f->ports().vapour_fraction - 1)];
+    if (!(vf > 0.0 && vf < 1.0)) return false;
+  }
+  return true;
+}
+
+// Decision values across their box (fraction t of each finite range; a
+// decision with an open bound stays at the base case's value).
+std::vector<double> across_the_box(const Problem& problem, const std::vector<double>& base, double t) {
+  std::vector<double> v;
+  for (size_t k = 0; k < problem.decisions.size(); ++k) {
+    const Decision& d = problem.decisions[k];
+    v.push_back(std::isfinite(d.lower) && std::isfinite(d.upper) ? d.lower + t * (d.upper - d.lower) : base[k]);
+  }
+  return v;
+}
+
+double scaled_violation(const Problem& problem, const OptimiseResult& r) {
+  if (r.most_violated < 0) return 0.0;
+  const Limit& lim = problem.limits[static_cast<size_t>(r.most_violated)];
+  const double size = std::max({lim.lower ? std::fabs(*lim.lower) : 0.0, lim.upper ? std::fabs(*lim.upper) : 0.0, 1e-12});
+  return r.limits[static_cast<size_t>(r.most_violated)].violation / size;
+}
+
+// The largest scaled residual of the flowsheet's equations at its values.
+void measure_residual(Flowsheet& fs, OptimiseResult& r) {
+  fs.residual_pass();
+  const std::vector<double> res = fs.scaled_residuals();
+  r.worst_residual = 0;
+  r.worst_equation.clear();
+  for (size_t e = 0; e < res.size(); ++e) {
+    if (fs.is_dropped(static_cast<int64_t>(e) + 1)) continue;
+    const double v = std::isfinite(res[e]) ? std::fabs(res[e]) : INFINITY;
+    if (v > r.worst_residual || r.worst_equation.empty()) {
+      r.worst_residual = v;
+      r.worst_equation = fs.sys.eq_name(static_cast<int64_t>(e) + 1);
+    }
+  }
+}
+
+// "Infeasible" from one start is the solver's local verdict: it stopped
+// where the limits' violation is locally least, and from a base case with
+// a phase missing the program may see no way to a feasible point (the
+// vanished phase's complementarity holds its vapour fraction at a bound).
+// So the program is tried again from a feasibility phase (the limits and
+// the equations without the objective) started at the base case, and from
+// starts across the decisions' box where every flash has two phases. The
+// first optimum found is the answer; if none, the least infeasible of the
+// points whose flowsheet equations hold (converged by the Newton method),
+// the base case at worst.
+OptimiseResult restore(Flowsheet& fs, const Problem& problem, const std::vector<double>& base_decisions,
+                       OptimiseResult first) {
+  int iterations = first.iterations;
+  std::optional<OptimiseResult> least;
+  std::vector<double> least_x, least_decisions;
+  auto consider = [&](OptimiseResult r) {
+    iterations += r.iterations;
+    if (r.status == OptimiseStatus::optimal) return std::optional<OptimiseResult>(std::move(r));
+    if (r.status == OptimiseStatus::infeasible && r.verification.converged &&
+        (!least || scaled_violation(problem, r) < scaled_violation(problem, *least))) {
+      least_x = fs.sys.x;
+      least_decisions.clear();
+      for (const Decision& d : problem.decisions) least_decisions.push_back(fs.sys.x[static_cast<size_t>(d.position - 1)]);
+      least = std::move(r);
+    }
+    return std::optional<OptimiseResult>();
+  };
+  int tries = 0;
+  auto done = [&](OptimiseResult r) {
+    r.iterations = iterations;
+    r.restarts = tries;
+    return r;
+  };
+  consider(std::move(first));
+
+  // The feasibility phase from the base case, then the program from the
+  // feasible point it finds.
+  if (simulate_at(fs, problem, base_decisions).converged) {
+    ++tries;
+    Problem feasibility = problem;
+    feasibility.objective.clear();
+    OptimiseResult f = solve_program(fs, feasibility);
+    iterations += f.iterations;
+    if (f.status == OptimiseStatus::optimal)
+      if (auto r = consider(solve_program(fs, problem))) return done(std::move(*r));
+  }
+  // Two-phase starts across the box.
+  for (double t : {0.5, 0.25, 0.75, 0.1, 0.9}) {
+    const SolveResult s = simulate_at(fs, problem, across_the_box(problem, base_decisions, t));
+    if (!s.converged || !all_two_phase(fs)) continue;
+    ++tries;
+    if (auto r = consider(solve_program(fs, problem))) return done(std::move(*r));
+  }
+
+  // No optimum: the least infeasible point whose equations hold.
+  OptimiseResult out;
+  if (least) {
+    out = std::move(*least);
+    simulate_at(fs, problem, least_decisions);
+    fs.sys.x = least_x;
+  } else {
+    out.verification = simulate_at(fs, problem, base_decisions);
+    out.decisions.resize(problem.decisions.size());
+    for (size_t k = 0; k < problem.decisions.size(); ++k) out.decisions[k].value = base_decisions[k];
+    out.objective = 0;
+    for (const ObjectiveTerm& t : problem.objective) out.objective += t.weight * t.quantity.value(fs.sys.x);
+    measure_limits(problem, fs.sys.x, out);
+  }
+  out.status = OptimiseStatus::infeasible;
+  out.message = "the limits cannot all be met: from the base case, a feasibility phase and " + std::to_string(tries) +
+                (tries == 1 ? " start" : " starts") +
+                " across the decisions' bounds the solver found no feasible point; shown is the least infeasible "
+                "point at which the flowsheet converges";
+  measure_residual(fs, out);
+  return done(std::move(out));
+}
+
+}  // namespace
+
 OptimiseResult optimise(Flowsheet& fs, const Problem& problem) {
+  std::vector<double> base;
+  for (const Decision& d : problem.decisions) base.push_back(fs.sys.x[static_cast<size_t>(d.position - 1)]);
   OptimiseResult out = solve_program(fs, problem);
+  if (out.status == OptimiseStatus::infeasible) out = restore(fs, problem, base, std::move(out));
   // Without an optimum the multipliers are those of a point that is not one
   // (of least infeasibility, or wherever the solver stopped): no shadow
   // prices.
