@@ -840,6 +840,10 @@ void measure_residual(Flowsheet& fs, OptimiseResult& r) {
 OptimiseResult restore(Flowsheet& fs, const Problem& problem, const std::vector<double>& base_decisions,
                        OptimiseResult first) {
   int iterations = first.iterations;
+  const bool infeasible = first.status == OptimiseStatus::infeasible;
+  const std::vector<double> first_x = fs.sys.x;
+  std::vector<double> first_decisions;
+  for (const Decision& d : problem.decisions) first_decisions.push_back(fs.sys.x[static_cast<size_t>(d.position - 1)]);
   std::optional<OptimiseResult> least;
   std::vector<double> least_x, least_decisions;
   auto consider = [&](OptimiseResult r) {
@@ -860,7 +864,7 @@ OptimiseResult restore(Flowsheet& fs, const Problem& problem, const std::vector<
     r.restarts = tries;
     return r;
   };
-  consider(std::move(first));
+  if (infeasible) consider(first);
 
   // The feasibility phase from the base case, then the program from the
   // feasible point it finds.
@@ -881,8 +885,17 @@ OptimiseResult restore(Flowsheet& fs, const Problem& problem, const std::vector<
     if (auto r = consider(solve_program(fs, problem))) return done(std::move(*r));
   }
 
-  // No optimum: the least infeasible point whose equations hold.
+  // No optimum: the first verdict stands where it was not "infeasible";
+  // else the least infeasible point whose equations hold.
   OptimiseResult out;
+  if (!infeasible) {
+    simulate_at(fs, problem, first_decisions);
+    fs.sys.x = first_x;
+    fs.residual_pass();
+    first.iterations = iterations;
+    first.restarts = tries;
+    return first;
+  }
   if (least) {
     out = std::move(*least);
     simulate_at(fs, problem, least_decisions);
@@ -910,7 +923,13 @@ OptimiseResult optimise(Flowsheet& fs, const Problem& problem) {
   std::vector<double> base;
   for (const Decision& d : problem.decisions) base.push_back(fs.sys.x[static_cast<size_t>(d.position - 1)]);
   OptimiseResult out = solve_program(fs, problem);
-  if (out.status == OptimiseStatus::infeasible) out = restore(fs, problem, base, std::move(out));
+  // Verdicts of the solver from this one start that another start may
+  // overturn: infeasible, an objective held by a bound the model set
+  // around the base case, the solver stopped without a verdict.
+  const bool local = out.status == OptimiseStatus::infeasible ||
+                     (out.status == OptimiseStatus::unbounded && !out.model_bounds_active.empty()) ||
+                     (out.status == OptimiseStatus::failed && out.verification_message.empty());
+  if (local) out = restore(fs, problem, base, std::move(out));
   // Without an optimum the multipliers are those of a point that is not one
   // (of least infeasibility, or wherever the solver stopped): no shadow
   // prices.

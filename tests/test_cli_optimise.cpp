@@ -243,6 +243,10 @@ json chiller_from(double duty, double purity) {
 TEST(CliOptimise, OptimalAndInfeasibleAreClaimedOnlyWhenTheyHold) {
   const double chiller_optimum =
       run_qev("optimise " + kExamples + "least-chiller-duty-for-methane-purity.json --json").json()["objective"];
+  const double cooling_optimum =
+      run_qev("optimise " + kExamples + "least-cooling-for-methane-purity.json --json").json()["objective"];
+  json vapour_base = example("least-cooling-for-methane-purity.json");
+  vapour_base["flash"]["duty"] = 0.0;  // the feed at 300 K, 3 MPa: all gas
   struct Case {
     const char* name;
     json j;
@@ -259,6 +263,9 @@ TEST(CliOptimise, OptimalAndInfeasibleAreClaimedOnlyWhenTheyHold) {
       // the program from there ended "infeasible"; the example's optimum
       // from its two-phase base case exists.
       {"optimum from a liquid base case", chiller_from(-2.0e7, 0.85), 0, "optimal", chiller_optimum},
+      // The single flash all vapour at the base case: the solver stopped
+      // without a verdict there; the optimum exists.
+      {"optimum from a vapour base case", vapour_base, 0, "optimal", cooling_optimum},
       // 90 % methane is beyond any cooling (the purity peaks at 0.8997 near
       // 10.3 MW): infeasible, shown at a converged point near the peak, not
       // at a corner of the box with the equations unsolved.
@@ -286,8 +293,14 @@ TEST(CliOptimise, OptimalAndInfeasibleAreClaimedOnlyWhenTheyHold) {
       EXPECT_LT(duty, -0.9e7) << c.name;
       EXPECT_GT(j["constraints"][0]["value"].get<double>(), 0.899) << c.name;
     }
-    for (const json& s : j["streams"])
-      for (const json& f : s["flows"]) EXPECT_GE(f.get<double>(), -1e-10) << c.name << " " << s["name"];
+    // No flow below zero beyond round-off, in a stream or a flash's phase.
+    std::vector<json> flows;
+    if (j.contains("streams"))
+      for (const json& s : j["streams"]) flows.push_back(s["flows"]);
+    else
+      flows = {j["flash"]["vapour_flows"], j["flash"]["liquid_flows"]};
+    for (const json& fl : flows)
+      for (const json& f : fl) EXPECT_GE(f.get<double>(), -1e-10) << c.name;
   }
 }
 
