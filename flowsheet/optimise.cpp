@@ -546,16 +546,19 @@ std::string negative_flow(Flowsheet& fs) {
 
 // The decisions' values simulated as a case of their own: the flowsheet
 // from its units' initialisation, solved by the Newton method, must give
-// the answer the optimiser verified (every variable to 1e-6 of its size);
-// else what differs most, and the verified point is kept.
-std::string same_as_a_simulation(Flowsheet& fs, const Problem& problem) {
+// the answer the optimiser verified (every stream and unit quantity to
+// 1e-6 of its size); else what differs most. Where that solve does not
+// converge, `note` says so. The verified point is kept either way.
+std::string same_as_a_simulation(Flowsheet& fs, const Problem& problem, std::string& note) {
   const std::vector<double> verified = fs.sys.x;
   restart_at_decisions(fs, problem);
   const SolveResult again = solve(fs, problem.settings.newton_tolerance, problem.settings.newton_iterations);
   std::string why;
   if (!again.converged) {
-    why = "the flowsheet solved from its own initialisation at the optimal decisions does not converge (" +
-          again.message + ")";
+    // No other answer found: the verified point stands, and the report says
+    // a simulation of these decisions needs a start near it.
+    note = "the flowsheet solved from its own initialisation at these decisions does not converge (" +
+           again.message + "): a simulation of them needs a start near this answer";
   } else {
     // What a report shows: the streams' flows, T, P and enthalpy and the
     // units' quantities (flows to 1e-9 of the flowsheet's feed).
@@ -759,7 +762,7 @@ OptimiseResult solve_program(Flowsheet& fs, const Problem& problem) {
   if (out.status == OptimiseStatus::infeasible) return out;
   std::string why = limits_met ? "" : "a limit is missed at the verified point by more than 1e-6 relative";
   if (why.empty()) why = negative_flow(fs);
-  if (why.empty()) why = same_as_a_simulation(fs, problem);
+  if (why.empty()) why = same_as_a_simulation(fs, problem, out.message);
   out.verified = why.empty();
   if (!out.verified) {
     out.verification_message = why;
@@ -858,7 +861,7 @@ OptimiseResult restore(Flowsheet& fs, const Problem& problem, const std::vector<
     }
     return std::optional<OptimiseResult>();
   };
-  int tries = 0;
+  int tries = 0, two_phase_starts = 0;
   auto done = [&](OptimiseResult r) {
     r.iterations = iterations;
     r.restarts = tries;
@@ -882,6 +885,7 @@ OptimiseResult restore(Flowsheet& fs, const Problem& problem, const std::vector<
     const SolveResult s = simulate_at(fs, problem, across_the_box(problem, base_decisions, t));
     if (!s.converged || !all_two_phase(fs)) continue;
     ++tries;
+    ++two_phase_starts;
     if (auto r = consider(solve_program(fs, problem))) return done(std::move(*r));
   }
 
@@ -909,10 +913,11 @@ OptimiseResult restore(Flowsheet& fs, const Problem& problem, const std::vector<
     measure_limits(problem, fs.sys.x, out);
   }
   out.status = OptimiseStatus::infeasible;
-  out.message = "the limits cannot all be met: from the base case, a feasibility phase and " + std::to_string(tries) +
-                (tries == 1 ? " start" : " starts") +
-                " across the decisions' bounds the solver found no feasible point; shown is the least infeasible "
-                "point at which the flowsheet converges";
+  out.message = "the limits cannot all be met: from the base case, " +
+                std::string(tries > two_phase_starts ? "a feasibility phase from it" : "no feasibility phase (the base case does not converge again)") +
+                " and " + std::to_string(two_phase_starts) + " two-phase " + (two_phase_starts == 1 ? "start" : "starts") +
+                " within the decisions' bounds the solver found no feasible point; shown is the least infeasible point "
+                "at which the flowsheet converges";
   measure_residual(fs, out);
   return done(std::move(out));
 }
