@@ -342,6 +342,17 @@ void FlowsheetProgram::setup() {
       }
   }
 
+  // A mixer's or a splitter's outlet flows are host variables no block
+  // bounds: the program keeps them at zero or above, as every physical
+  // answer has them (a recycle's flows would otherwise be free to turn
+  // negative). A flash's products stay as the blocks bound them (see above).
+  for (const Stream& st : fs_.streams)
+    for (int64_t i = 0; i < fs_.ctx.nc; ++i) {
+      if (!st.source || (st.source->type() != "mixer" && st.source->type() != "splitter")) continue;
+      double& lo = lower[static_cast<size_t>(st.first + i - 1)];
+      lo = std::max(lo, 0.0);
+    }
+
   // Columns: the Newton method's unknowns and the released decisions.
   std::vector<char> decision(nvar + 1, 0);
   for (const Decision& d : p_.decisions) decision[static_cast<size_t>(d.position)] = 1;

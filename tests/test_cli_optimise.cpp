@@ -247,6 +247,12 @@ TEST(CliOptimise, OptimalAndInfeasibleAreClaimedOnlyWhenTheyHold) {
       run_qev("optimise " + kExamples + "least-cooling-for-methane-purity.json --json").json()["objective"];
   json vapour_base = example("least-cooling-for-methane-purity.json");
   vapour_base["flash"]["duty"] = 0.0;  // the feed at 300 K, 3 MPa: all gas
+  json recycle = flowsheet_example("drum-recycle.json");
+  recycle["optimisation"] = {
+      {"objective", {{"maximise", {{"stream", "GAS"}, {"quantity", "mole_fraction"}, {"component", "METHANE"}}}}},
+      {"decisions",
+       {{{"unit", "DRUM"}, {"quantity", "T"}, {"lower", 150.0}, {"upper", 300.0}},
+        {{"unit", "SPLIT"}, {"quantity", "fraction"}, {"outlet", 1}, {"lower", 0.0}, {"upper", 0.99}}}}};
   struct Case {
     const char* name;
     json j;
@@ -263,6 +269,10 @@ TEST(CliOptimise, OptimalAndInfeasibleAreClaimedOnlyWhenTheyHold) {
       // the program from there ended "infeasible"; the example's optimum
       // from its two-phase base case exists.
       {"optimum from a liquid base case", chiller_from(-2.0e7, 0.85), 0, "optimal", chiller_optimum},
+      // A recycle loop whose mixer and splitter outlets no block bounds: the
+      // optimum (the drum at its lowest temperature) with every loop flow
+      // at zero or above, a valid equilibrium on the two-phase block.
+      {"recycle flows stay physical", recycle, 0, "optimal", 0},
       // The single flash all vapour at the base case: the solver stopped
       // without a verdict there; the optimum exists.
       {"optimum from a vapour base case", vapour_base, 0, "optimal", cooling_optimum},
