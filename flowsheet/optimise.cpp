@@ -510,8 +510,10 @@ void settle_vanished_phases(Flowsheet& fs, double tolerance) {
   }
   if (fs.sys.x == before) return;
   fs.residual_pass();
+  const std::vector<double> r = fs.scaled_residuals();
   double worst = 0;
-  for (double r : fs.scaled_residuals()) worst = std::max(worst, std::isfinite(r) ? std::fabs(r) : INFINITY);
+  for (size_t e = 0; e < r.size(); ++e)
+    if (!fs.is_dropped(static_cast<int64_t>(e) + 1)) worst = std::max(worst, std::isfinite(r[e]) ? std::fabs(r[e]) : INFINITY);
   if (worst < tolerance) return;
   fs.sys.x = before;
   fs.residual_pass();
