@@ -574,12 +574,20 @@ std::string same_as_a_simulation(Flowsheet& fs, const Problem& problem, std::str
            again.message + "): a simulation of them needs a start near this answer";
   } else {
     // What a report shows: the streams' flows, T, P and enthalpy and the
-    // units' quantities (flows to 1e-9 of the flowsheet's feed).
+    // units' quantities (flows to 1e-9 of the flowsheet's feed). A stream
+    // without flow in both has no state of its own to compare (its
+    // enthalpy is an incipient phase's, which the flows do not fix).
     std::vector<std::pair<int64_t, double>> shown;  // position, smallest size that counts
     const double feed = std::max(fs.feed_total(), 1e-300);
     for (const Stream& st : fs.streams) {
-      for (int64_t i = 0; i < fs.ctx.nc; ++i) shown.push_back({st.first + i, 1e-3 * feed});
-      for (int64_t p : {st.t, st.p, st.h}) shown.push_back({p, 1.0});
+      double flowing = 0;
+      for (int64_t i = 0; i < fs.ctx.nc; ++i) {
+        shown.push_back({st.first + i, 1e-3 * feed});
+        flowing = std::max({flowing, std::fabs(fs.sys.x[static_cast<size_t>(st.first + i - 1)]),
+                            std::fabs(verified[static_cast<size_t>(st.first + i - 1)])});
+      }
+      if (flowing > kIncipientFlow * feed)
+        for (int64_t p : {st.t, st.p, st.h}) shown.push_back({p, 1.0});
     }
     for (const auto& u : fs.units)
       for (const Unit::Quantity& q : u->quantities())
