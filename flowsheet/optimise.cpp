@@ -512,7 +512,7 @@ void settle_vanished_phases(Flowsheet& fs, double tolerance) {
   fs.residual_pass();
   const std::vector<double> r = fs.scaled_residuals();
   double worst = 0;
-  for (size_t e = 0; e < r.size(); ++e)
+  for (size_t e = 0; e < std::min(r.size(), static_cast<size_t>(fs.sys.neq)); ++e)
     if (!fs.is_dropped(static_cast<int64_t>(e) + 1)) worst = std::max(worst, std::isfinite(r[e]) ? std::fabs(r[e]) : INFINITY);
   if (worst < tolerance) return;
   fs.sys.x = before;
@@ -841,7 +841,7 @@ void measure_residual(Flowsheet& fs, OptimiseResult& r) {
   const std::vector<double> res = fs.scaled_residuals();
   r.worst_residual = 0;
   r.worst_equation.clear();
-  for (size_t e = 0; e < res.size(); ++e) {
+  for (size_t e = 0; e < std::min(res.size(), static_cast<size_t>(fs.sys.neq)); ++e) {
     if (fs.is_dropped(static_cast<int64_t>(e) + 1)) continue;
     const double v = std::isfinite(res[e]) ? std::fabs(res[e]) : INFINITY;
     if (v > r.worst_residual || r.worst_equation.empty()) {
