@@ -305,9 +305,60 @@ std::string specifications_of(const Flowsheet& fs) {
   return "the case specifies " + (s.empty() ? std::string("no unit quantity") : s) + " and its feeds' flows";
 }
 
+// A stream whose pressure is the mixer outlet `target`'s own, come back
+// round a loop through units that pass their inlet's pressure on (splitters,
+// other mixers without a given P) or lower it by a fixed pressure drop, the
+// drops adding up to `drop`. The streams passed are collected in `path`.
+bool comes_back_unchanged(const Flowsheet& fs, const Stream* s, const Stream* target, double drop,
+                          std::set<const Unit*>& seen, std::vector<const Stream*>& path) {
+  if (s == target) return drop == 0.0;
+  const Unit* u = s->source;
+  if (!u || !seen.insert(u).second) return false;
+  path.push_back(s);
+  const int64_t p = u->quantity("P"), dp = u->quantity("pressure_drop");
+  const bool passes = u->type() == "splitter" || (u->type() == "mixer" && !(p && fs.is_fixed(p)));
+  if (passes || (dp && fs.is_fixed(dp) && !fs.is_fixed(p))) {
+    const double d = passes ? 0.0 : fs.sys.x[static_cast<size_t>(dp - 1)];
+    for (const Stream* in : u->inlets)
+      if (comes_back_unchanged(fs, in, target, drop + d, seen, path)) return true;
+  }
+  path.pop_back();
+  return false;
+}
+
+// A mixer's outlet pressure is the lowest of its inlets'. Where an inlet
+// comes back round a loop at the outlet's own pressure, that row reads
+// P = min(P_feed, P): every pressure up to the other inlets' solves it, and
+// no equation of the flowsheet fixes which. A simulation starts at the
+// feed's pressure, an optimiser is free to lower it: refused, naming the
+// mixer, unless a design specification holds a pressure of the loop.
+void refuse_free_loop_pressures(const Flowsheet& fs) {
+  std::set<int64_t> held;
+  if (const HostEquations* h = fs.specification_block)
+    for (size_t i = 0; i < h->size(); ++i)
+      for (const HostRow::Term& t : h->row(i).terms) held.insert(t.a.position());
+  for (const auto& u : fs.units) {
+    if (u->type() != "mixer" || fs.is_fixed(u->quantity("P"))) continue;
+    const Stream* out = u->outlets[0];
+    for (const Stream* in : u->inlets) {
+      std::set<const Unit*> seen;
+      std::vector<const Stream*> path;
+      if (!comes_back_unchanged(fs, in, out, 0.0, seen, path)) continue;
+      bool fixed = held.count(out->p) > 0;
+      for (const Stream* s : path) fixed |= held.count(s->p) > 0;
+      if (fixed) continue;
+      fail(u->spec().field, "the pressure of " + quoted(u->name()) + "'s outlet " + quoted(out->name) +
+                                " is fixed by no equation: its inlet " + quoted(in->name) +
+                                " comes back round a loop with no pressure change, so any pressure up to its other "
+                                "inlets' solves the mixer (give the mixer \"P\")");
+    }
+  }
+}
+
 }  // namespace
 
 Problem resolve_problem(const OptimisationSpec& spec, const Flowsheet& fs) {
+  refuse_free_loop_pressures(fs);
   Problem p;
   p.maximise = spec.maximise;
   p.settings = spec.settings;

@@ -166,6 +166,7 @@ void write_text(std::ostream& out, const std::string& source, Flowsheet& fs, con
     for (int k = 0; k < r.stages; ++k) out << " " << g(p.settings.relaxation[static_cast<size_t>(k)], "%.0e");
     out << ", then solved exactly)";
   }
+  if (r.restarts > 0) out << ", started again from " << r.restarts << (r.restarts == 1 ? " other point" : " other points");
   out << "\n";
   if (r.status == OptimiseStatus::optimal || !r.verification.history.empty())
     out << "  verified      " << (r.verified ? "yes" : "no") << ": Newton on the exact equations at the "
@@ -254,6 +255,7 @@ ordered_json to_json(Flowsheet& fs, const Problem& p, const OptimiseResult& r, c
   j["objective_unit"] = objective_unit(p);
   j["iterations"] = r.iterations;
   j["stages"] = r.stages;
+  j["restarts"] = r.restarts;
   j["complementarity_rows"] = r.complementarity_rows;
   j["relaxation"] = r.complementarity_rows == 0
                         ? std::vector<double>()

@@ -342,6 +342,17 @@ void FlowsheetProgram::setup() {
       }
   }
 
+  // A mixer's or a splitter's outlet flows are host variables no block
+  // bounds: the program keeps them at zero or above, as every physical
+  // answer has them (a recycle's flows would otherwise be free to turn
+  // negative). A flash's products stay as the blocks bound them (see above).
+  for (const Stream& st : fs_.streams)
+    for (int64_t i = 0; i < fs_.ctx.nc; ++i) {
+      if (!st.source || (st.source->type() != "mixer" && st.source->type() != "splitter")) continue;
+      double& lo = lower[static_cast<size_t>(st.first + i - 1)];
+      lo = std::max(lo, 0.0);
+    }
+
   // Columns: the Newton method's unknowns and the released decisions.
   std::vector<char> decision(nvar + 1, 0);
   for (const Decision& d : p_.decisions) decision[static_cast<size_t>(d.position)] = 1;
@@ -482,6 +493,120 @@ void restart_at_decisions(Flowsheet& fs, const Problem& problem) {
   for (size_t k = 0; k < problem.decisions.size(); ++k) fs.sys_start(problem.decisions[k].position, values[k]);
   fs.notes.clear();
   fs.build();
+}
+
+// A flash's vapour fraction within kIncipientFlow of 0 or 1 is a phase that
+// has vanished (the Newton method clears its flows the same way): set to
+// exactly 0 or 1 where the equations still hold, so the physical check
+// sees one phase, not two with a trace of one.
+void settle_vanished_phases(Flowsheet& fs, double tolerance) {
+  const std::vector<double> before = fs.sys.x;
+  for (const auto& b : fs.blocks) {
+    const auto* f = dynamic_cast<const FlashBlockBase*>(b.get());
+    if (!f || !f->ports().vapour_fraction) continue;
+    double& vf = fs.sys.x[static_cast<size_t>(f->ports().vapour_fraction - 1)];
+    if (std::fabs(vf) <= kIncipientFlow) vf = 0.0;
+    else if (std::fabs(1.0 - vf) <= kIncipientFlow) vf = 1.0;
+  }
+  if (fs.sys.x == before) return;
+  fs.residual_pass();
+  const std::vector<double> r = fs.scaled_residuals();
+  double worst = 0;
+  for (size_t e = 0; e < std::min(r.size(), static_cast<size_t>(fs.sys.neq)); ++e)
+    if (!fs.is_dropped(static_cast<int64_t>(e) + 1)) worst = std::max(worst, std::isfinite(r[e]) ? std::fabs(r[e]) : INFINITY);
+  if (worst < tolerance) return;
+  fs.sys.x = before;
+  fs.residual_pass();
+}
+
+// Every limit's value and violation at x, the most violated one; true when
+// each is met to 1e-6 relative.
+bool measure_limits(const Problem& problem, const std::vector<double>& x, OptimiseResult& out) {
+  bool met = true;
+  double worst = 0;
+  out.most_violated = -1;
+  out.limits.resize(problem.limits.size());
+  for (size_t l = 0; l < problem.limits.size(); ++l) {
+    const Limit& lim = problem.limits[l];
+    LimitResult& r = out.limits[l];
+    r.value = lim.quantity.value(x);
+    const double scale = std::max({std::fabs(r.value), lim.lower ? std::fabs(*lim.lower) : 0.0,
+                                   lim.upper ? std::fabs(*lim.upper) : 0.0, 1e-12});
+    r.violation = 0;
+    if (lim.lower && r.value < *lim.lower) r.violation = *lim.lower - r.value;
+    if (lim.upper && r.value > *lim.upper) r.violation = r.value - *lim.upper;
+    if (!std::isfinite(r.value)) r.violation = INFINITY;
+    if (r.violation > 1e-6 * scale) met = false;
+    if (r.violation / scale > worst) worst = r.violation / scale, out.most_violated = static_cast<int>(l);
+  }
+  return met;
+}
+
+// A stream's component flow below zero by more than the round-off the
+// Newton method clears (kIncipientFlow of the flowsheet's feed): named,
+// or empty.
+std::string negative_flow(Flowsheet& fs) {
+  const double allowed = kIncipientFlow * std::max(fs.feed_total(), 1e-300);
+  for (const Stream& st : fs.streams)
+    for (int64_t i = 0; i < fs.ctx.nc; ++i) {
+      const double v = fs.sys.x[static_cast<size_t>(st.first + i - 1)];
+      if (v < -allowed)
+        return "stream " + st.name + " carries a negative flow of " + fs.component_id(i) + " (" + std::to_string(v) +
+               " kmol/s)";
+    }
+  return "";
+}
+
+// The decisions' values simulated as a case of their own: the flowsheet
+// from its units' initialisation, solved by the Newton method, must give
+// the answer the optimiser verified (every stream and unit quantity to
+// 1e-6 of its size); else what differs most. Where that solve does not
+// converge, `note` says so. The verified point is kept either way.
+std::string same_as_a_simulation(Flowsheet& fs, const Problem& problem, std::string& note) {
+  const std::vector<double> verified = fs.sys.x;
+  restart_at_decisions(fs, problem);
+  const SolveResult again = solve(fs, problem.settings.newton_tolerance, problem.settings.newton_iterations);
+  std::string why;
+  if (!again.converged) {
+    // No other answer found: the verified point stands, and the report says
+    // a simulation of these decisions needs a start near it.
+    note = "the flowsheet solved from its own initialisation at these decisions does not converge (" +
+           again.message + "): a simulation of them needs a start near this answer";
+  } else {
+    // What a report shows: the streams' flows, T, P and enthalpy and the
+    // units' quantities (flows to 1e-9 of the flowsheet's feed). A stream
+    // without flow in both has no state of its own to compare (its
+    // enthalpy is an incipient phase's, which the flows do not fix).
+    std::vector<std::pair<int64_t, double>> shown;  // position, smallest size that counts
+    const double feed = std::max(fs.feed_total(), 1e-300);
+    for (const Stream& st : fs.streams) {
+      double flowing = 0;
+      for (int64_t i = 0; i < fs.ctx.nc; ++i) {
+        shown.push_back({st.first + i, 1e-3 * feed});
+        flowing = std::max({flowing, std::fabs(fs.sys.x[static_cast<size_t>(st.first + i - 1)]),
+                            std::fabs(verified[static_cast<size_t>(st.first + i - 1)])});
+      }
+      if (flowing > kIncipientFlow * feed)
+        for (int64_t p : {st.t, st.p, st.h}) shown.push_back({p, 1.0});
+    }
+    for (const auto& u : fs.units)
+      for (const Unit::Quantity& q : u->quantities())
+        if (q.var) shown.push_back({q.var, 1e-3});
+    double worst = 0;
+    int64_t at = 0;
+    for (const auto& [p, floor] : shown) {
+      const double a = fs.sys.x[static_cast<size_t>(p - 1)], b = verified[static_cast<size_t>(p - 1)];
+      const double d = std::fabs(a - b) / std::max({std::fabs(a), std::fabs(b), floor});
+      if (d > worst) worst = d, at = p;
+    }
+    if (worst > 1e-6)
+      why = "the flowsheet solved from its own initialisation at the optimal decisions gives another answer (" +
+            fs.sys.var_name(at) + " " + std::to_string(fs.sys.x[static_cast<size_t>(at - 1)]) + " against " +
+            std::to_string(verified[static_cast<size_t>(at - 1)]) + "): the optimum is not the flowsheet's";
+  }
+  fs.sys.x = verified;
+  fs.residual_pass();
+  return why;
 }
 
 // The program solved and its answer verified; shadow prices as the
@@ -651,38 +776,186 @@ OptimiseResult solve_program(Flowsheet& fs, const Problem& problem) {
     out.message = out.verification_message;
     return out;
   }
-  // Values of the verified point.
+  settle_vanished_phases(fs, problem.settings.newton_tolerance);
+  const bool limits_met = measure_limits(problem, x, out);
   out.objective = nlp->objective_value(x);
   for (size_t k = 0; k < problem.decisions.size(); ++k) out.decisions[k].value = x[problem.decisions[k].position - 1];
-  bool limits_met = true;
-  double worst = 0;
-  out.most_violated = -1;
-  for (size_t l = 0; l < problem.limits.size(); ++l) {
-    const Limit& lim = problem.limits[l];
-    LimitResult& r = out.limits[l];
-    r.value = lim.quantity.value(x);
-    const double scale = std::max({std::fabs(r.value), lim.lower ? std::fabs(*lim.lower) : 0.0,
-                                   lim.upper ? std::fabs(*lim.upper) : 0.0, 1e-12});
-    r.violation = 0;
-    if (lim.lower && r.value < *lim.lower) r.violation = *lim.lower - r.value;
-    if (lim.upper && r.value > *lim.upper) r.violation = r.value - *lim.upper;
-    if (r.violation > 1e-6 * scale) limits_met = false;
-    if (r.violation / scale > worst) worst = r.violation / scale, out.most_violated = static_cast<int>(l);
-  }
   if (out.status == OptimiseStatus::infeasible) return out;
-  out.verified = limits_met;
-  if (!limits_met) {
-    out.verification_message = "a limit is missed at the verified point by more than 1e-6 relative";
+  std::string why = limits_met ? "" : "a limit is missed at the verified point by more than 1e-6 relative";
+  if (why.empty()) why = negative_flow(fs);
+  if (why.empty()) why = same_as_a_simulation(fs, problem, out.message);
+  out.verified = why.empty();
+  if (!out.verified) {
+    out.verification_message = why;
     out.status = OptimiseStatus::failed;
-    out.message = out.verification_message;
+    out.message = why;
   }
   return out;
 }
 
 }  // namespace
 
+namespace {
+
+// The flowsheet simulated at these decision values from its units' own
+// initialisation, as `qev solve` would run it.
+SolveResult simulate_at(Flowsheet& fs, const Problem& problem, const std::vector<double>& decisions) {
+  for (size_t k = 0; k < problem.decisions.size(); ++k)
+    fs.sys.x[static_cast<size_t>(problem.decisions[k].position - 1)] = decisions[k];
+  restart_at_decisions(fs, problem);
+  return solve(fs, problem.settings.newton_tolerance, problem.settings.newton_iterations);
+}
+
+// Every flash of the flowsheet with both phases present.
+bool all_two_phase(Flowsheet& fs) {
+  for (const auto& b : fs.blocks) {
+    const auto* f = dynamic_cast<const FlashBlockBase*>(b.get());
+    if (!f || !f->ports().vapour_fraction) continue;
+    const double vf = fs.sys.x[static_cast<size_t>(f->ports().vapour_fraction - 1)];
+    if (!(vf > 0.0 && vf < 1.0)) return false;
+  }
+  return true;
+}
+
+// Decision values across their box (fraction t of each finite range; a
+// decision with an open bound stays at the base case's value).
+std::vector<double> across_the_box(const Problem& problem, const std::vector<double>& base, double t) {
+  std::vector<double> v;
+  for (size_t k = 0; k < problem.decisions.size(); ++k) {
+    const Decision& d = problem.decisions[k];
+    v.push_back(std::isfinite(d.lower) && std::isfinite(d.upper) ? d.lower + t * (d.upper - d.lower) : base[k]);
+  }
+  return v;
+}
+
+double scaled_violation(const Problem& problem, const OptimiseResult& r) {
+  if (r.most_violated < 0) return 0.0;
+  const Limit& lim = problem.limits[static_cast<size_t>(r.most_violated)];
+  const double size = std::max({lim.lower ? std::fabs(*lim.lower) : 0.0, lim.upper ? std::fabs(*lim.upper) : 0.0, 1e-12});
+  return r.limits[static_cast<size_t>(r.most_violated)].violation / size;
+}
+
+// The largest scaled residual of the flowsheet's equations at its values.
+void measure_residual(Flowsheet& fs, OptimiseResult& r) {
+  fs.residual_pass();
+  const std::vector<double> res = fs.scaled_residuals();
+  r.worst_residual = 0;
+  r.worst_equation.clear();
+  for (size_t e = 0; e < std::min(res.size(), static_cast<size_t>(fs.sys.neq)); ++e) {
+    if (fs.is_dropped(static_cast<int64_t>(e) + 1)) continue;
+    const double v = std::isfinite(res[e]) ? std::fabs(res[e]) : INFINITY;
+    if (v > r.worst_residual || r.worst_equation.empty()) {
+      r.worst_residual = v;
+      r.worst_equation = fs.sys.eq_name(static_cast<int64_t>(e) + 1);
+    }
+  }
+}
+
+// "Infeasible" from one start is the solver's local verdict: it stopped
+// where the limits' violation is locally least, and from a base case with
+// a phase missing the program may see no way to a feasible point (the
+// vanished phase's complementarity holds its vapour fraction at a bound).
+// So the program is tried again from a feasibility phase (the limits and
+// the equations without the objective) started at the base case, and from
+// starts across the decisions' box where every flash has two phases. The
+// first optimum found is the answer; if none, the least infeasible of the
+// points whose flowsheet equations hold (converged by the Newton method),
+// the base case at worst.
+OptimiseResult restore(Flowsheet& fs, const Problem& problem, const std::vector<double>& base_decisions,
+                       OptimiseResult first) {
+  int iterations = first.iterations;
+  const bool infeasible = first.status == OptimiseStatus::infeasible;
+  const std::vector<double> first_x = fs.sys.x;
+  std::vector<double> first_decisions;
+  for (const Decision& d : problem.decisions) first_decisions.push_back(fs.sys.x[static_cast<size_t>(d.position - 1)]);
+  std::optional<OptimiseResult> least;
+  std::vector<double> least_x, least_decisions;
+  auto consider = [&](OptimiseResult r) {
+    iterations += r.iterations;
+    if (r.status == OptimiseStatus::optimal) return std::optional<OptimiseResult>(std::move(r));
+    if (r.status == OptimiseStatus::infeasible && r.verification.converged &&
+        (!least || scaled_violation(problem, r) < scaled_violation(problem, *least))) {
+      least_x = fs.sys.x;
+      least_decisions.clear();
+      for (const Decision& d : problem.decisions) least_decisions.push_back(fs.sys.x[static_cast<size_t>(d.position - 1)]);
+      least = std::move(r);
+    }
+    return std::optional<OptimiseResult>();
+  };
+  int tries = 0, two_phase_starts = 0;
+  auto done = [&](OptimiseResult r) {
+    r.iterations = iterations;
+    r.restarts = tries;
+    return r;
+  };
+  if (infeasible) consider(first);
+
+  // The feasibility phase from the base case, then the program from the
+  // feasible point it finds.
+  if (simulate_at(fs, problem, base_decisions).converged) {
+    ++tries;
+    Problem feasibility = problem;
+    feasibility.objective.clear();
+    OptimiseResult f = solve_program(fs, feasibility);
+    iterations += f.iterations;
+    if (f.status == OptimiseStatus::optimal)
+      if (auto r = consider(solve_program(fs, problem))) return done(std::move(*r));
+  }
+  // Two-phase starts across the box.
+  for (double t : {0.5, 0.25, 0.75, 0.1, 0.9}) {
+    const SolveResult s = simulate_at(fs, problem, across_the_box(problem, base_decisions, t));
+    if (!s.converged || !all_two_phase(fs)) continue;
+    ++tries;
+    ++two_phase_starts;
+    if (auto r = consider(solve_program(fs, problem))) return done(std::move(*r));
+  }
+
+  // No optimum: the first verdict stands where it was not "infeasible";
+  // else the least infeasible point whose equations hold.
+  OptimiseResult out;
+  if (!infeasible) {
+    simulate_at(fs, problem, first_decisions);
+    fs.sys.x = first_x;
+    fs.residual_pass();
+    first.iterations = iterations;
+    first.restarts = tries;
+    return first;
+  }
+  if (least) {
+    out = std::move(*least);
+    simulate_at(fs, problem, least_decisions);
+    fs.sys.x = least_x;
+  } else {
+    out.verification = simulate_at(fs, problem, base_decisions);
+    out.decisions.resize(problem.decisions.size());
+    for (size_t k = 0; k < problem.decisions.size(); ++k) out.decisions[k].value = base_decisions[k];
+    out.objective = 0;
+    for (const ObjectiveTerm& t : problem.objective) out.objective += t.weight * t.quantity.value(fs.sys.x);
+    measure_limits(problem, fs.sys.x, out);
+  }
+  out.status = OptimiseStatus::infeasible;
+  out.message = "the limits cannot all be met: from the base case, " +
+                std::string(tries > two_phase_starts ? "a feasibility phase from it" : "no feasibility phase (the base case does not converge again)") +
+                " and " + std::to_string(two_phase_starts) + " two-phase " + (two_phase_starts == 1 ? "start" : "starts") +
+                " within the decisions' bounds the solver found no feasible point; shown is the least infeasible point "
+                "at which the flowsheet converges";
+  measure_residual(fs, out);
+  return done(std::move(out));
+}
+
+}  // namespace
+
 OptimiseResult optimise(Flowsheet& fs, const Problem& problem) {
+  std::vector<double> base;
+  for (const Decision& d : problem.decisions) base.push_back(fs.sys.x[static_cast<size_t>(d.position - 1)]);
   OptimiseResult out = solve_program(fs, problem);
+  // Verdicts of the solver from this one start that another start may
+  // overturn: infeasible, an objective held by a bound the model set
+  // around the base case, the solver stopped without a verdict.
+  const bool local = out.status == OptimiseStatus::infeasible ||
+                     (out.status == OptimiseStatus::unbounded && !out.model_bounds_active.empty()) ||
+                     (out.status == OptimiseStatus::failed && out.verification_message.empty());
+  if (local) out = restore(fs, problem, base, std::move(out));
   // Without an optimum the multipliers are those of a point that is not one
   // (of least infeasibility, or wherever the solver stopped): no shadow
   // prices.

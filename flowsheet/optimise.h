@@ -111,6 +111,9 @@ struct OptimiseResult {
   std::string message;
   int iterations = 0;
   int stages = 0;
+  // Further starts the program was solved from after "infeasible" (a
+  // feasibility phase from the base case, two-phase starts).
+  int restarts = 0;
   int complementarity_rows = 0;  // relaxed in the stages (two-phase flashes)
   double objective = 0;
   std::vector<DecisionResult> decisions;

@@ -146,7 +146,7 @@ TEST(CliOptimise, InfeasibleUnboundedAndTheIterationLimitAreReportedAsSuch) {
         const auto worst = std::find_if(j["constraints"].begin(), j["constraints"].end(),
                                         [&](const json& l) { return l["name"] == c.most_violated; });
         ASSERT_NE(worst, j["constraints"].end());
-        EXPECT_GT((*worst)["violation"].get<double>(), 1e-4) << c.name << " " << block;
+        EXPECT_GT((*worst)["violation"].get<double>(), 1e-5) << c.name << " " << block;
       }
       if (std::string(c.name) == "limited") {
         EXPECT_EQ(j["iterations"].get<int>(), 3) << block;
@@ -207,6 +207,110 @@ TEST(CliOptimise, BadOptimisationInputIsOneLineNamingTheField) {
     EXPECT_TRUE(r.out.empty()) << c.name;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.name << ": " << r.err;
     EXPECT_NE(r.err.find(c.field), std::string::npos) << c.name << ": " << r.err;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+json flowsheet_example(const std::string& name) {
+  std::ifstream in(QEV_SOURCE_DIR "/examples/flowsheets/" + name);
+  return json::parse(in);
+}
+
+// The chiller example's objective, decision and purity limit on another
+// flowsheet of the same gas.
+json with_chiller_optimisation(json j) {
+  j["optimisation"] = example("least-chiller-duty-for-methane-purity.json")["optimisation"];
+  j.erase("specifications");
+  return j;
+}
+
+// The chiller example from another base case: the chiller's duty given
+// as `duty` in the case, and the purity limit at `purity`.
+json chiller_from(double duty, double purity) {
+  json j = example("least-chiller-duty-for-methane-purity.json");
+  j["units"][1]["duty"] = duty;
+  j["optimisation"]["constraints"][0]["lower"] = purity;
+  return j;
+}
+
+// Each answer that once claimed what it did not reach: the case, the exit
+// status, and what the answer must say (a status, or the field of a
+// refusal). Whatever is shown beside a status is a flowsheet whose
+// equations hold.
+TEST(CliOptimise, OptimalAndInfeasibleAreClaimedOnlyWhenTheyHold) {
+  const double chiller_optimum =
+      run_qev("optimise " + kExamples + "least-chiller-duty-for-methane-purity.json --json").json()["objective"];
+  const double cooling_optimum =
+      run_qev("optimise " + kExamples + "least-cooling-for-methane-purity.json --json").json()["objective"];
+  json vapour_base = example("least-cooling-for-methane-purity.json");
+  vapour_base["flash"]["duty"] = 0.0;  // the feed at 300 K, 3 MPa: all gas
+  json recycle = flowsheet_example("drum-recycle.json");
+  recycle["optimisation"] = {
+      {"objective", {{"maximise", {{"stream", "GAS"}, {"quantity", "mole_fraction"}, {"component", "METHANE"}}}}},
+      {"decisions",
+       {{{"unit", "DRUM"}, {"quantity", "T"}, {"lower", 150.0}, {"upper", 300.0}},
+        {{"unit", "SPLIT"}, {"quantity", "fraction"}, {"outlet", 1}, {"lower", 0.0}, {"upper", 0.99}}}}};
+  struct Case {
+    const char* name;
+    json j;
+    int exit;
+    const char* says;  // the JSON status, or (exit 2) the start of the one line
+    double objective;  // the optimum, or 0: not checked
+  };
+  const Case cases[] = {
+      // A recycle loop with no pressure change: its mixer's pressure is
+      // min(feed, itself), which any pressure below the feed's solves.
+      {"loop pressure fixed by no equation", with_chiller_optimisation(flowsheet_example("recycle-purity-spec.json")), 2,
+       "units[1]: the pressure of \"MIX\"'s outlet \"M\" is fixed by no equation", 0},
+      // The chiller's gas all liquid at the base case (20 MW of cooling):
+      // the program from there ended "infeasible"; the example's optimum
+      // from its two-phase base case exists.
+      {"optimum from a liquid base case", chiller_from(-2.0e7, 0.85), 0, "optimal", chiller_optimum},
+      // A recycle loop whose mixer and splitter outlets no block bounds: the
+      // optimum (the drum at its lowest temperature) with every loop flow
+      // at zero or above, a valid equilibrium on the two-phase block.
+      {"recycle flows stay physical", recycle, 0, "optimal", 0},
+      // The single flash all vapour at the base case: the solver stopped
+      // without a verdict there; the optimum exists.
+      {"optimum from a vapour base case", vapour_base, 0, "optimal", cooling_optimum},
+      // 90 % methane is beyond any cooling (the purity peaks at 0.8997 near
+      // 10.3 MW): infeasible, shown at a converged point near the peak, not
+      // at a corner of the box with the equations unsolved.
+      {"least infeasible point converged", chiller_from(-2.0e7, 0.90), 1, "infeasible", 0},
+  };
+  for (const Case& c : cases) {
+    const std::string file = write_case("honest.json", c.j);
+    const qevtest::CliRun r = run_qev("optimise " + file + " --json");
+    EXPECT_EQ(r.status, c.exit) << c.name << ": " << r.err;
+    if (c.exit == 2) {
+      EXPECT_TRUE(r.out.empty()) << c.name;
+      EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.name << ": " << r.err;
+      EXPECT_NE(r.err.find(c.says), std::string::npos) << c.name << ": " << r.err;
+      continue;
+    }
+    ASSERT_FALSE(r.out.empty()) << c.name << ": " << r.err;
+    const json j = r.json();
+    EXPECT_EQ(j["status"], c.says) << c.name << ": " << j.value("message", "");
+    EXPECT_TRUE(j["verification"]["converged"].get<bool>()) << c.name;
+    EXPECT_LT(j["largest_residual"]["scaled"].get<double>(), 1e-8) << c.name << " " << j["largest_residual"];
+    if (c.objective != 0) EXPECT_NEAR(j["objective"].get<double>(), c.objective, 1e-6 * c.objective) << c.name;
+    if (std::string(c.says) == "infeasible") {
+      const double duty = j["decisions"][0]["value"];
+      EXPECT_GT(duty, -1.2e7) << c.name;
+      EXPECT_LT(duty, -0.9e7) << c.name;
+      EXPECT_GT(j["constraints"][0]["value"].get<double>(), 0.899) << c.name;
+    }
+    // No flow below zero beyond round-off, in a stream or a flash's phase.
+    std::vector<json> flows;
+    if (j.contains("streams"))
+      for (const json& s : j["streams"]) flows.push_back(s["flows"]);
+    else
+      flows = {j["flash"]["vapour_flows"], j["flash"]["liquid_flows"]};
+    for (const json& fl : flows)
+      for (const json& f : fl) EXPECT_GE(f.get<double>(), -1e-10) << c.name;
   }
 }
 
