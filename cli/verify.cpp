@@ -20,7 +20,47 @@ AnswerCheck check_answer(qevfs::Flowsheet& fs) {
   c.valid = refhost::thermo::verify_equilibrium(r.t, r.p, z.data(), r.liquid.fractions.data(),
                                                 r.vapour.fractions.data(), r.vf, c.saturation, fs.ctx.nc,
                                                 fs.ctx.comps.data(), fs.ctx.selector, &c.v);
+  // Where the host evaluates the block's vapour side as a liquid, a split
+  // is its answer only as two liquids.
+  if (c.valid && refhost::thermo::root_rule() == refhost::thermo::RootRule::liquids && c.v.phases == 2 &&
+      !c.v.liquid_liquid) {
+    c.valid = false;
+    c.v.reason = "the two phases are not both on the liquid root";
+  }
   return c;
+}
+
+refhost::thermo::FlashResult host_tp_flash(Flowsheet& fs) {
+  const FlashSpec& spec = fs.single->flash;
+  refhost::thermo::FlashRequest rq;
+  rq.spec = refhost::thermo::FlashSpec::t_p;
+  if (spec.t && spec.p) {
+    rq.t = *spec.t;
+    rq.p = *spec.p;
+  } else {
+    const Results r = collect(fs);
+    rq.t = r.t;
+    rq.p = r.p;
+  }
+  refhost::thermo::FlashResult out;
+  refhost::thermo::flash(fs.ctx.comps.data(), fs.single->feed.flows.data(), fs.ctx.nc, fs.ctx.selector, rq, &out);
+  return out;
+}
+
+std::string three_phase_message(const Flowsheet& fs, const refhost::thermo::FlashResult& r) {
+  if (!r.three_phases) return "";
+  std::string trial;
+  char buf[128];
+  for (size_t i = 0; i < fs.single->components.size(); ++i) {
+    std::snprintf(buf, sizeof buf, "%s%s %.5f", i ? ", " : "", fs.single->components[i].id.c_str(), r.trial[i]);
+    trial += buf;
+  }
+  std::snprintf(buf, sizeof buf, "%.4g", r.trial_distance);
+  char split[64];
+  std::snprintf(split, sizeof split, "%.6f", r.vf);
+  return "the stable state has three phases: the two-phase split at VF = " + std::string(split) +
+         " is in equilibrium, but a trial phase (" + trial + ") has tangent-plane distance " + buf +
+         " against it, and no two-phase split from that trial is stable";
 }
 
 AnswerCheck check_flowsheet_answer(qevfs::Flowsheet& fs) {

@@ -1272,6 +1272,64 @@ bool duty_flash(const Ctx& c, bool solve_t, double t, double p, double h, FlashR
   return r->converged;
 }
 
+// Marks a Peng-Robinson split whose two phases both stand on the cubic's
+// liquid root (each phase's stable real root denser than eta_c) as two
+// liquids: y becomes the less dense one (larger molar volume), and its
+// enthalpy is the liquid root's.
+void mark_liquid_liquid(const Ctx& c, FlashResult* r) {
+  r->liquid_liquid = false;
+  if (c.model != Model::peng_robinson || r->phases != 2) return;
+  double lnphi[kMaxComponents];
+  Phase on_x, on_y;
+  stable_lnphi(c.model, Phase::liquid, r->t, r->p, r->x, c.n, c.comps, lnphi, &on_x);
+  stable_lnphi(c.model, Phase::vapour, r->t, r->p, r->y, c.n, c.comps, lnphi, &on_y);
+  if (on_x != Phase::liquid || on_y != Phase::liquid) return;
+  r->liquid_liquid = true;
+  Eval ex, ey;
+  evaluate(Phase::liquid, c.model, r->t, r->p, r->x, c.n, c.comps, kH | kV | kRealRoots | kStableRoot, &ex);
+  evaluate(Phase::liquid, c.model, r->t, r->p, r->y, c.n, c.comps, kH | kV | kRealRoots | kStableRoot, &ey);
+  if (ey.v < ex.v) {
+    for (int64_t i = 0; i < c.n; ++i) {
+      std::swap(r->x[i], r->y[i]);
+      r->k[i] = r->x[i] > 0.0 ? r->y[i] / r->x[i] : 1.0;
+    }
+    r->vf = 1.0 - r->vf;
+    std::swap(ex, ey);
+  }
+  r->hl = ex.h;
+  r->hv = ey.h;
+  r->h = r->vf * r->hv + (1.0 - r->vf) * r->hl;
+}
+
+// A split of the feed between the trial phase w and each phase of the
+// split r (K = w / x, x / w, w / y, y / w), each phase on its stable real
+// root; the first that passes the verification replaces r.
+bool resplit_from_trial(const Ctx& c, const double* w, FlashResult* r) {
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    const double* other = attempt < 2 ? r->x : r->y;
+    double k[kMaxComponents], x[kMaxComponents], y[kMaxComponents], beta;
+    for (int64_t i = 0; i < c.n; ++i) {
+      const double oi = std::max(other[i], 1e-300), wi = std::max(w[i], 1e-300);
+      k[i] = attempt % 2 == 0 ? wi / oi : oi / wi;
+    }
+    int its = 0;
+    if (!successive_substitution(c, r->t, r->p, k, &beta, x, y, &its) || !(beta > 0.0 && beta < 1.0))
+      continue;
+    FlashResult split = *r;
+    finish(c, r->t, r->p, beta, x, y, &split);
+    Verification v2;
+    if (!verify_equilibrium(split.t, split.p, c.z, split.x, split.y, split.vf, false, c.n, c.comps,
+                            c.selector, &v2))
+      continue;
+    mark_liquid_liquid(c, &split);
+    split.iterations = r->iterations + its;
+    split.converged = true;
+    *r = split;
+    return true;
+  }
+  return false;
+}
+
 // Every answer of a composition-dependent model is verified on real roots
 // before it is called converged. A one-phase temperature-pressure answer
 // that the tangent-plane test finds unstable is split afresh from the trial
@@ -1281,8 +1339,10 @@ void verify_result(const Ctx& c, FlashSpec spec, double vf, FlashResult* r) {
   if (c.verified && r->converged) return;
   const bool saturation = (spec == FlashSpec::p_vf || spec == FlashSpec::t_vf) && (vf <= 0.0 || vf >= 1.0);
   Verification v;
-  if (verify_equilibrium(r->t, r->p, c.z, r->x, r->y, r->vf, saturation, c.n, c.comps, c.selector, &v))
+  if (verify_equilibrium(r->t, r->p, c.z, r->x, r->y, r->vf, saturation, c.n, c.comps, c.selector, &v)) {
+    if (spec == FlashSpec::t_p) mark_liquid_liquid(c, r);
     return;
+  }
   if (spec == FlashSpec::t_p && v.checked && !v.stable && r->phases == 1) {
     for (int attempt = 0; attempt < 2; ++attempt) {
       double k[kMaxComponents], x[kMaxComponents], y[kMaxComponents], beta;
@@ -1298,12 +1358,22 @@ void verify_result(const Ctx& c, FlashSpec spec, double vf, FlashResult* r) {
       Verification v2;
       if (verify_equilibrium(split.t, split.p, c.z, split.x, split.y, split.vf, false, c.n, c.comps,
                              c.selector, &v2)) {
+        mark_liquid_liquid(c, &split);
         split.iterations = r->iterations + its;
         split.converged = true;
         *r = split;
         return;
       }
     }
+  }
+  if (spec == FlashSpec::t_p && v.checked && v.equilibrium && !v.stable && r->phases == 2) {
+    // A split in equilibrium that a trial phase finds unstable (the
+    // metastable vapour-liquid split beside two liquids): split the feed
+    // afresh between the trial and each phase of the split.
+    if (resplit_from_trial(c, v.trial, r)) return;
+    r->three_phases = true;
+    r->trial_distance = v.min_tangent_plane_distance;
+    for (int64_t i = 0; i < c.n; ++i) r->trial[i] = v.trial[i];
   }
   r->converged = false;
 }
@@ -1382,6 +1452,8 @@ bool flash(const int64_t* comps, const double* z, int64_t n, int64_t selector,
   out->converged = false;
   out->iterations = 0;
   out->no_saturation_point = false;
+  out->liquid_liquid = out->three_phases = false;
+  out->trial_distance = 0.0;
   const bool need_t = req.spec == FlashSpec::t_p || req.spec == FlashSpec::t_duty ||
                       req.spec == FlashSpec::t_vf;
   const bool need_p = req.spec == FlashSpec::t_p || req.spec == FlashSpec::p_duty ||

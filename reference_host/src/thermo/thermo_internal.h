@@ -72,6 +72,13 @@ bool evaluate_service(Phase ph, int64_t selector, double t, double p, const doub
                       int64_t n, const int64_t* comps, unsigned what, Eval* out,
                       int64_t* n_used, double* t_used);
 
+// The phase the services evaluate for the phase asked: under the liquids
+// root rule a Peng-Robinson vapour is evaluated as a liquid (the block's
+// vapour side is a second liquid); otherwise the phase asked.
+inline Phase service_phase(Phase ph, Model m) {
+  return m == Model::peng_robinson && root_rule() == RootRule::liquids ? Phase::liquid : ph;
+}
+
 // True when every number is usable (T, P positive finite, x finite, all
 // component numbers known).
 bool usable_state(double t, double p, const double* x, int64_t n, const int64_t* comps);

@@ -237,6 +237,8 @@ bool verify_equilibrium(double t, double p, const double* z, const double* x, co
       }
     }
     out->max_fugacity_residual = worst;
+    out->liquid_liquid = composition_dependent && two_phase && present > 1 && on_l == Phase::liquid &&
+                         on_v == Phase::liquid;
     out->trivial = composition_dependent && present > 1 && spread < 1e-5;
     out->equilibrium = on_two_roots && worst <= kFugacityTolerance && !out->trivial;
   } else {
