@@ -1,0 +1,71 @@
+// Two liquids and three phases through the qev command on both flash
+// blocks: methane/H2S at 190 K and 4.053 MPa solves as two liquids (the
+// numbers of an independent Peng-Robinson code), and water/n-hexane/
+// methane at 375 K and 2 MPa, whose stable state has three phases, is
+// refused with exit 1 and a message that says so.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "support/cli_runner.h"
+
+namespace {
+
+using nlohmann::json;
+using qevtest::run_qev;
+using qevtest::write_file;
+
+const char* const kBlocks[] = {"two-phase", "general"};
+
+TEST(CliLiquidLiquid, MethaneH2SSolvesAsTwoLiquidsOnBothBlocks) {
+  for (const char* block : kBlocks) {
+    const json kase = {
+        {"components",
+         {{{"id", "CH4X"}, {"mw", 16.04}, {"tc", 190.63}, {"pc", 4617000.0}, {"omega", 0.01}},
+          {{"id", "H2SX"}, {"mw", 34.08}, {"tc", 373.55}, {"pc", 9007000.0}, {"omega", 0.1}}}},
+        {"thermo", {{"model", "peng-robinson"}, {"kij", {{0, 0.083}, {0.083, 0}}}}},
+        {"feed", {{"flows", {0.5, 0.5}}, {"T", 190.0}, {"P", 4053000.0}}},
+        {"flash", {{"T", 190.0}, {"P", 4053000.0}, {"block", block}}}};
+    const std::string file = write_file("ch4-h2s.json", kase.dump()).string();
+    const qevtest::CliRun r = run_qev("solve " + file + " --json");
+    ASSERT_EQ(r.status, 0) << block << ": " << r.err << r.out;
+    const json j = r.json();
+    EXPECT_NEAR(j["VF"].get<double>(), 0.481508, 1e-5) << block;
+    EXPECT_NEAR(j["y"][0].get<double>(), 0.914900, 1e-5) << block;
+    EXPECT_NEAR(j["x"][0].get<double>(), 0.114696, 1e-5) << block;
+    EXPECT_EQ(j["phase_names"]["vapour"], "liquid 2") << block;
+    EXPECT_EQ(j["phase_names"]["liquid"], "liquid 1") << block;
+    EXPECT_TRUE(j["verification"]["valid"].get<bool>()) << block;
+    const qevtest::CliRun text = run_qev("solve " + file);
+    ASSERT_EQ(text.status, 0) << block;
+    EXPECT_NE(text.out.find("liquid 2 0.48"), std::string::npos) << block << text.out;
+    EXPECT_NE(text.out.find("both phases on the liquid root"), std::string::npos) << block << text.out;
+  }
+}
+
+TEST(CliThreePhases, ATwoPhaseBlockIsRefusedWithWhatTheTrialFound) {
+  for (const char* block : kBlocks) {
+    const json kase = {{"components", {"WATER", "NHEXANE", "METHANE"}},
+                       {"thermo", {{"model", "peng-robinson"},
+                                   {"kij", {{0.0, 0.48, 0.485}, {0.48, 0.0, 0.0}, {0.485, 0.0, 0.0}}}}},
+                       {"feed", {{"flows", {0.5, 0.3, 0.2}}, {"T", 375.0}, {"P", 2e6}}},
+                       {"flash", {{"T", 375.0}, {"P", 2e6}, {"block", block}}}};
+    const std::string file = write_file("three.json", kase.dump()).string();
+    const qevtest::CliRun r = run_qev("solve " + file + " --json");
+    EXPECT_EQ(r.status, 1) << block << ": " << r.err;
+    const json j = r.json();
+    const std::string m = j["message"];
+    EXPECT_EQ(m.rfind("the stable state has three phases: ", 0), 0u) << block << ": " << m;
+    EXPECT_NE(m.find("NHEXANE 0.9"), std::string::npos) << block << ": " << m;
+    EXPECT_EQ(m.find('\n'), std::string::npos) << block;
+    EXPECT_FALSE(j["verification"]["valid"].get<bool>()) << block;
+    const qevtest::CliRun text = run_qev("solve " + file);
+    EXPECT_EQ(text.status, 1) << block;
+    EXPECT_NE(text.out.find("NOT CONVERGED: the stable state has three phases"), std::string::npos) << block;
+    EXPECT_EQ(text.out.find("converged in"), std::string::npos) << block;
+  }
+}
+
+}  // namespace
