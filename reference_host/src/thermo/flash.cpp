@@ -1301,12 +1301,13 @@ void mark_liquid_liquid(const Ctx& c, FlashResult* r) {
   r->h = r->vf * r->hv + (1.0 - r->vf) * r->hl;
 }
 
-// A split of the feed between the trial phase w and each phase of the
-// split r (K = w / x, x / w, w / y, y / w), each phase on its stable real
-// root; the first that passes the verification replaces r.
-bool resplit_from_trial(const Ctx& c, const double* w, FlashResult* r) {
-  for (int attempt = 0; attempt < 4; ++attempt) {
-    const double* other = attempt < 2 ? r->x : r->y;
+// A split of the feed between the trial phase w and each reference phase
+// (K = w / ref, then ref / w), each phase on its stable real root; the
+// first that passes the verification replaces r.
+bool resplit_from_trial(const Ctx& c, const double* w, const double* const* refs, int nrefs,
+                        FlashResult* r) {
+  for (int attempt = 0; attempt < 2 * nrefs; ++attempt) {
+    const double* other = refs[attempt / 2];
     double k[kMaxComponents], x[kMaxComponents], y[kMaxComponents], beta;
     for (int64_t i = 0; i < c.n; ++i) {
       const double oi = std::max(other[i], 1e-300), wi = std::max(w[i], 1e-300);
@@ -1333,8 +1334,9 @@ bool resplit_from_trial(const Ctx& c, const double* w, FlashResult* r) {
 // Every answer of a composition-dependent model is verified on real roots
 // before it is called converged. A one-phase temperature-pressure answer
 // that the tangent-plane test finds unstable is split afresh from the trial
-// phase found (K = w / z, then z / w); an answer that still fails is not
-// converged.
+// phase found (K = w / z, then z / w), and so is a split in equilibrium
+// (between the trial and each of its phases); an answer that still fails
+// is not converged.
 void verify_result(const Ctx& c, FlashSpec spec, double vf, FlashResult* r) {
   if (c.verified && r->converged) return;
   const bool saturation = (spec == FlashSpec::p_vf || spec == FlashSpec::t_vf) && (vf <= 0.0 || vf >= 1.0);
@@ -1344,33 +1346,17 @@ void verify_result(const Ctx& c, FlashSpec spec, double vf, FlashResult* r) {
     return;
   }
   if (spec == FlashSpec::t_p && v.checked && !v.stable && r->phases == 1) {
-    for (int attempt = 0; attempt < 2; ++attempt) {
-      double k[kMaxComponents], x[kMaxComponents], y[kMaxComponents], beta;
-      for (int64_t i = 0; i < c.n; ++i) {
-        const double zi = std::max(c.z[i], 1e-300), wi = std::max(v.trial[i], 1e-300);
-        k[i] = attempt == 0 ? wi / zi : zi / wi;
-      }
-      int its = 0;
-      if (!successive_substitution(c, r->t, r->p, k, &beta, x, y, &its) || !(beta > 0.0 && beta < 1.0))
-        continue;
-      FlashResult split = *r;
-      finish(c, r->t, r->p, beta, x, y, &split);
-      Verification v2;
-      if (verify_equilibrium(split.t, split.p, c.z, split.x, split.y, split.vf, false, c.n, c.comps,
-                             c.selector, &v2)) {
-        mark_liquid_liquid(c, &split);
-        split.iterations = r->iterations + its;
-        split.converged = true;
-        *r = split;
-        return;
-      }
-    }
+    const double* refs[1] = {c.z};
+    if (resplit_from_trial(c, v.trial, refs, 1, r)) return;
   }
   if (spec == FlashSpec::t_p && v.checked && v.equilibrium && !v.stable && r->phases == 2) {
     // A split in equilibrium that a trial phase finds unstable (the
     // metastable vapour-liquid split beside two liquids): split the feed
     // afresh between the trial and each phase of the split.
-    if (resplit_from_trial(c, v.trial, r)) return;
+    double x[kMaxComponents], y[kMaxComponents];
+    for (int64_t i = 0; i < c.n; ++i) x[i] = r->x[i], y[i] = r->y[i];
+    const double* refs[2] = {x, y};
+    if (resplit_from_trial(c, v.trial, refs, 2, r)) return;
     r->three_phases = true;
     r->trial_distance = v.min_tangent_plane_distance;
     for (int64_t i = 0; i < c.n; ++i) r->trial[i] = v.trial[i];
