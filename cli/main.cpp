@@ -332,18 +332,23 @@ int solve_case(const Options& o) {
   verify_answer(*shown, sr);
   if (sr.converged)
     if (const std::string n = dense_vapour_note(collect(*shown)); !n.empty()) shown->notes.push_back(n);
+  refhost::thermo::FlashResult three;
+  three.three_phases = false;
   if (!sr.converged && c.thermo.model == refhost::thermo::Model::peng_robinson) {
     const std::string none = missing_saturation_point(*shown);
     if (!none.empty()) sr.message = none;
     // A state whose stable answer has three phases: no two-phase answer
-    // is one, and the message says so.
-    if (none.empty())
-      if (const std::string three = three_phase_message(*shown, host_tp_flash(*shown)); !three.empty())
-        sr.message = three;
+    // is one, and the message says so (with the three phases where the
+    // host's flash finds and checks them).
+    if (none.empty()) {
+      three = host_tp_flash(*shown);
+      if (const std::string m = three_phase_message(*shown, three); !m.empty()) sr.message = m;
+    }
   }
   if (o.json) {
     nlohmann::ordered_json j = to_json(*shown, sr);
     j["verification"] = check_json(check);
+    if (three.three_phases) j["three_phases"] = three_phase_json(three, c.components.size());
     std::cout << j.dump(2) << "\n";
   } else {
     write_report(std::cout, *shown, sr, o.file);

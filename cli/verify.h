@@ -42,7 +42,12 @@ refhost::thermo::FlashResult host_tp_flash(qevfs::Flowsheet& fs);
 
 // "the stable state has three phases: ..." (one line, with what the
 // tangent-plane trial found) when the host's flash r says so, else "".
+// With the three-phase split when the engine found and checked one (the
+// phases' names, fractions and compositions).
 std::string three_phase_message(const qevfs::Flowsheet& fs, const refhost::thermo::FlashResult& r);
+// The same for the JSON: verified (a checked three-phase split), trial,
+// trial_distance, phases (name, fraction, composition; empty unless verified).
+nlohmann::ordered_json three_phase_json(const refhost::thermo::FlashResult& r, size_t nc);
 
 void write_check(std::ostream& out, const AnswerCheck& c);
 nlohmann::ordered_json check_json(const AnswerCheck& c);

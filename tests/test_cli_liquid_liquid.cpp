@@ -2,7 +2,8 @@
 // blocks: methane/H2S at 190 K and 4.053 MPa solves as two liquids (the
 // numbers of an independent Peng-Robinson code), and water/n-hexane/
 // methane at 375 K and 2 MPa, whose stable state has three phases, is
-// refused with exit 1 and a message that says so.
+// refused with exit 1 and a message that says so, with the three phases
+// the host's flash found and checked.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -58,7 +59,15 @@ TEST(CliThreePhases, ATwoPhaseBlockIsRefusedWithWhatTheTrialFound) {
     const json j = r.json();
     const std::string m = j["message"];
     EXPECT_EQ(m.rfind("the stable state has three phases: ", 0), 0u) << block << ": " << m;
-    EXPECT_NE(m.find("NHEXANE 0.9"), std::string::npos) << block << ": " << m;
+    EXPECT_NE(m.find("vapour 0.23150 of the feed (WATER 0.05393, NHEXANE 0.16759, METHANE 0.77848)"),
+              std::string::npos)
+        << block << ": " << m;
+    ASSERT_TRUE(j["three_phases"]["verified"].get<bool>()) << block;
+    ASSERT_EQ(j["three_phases"]["phases"].size(), 3u) << block;
+    EXPECT_EQ(j["three_phases"]["phases"][1]["name"], "liquid 2") << block;
+    EXPECT_NEAR(j["three_phases"]["phases"][1]["fraction"].get<double>(), 0.28345, 1e-5) << block;
+    EXPECT_NEAR(j["three_phases"]["phases"][1]["composition"][1].get<double>(), 0.92152, 1e-5) << block;
+    EXPECT_LT(j["three_phases"]["trial_distance"].get<double>(), -0.1) << block;
     EXPECT_EQ(m.find('\n'), std::string::npos) << block;
     EXPECT_FALSE(j["verification"]["valid"].get<bool>()) << block;
     const qevtest::CliRun text = run_qev("solve " + file);

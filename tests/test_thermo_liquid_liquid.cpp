@@ -116,6 +116,17 @@ TEST_F(ThreePhases, TheEngineSaysSoWithTheTrialItFound) {
   EXPECT_LT(r.trial_distance, -0.1);
   EXPECT_GT(r.trial[1], 0.9);
   EXPECT_LT(r.trial[0], 0.05);
+  // From it the three-phase split, checked (the independent code's
+  // answer): vapour, hydrocarbon liquid, water, by falling molar volume.
+  ASSERT_TRUE(r.three_phase_split);
+  const double fraction[3] = {0.23150, 0.28345, 0.48505};
+  const double composition[3][3] = {{0.05393, 0.16759, 0.77848}, {0.00869, 0.92152, 0.06979}, {1.0, 0.0, 0.0}};
+  const bool liquid[3] = {false, true, true};
+  for (int j = 0; j < 3; ++j) {
+    EXPECT_NEAR(r.phase_fraction[j], fraction[j], 1e-5) << j;
+    EXPECT_EQ(r.phase_liquid[j], liquid[j]) << j;
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(r.phase_composition[j][i], composition[j][i], 1e-5) << j << " " << i;
+  }
   // A state with two phases says nothing of the kind.
   rq.t = 375.0, rq.p = 2e6;
   const double z2[3] = {0.0, 0.6, 0.4};

@@ -274,6 +274,15 @@ struct FlashResult {
   bool three_phases = false;
   double trial_distance = 0;
   double trial[kMaxComponents];
+  // With three_phases: the three-phase split, when the engine finds one
+  // that passes the check (equal fugacities in all three, each phase on its
+  // stable real root, no negative tangent-plane distance): the phases in
+  // order of falling molar volume, their fractions of the feed and
+  // compositions, and whether each is on the liquid root.
+  bool three_phase_split = false;
+  double phase_fraction[3] = {0, 0, 0};
+  double phase_composition[3][kMaxComponents];
+  bool phase_liquid[3] = {false, false, false};
 };
 
 // Flashes the feed z (n mole fractions, normalised here) of the given host
