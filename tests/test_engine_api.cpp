@@ -252,3 +252,23 @@ TEST(EngineApi, DrawsTheSparsityAndTheColumnProfile) {
 }
 
 }  // namespace
+
+// Two liquids solve through the API as through the command: both phases on
+// the liquid root, named liquid 1 and liquid 2.
+TEST(EngineApi, SolvesTwoLiquidsAsTheCommandDoes) {
+  const json kase = {
+      {"components",
+       {{{"id", "CH4X"}, {"mw", 16.04}, {"tc", 190.63}, {"pc", 4617000.0}, {"omega", 0.01}},
+        {{"id", "H2SX"}, {"mw", 34.08}, {"tc", 373.55}, {"pc", 9007000.0}, {"omega", 0.1}}}},
+      {"thermo", {{"model", "peng-robinson"}, {"kij", {{0, 0.083}, {0.083, 0}}}}},
+      {"feed", {{"flows", {0.5, 0.5}}, {"T", 190.0}, {"P", 4053000.0}}},
+      {"flash", {{"T", 190.0}, {"P", 4053000.0}}}};
+  auto made = Flowsheet::from_file(qevtest::write_file("api-ch4-h2s.json", kase.dump()).string());
+  ASSERT_TRUE(made.ok());
+  Flowsheet fs = std::move(made.value());
+  const qev::engine::Solution s = fs.solve();
+  ASSERT_TRUE(s.converged) << s.message;
+  const json j = json::parse(fs.to_json());
+  EXPECT_NEAR(j["VF"].get<double>(), 0.481508, 1e-5);
+  EXPECT_EQ(j["phase_names"]["vapour"], "liquid 2");
+}
