@@ -261,8 +261,9 @@ struct FlashResult {
   // A bubble or dew point asked where none exists (no one-phase state next
   // to a two-phase one of that kind between the limits of T or P).
   bool no_saturation_point = false;
-  // Peng-Robinson, a converged split: both phases on the cubic's liquid
-  // root (each phase's stable real root denser than eta_c). y is the
+  // Peng-Robinson, a converged TP split: both phases on the cubic's liquid
+  // root (the smallest real root where it is the stable one, or a single
+  // root denser than eta_c on an isotherm with a loop). y is the
   // less dense liquid (larger molar volume), vf its fraction of the feed;
   // hv is evaluated on the liquid root.
   bool liquid_liquid = false;
@@ -328,7 +329,7 @@ struct Verification {
   bool stable = false;       // no negative tangent-plane distance found
   bool trivial = false;      // a split with x = y
   // A Peng-Robinson split whose two phases both stand on the liquid root
-  // (each phase's stable real root denser than eta_c): two liquids.
+  // (as FlashResult::liquid_liquid): two liquids.
   bool liquid_liquid = false;
   int phases = 0;            // 1 or 2, as the answer claims
   int64_t n = 0;

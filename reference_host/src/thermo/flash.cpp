@@ -1273,17 +1273,12 @@ bool duty_flash(const Ctx& c, bool solve_t, double t, double p, double h, FlashR
 }
 
 // Marks a Peng-Robinson split whose two phases both stand on the cubic's
-// liquid root (each phase's stable real root denser than eta_c) as two
-// liquids: y becomes the less dense one (larger molar volume), and its
-// enthalpy is the liquid root's.
+// liquid root (on_liquid_root) as two liquids: y becomes the less dense
+// one (larger molar volume), and its enthalpy is the liquid root's.
 void mark_liquid_liquid(const Ctx& c, FlashResult* r) {
   r->liquid_liquid = false;
   if (c.model != Model::peng_robinson || r->phases != 2) return;
-  double lnphi[kMaxComponents];
-  Phase on_x, on_y;
-  stable_lnphi(c.model, Phase::liquid, r->t, r->p, r->x, c.n, c.comps, lnphi, &on_x);
-  stable_lnphi(c.model, Phase::vapour, r->t, r->p, r->y, c.n, c.comps, lnphi, &on_y);
-  if (on_x != Phase::liquid || on_y != Phase::liquid) return;
+  if (!on_liquid_root(r->t, r->p, r->x, c.n, c.comps) || !on_liquid_root(r->t, r->p, r->y, c.n, c.comps)) return;
   r->liquid_liquid = true;
   Eval ex, ey;
   evaluate(Phase::liquid, c.model, r->t, r->p, r->x, c.n, c.comps, kH | kV | kRealRoots | kStableRoot, &ex);
@@ -1431,10 +1426,7 @@ bool three_phase_flash(const Ctx& c, const double* w0, FlashResult* r) {
   for (int j = 0; j < 3; ++j) {
     const int o = order[j];
     r->phase_fraction[j] = frac[o];
-    double lnphi[kMaxComponents];
-    Phase on;
-    stable_lnphi(c.model, Phase::liquid, r->t, r->p, ph[o], n, c.comps, lnphi, &on);
-    r->phase_liquid[j] = on == Phase::liquid;
+    r->phase_liquid[j] = on_liquid_root(r->t, r->p, ph[o], n, c.comps);
     for (int64_t i = 0; i < n; ++i) r->phase_composition[j][i] = ph[o][i];
   }
   r->three_phase_split = true;

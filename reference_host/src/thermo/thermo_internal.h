@@ -89,6 +89,13 @@ bool usable_state(double t, double p, const double* x, int64_t n, const int64_t*
 bool stable_lnphi(Model m, Phase asked, double t, double p, const double* w, int64_t n,
                   const int64_t* comps, double* lnphi, Phase* on);
 
+// Peng-Robinson: whether composition w (normalised) stands on the cubic's
+// liquid root: the smallest real root where that is the one of lower Gibbs
+// energy, or a single root denser than eta_c on an isotherm with a loop
+// (A/B above Omega_a/Omega_b). A single root without a loop is one fluid,
+// no liquid however dense.
+bool on_liquid_root(double t, double p, const double* w, int64_t n, const int64_t* comps);
+
 // Peng-Robinson evaluate_phase on the stable real root of c (never a
 // pseudo-root): phi and its derivatives for the flash's Newton steps.
 bool evaluate_phase_stable(double t, double p, const double* c, int64_t n, const int64_t* comps,
