@@ -16,20 +16,14 @@ namespace {
 
 using nlohmann::json;
 using qevtest::run_qev;
-using qevtest::write_file;
 
 const char* const kBlocks[] = {"two-phase", "general"};
+// The cases and their verified answers (README.md there).
+const std::string kLiquids = QEV_SOURCE_DIR "/tests/data/liquids/";
 
 TEST(CliLiquidLiquid, MethaneH2SSolvesAsTwoLiquidsOnBothBlocks) {
   for (const char* block : kBlocks) {
-    const json kase = {
-        {"components",
-         {{{"id", "CH4X"}, {"mw", 16.04}, {"tc", 190.63}, {"pc", 4617000.0}, {"omega", 0.01}},
-          {{"id", "H2SX"}, {"mw", 34.08}, {"tc", 373.55}, {"pc", 9007000.0}, {"omega", 0.1}}}},
-        {"thermo", {{"model", "peng-robinson"}, {"kij", {{0, 0.083}, {0.083, 0}}}}},
-        {"feed", {{"flows", {0.5, 0.5}}, {"T", 190.0}, {"P", 4053000.0}}},
-        {"flash", {{"T", 190.0}, {"P", 4053000.0}, {"block", block}}}};
-    const std::string file = write_file("ch4-h2s.json", kase.dump()).string();
+    const std::string file = kLiquids + "methane-h2s-190K.json --block " + block;
     const qevtest::CliRun r = run_qev("solve " + file + " --json");
     ASSERT_EQ(r.status, 0) << block << ": " << r.err << r.out;
     const json j = r.json();
@@ -48,12 +42,7 @@ TEST(CliLiquidLiquid, MethaneH2SSolvesAsTwoLiquidsOnBothBlocks) {
 
 TEST(CliThreePhases, ATwoPhaseBlockIsRefusedWithWhatTheTrialFound) {
   for (const char* block : kBlocks) {
-    const json kase = {{"components", {"WATER", "NHEXANE", "METHANE"}},
-                       {"thermo", {{"model", "peng-robinson"},
-                                   {"kij", {{0.0, 0.48, 0.485}, {0.48, 0.0, 0.0}, {0.485, 0.0, 0.0}}}}},
-                       {"feed", {{"flows", {0.5, 0.3, 0.2}}, {"T", 375.0}, {"P", 2e6}}},
-                       {"flash", {{"T", 375.0}, {"P", 2e6}, {"block", block}}}};
-    const std::string file = write_file("three.json", kase.dump()).string();
+    const std::string file = kLiquids + "water-hexane-methane-375K-2MPa.json --block " + block;
     const qevtest::CliRun r = run_qev("solve " + file + " --json");
     EXPECT_EQ(r.status, 1) << block << ": " << r.err;
     const json j = r.json();

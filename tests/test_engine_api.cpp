@@ -256,14 +256,7 @@ TEST(EngineApi, DrawsTheSparsityAndTheColumnProfile) {
 // Two liquids solve through the API as through the command: both phases on
 // the liquid root, named liquid 1 and liquid 2.
 TEST(EngineApi, SolvesTwoLiquidsAsTheCommandDoes) {
-  const json kase = {
-      {"components",
-       {{{"id", "CH4X"}, {"mw", 16.04}, {"tc", 190.63}, {"pc", 4617000.0}, {"omega", 0.01}},
-        {{"id", "H2SX"}, {"mw", 34.08}, {"tc", 373.55}, {"pc", 9007000.0}, {"omega", 0.1}}}},
-      {"thermo", {{"model", "peng-robinson"}, {"kij", {{0, 0.083}, {0.083, 0}}}}},
-      {"feed", {{"flows", {0.5, 0.5}}, {"T", 190.0}, {"P", 4053000.0}}},
-      {"flash", {{"T", 190.0}, {"P", 4053000.0}}}};
-  auto made = Flowsheet::from_file(qevtest::write_file("api-ch4-h2s.json", kase.dump()).string());
+  auto made = Flowsheet::from_file(QEV_SOURCE_DIR "/tests/data/liquids/methane-h2s-190K.json");
   ASSERT_TRUE(made.ok());
   Flowsheet fs = std::move(made.value());
   const qev::engine::Solution s = fs.solve();
