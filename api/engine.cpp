@@ -303,12 +303,15 @@ Solution Flowsheet::Impl::fresh_solve() {
       const SolveResult sr1 = sr;
       const qevcli::AnswerCheck check1 = check;
       bool found = false;
-      for (RootRule r : {RootRule::by_density, RootRule::stable_real}) {
+      std::vector<RootRule> rules = {RootRule::by_density, RootRule::stable_real};
+      if (qevcli::host_tp_flash(*fs).liquid_liquid) rules.insert(rules.begin(), RootRule::liquids);
+      for (RootRule r : rules) {
         qevcli::AnswerCheck c2;
         auto again = attempt(r, c2);
         if (sr.converged && c2.valid) {
           again->notes.push_back(std::string("solved again from the host flash's answer with ") +
                                  (r == RootRule::stable_real ? "every phase on its stable real root"
+                                  : r == RootRule::liquids   ? "both phases on the liquid root (two liquids)"
                                                              : "a single root labelled by its density") +
                                  " (the first solve: " + first + ")");
           fs = again;
@@ -330,6 +333,9 @@ Solution Flowsheet::Impl::fresh_solve() {
     if (!sr.converged && single.thermo.model == refhost::thermo::Model::peng_robinson) {
       const std::string none = qevcli::missing_saturation_point(*fs);
       if (!none.empty()) sr.message = none;
+      if (none.empty())
+        if (const std::string three = qevcli::three_phase_message(*fs, qevcli::host_tp_flash(*fs)); !three.empty())
+          sr.message = three;
     }
     result = qevcli::to_json(*fs, sr);
     result["verification"] = qevcli::check_json(check);

@@ -187,10 +187,12 @@ int solve_flowsheet(const Options& o, const nlohmann::json& j, Clock::time_point
 
 // A fresh solve of a single-flash case from the flash block's
 // initialisation. On Peng-Robinson a solve that fails, or whose answer does
-// not verify, is tried again from fresh starts with the other root rules: a
-// single root labelled by its density (one-phase dense fluids), then every
-// phase on its stable real root (the physical fluid). The root rule of the
-// answer stays set (the report evaluates the products with it).
+// not verify, is tried again from fresh starts with the other root rules:
+// both phases on the liquid root first where the host's flash finds the
+// stable state to be two liquids, then a single root labelled by its
+// density (one-phase dense fluids), then every phase on its stable real
+// root (the physical fluid). The root rule of the answer stays set (the
+// report evaluates the products with it and names two liquids so).
 struct FreshSolve {
   std::unique_ptr<Flowsheet> fs;
   SolveResult sr;
@@ -206,7 +208,9 @@ FreshSolve solve_fresh(const Case& c, ModelLibrary& lib, const std::vector<int64
   f.check = check_answer(*f.fs);
   if (!(f.sr.converged && f.check.valid) && c.thermo.model == refhost::thermo::Model::peng_robinson) {
     const std::string first = f.sr.converged ? f.check.v.reason : f.sr.message;
-    for (RootRule rule : {RootRule::by_density, RootRule::stable_real}) {
+    std::vector<RootRule> rules = {RootRule::by_density, RootRule::stable_real};
+    if (host_tp_flash(*f.fs).liquid_liquid) rules.insert(rules.begin(), RootRule::liquids);
+    for (RootRule rule : rules) {
       refhost::thermo::set_root_rule(rule);
       auto again = std::make_unique<Flowsheet>(c, lib, comps);
       again->build();
@@ -215,6 +219,7 @@ FreshSolve solve_fresh(const Case& c, ModelLibrary& lib, const std::vector<int64
       if (sr2.converged && check2.valid) {
         again->notes.push_back(std::string("solved again from the host flash's answer with ") +
                                (rule == RootRule::stable_real ? "every phase on its stable real root"
+                                : rule == RootRule::liquids   ? "both phases on the liquid root (two liquids)"
                                                               : "a single root labelled by its density") +
                                " (the first solve: " + first + ")");
         f = {std::move(again), std::move(sr2), check2};
@@ -322,6 +327,7 @@ int solve_case(const Options& o) {
         fs2->notes.push_back(std::string("solved again from the ") + block_name(other.flash.block) +
                              " block's answer" +
                              (now == RootRule::stable_real  ? " with every phase on its stable real root"
+                              : now == RootRule::liquids    ? " with both phases on the liquid root (two liquids)"
                               : now == RootRule::by_density ? " with a single root labelled by its density"
                                                             : "") +
                              " (the first solve: " + why + ")");
@@ -367,13 +373,23 @@ int solve_case(const Options& o) {
   verify_answer(*shown, sr);
   if (sr.converged)
     if (const std::string n = dense_vapour_note(collect(*shown)); !n.empty()) shown->notes.push_back(n);
+  refhost::thermo::FlashResult three;
+  three.three_phases = false;
   if (!sr.converged && c.thermo.model == refhost::thermo::Model::peng_robinson) {
     const std::string none = missing_saturation_point(*shown);
     if (!none.empty()) sr.message = none;
+    // A state whose stable answer has three phases: no two-phase answer
+    // is one, and the message says so (with the three phases where the
+    // host's flash finds and checks them).
+    if (none.empty()) {
+      three = host_tp_flash(*shown);
+      if (const std::string m = three_phase_message(*shown, three); !m.empty()) sr.message = m;
+    }
   }
   if (o.json) {
     nlohmann::ordered_json j = to_json(*shown, sr);
     j["verification"] = check_json(check);
+    if (three.three_phases) j["three_phases"] = three_phase_json(three, c.components.size());
     std::cout << j.dump(2) << "\n";
   } else {
     write_report(std::cout, *shown, sr, o.file);

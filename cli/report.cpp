@@ -119,6 +119,22 @@ std::string dense_vapour_note(const Results& r) {
          " m3/kmol): two dense phases, named by the blocks' phase labels";
 }
 
+namespace {
+// The products' names: "vapour" and "liquid", or where the host evaluates
+// the block's vapour side as a second liquid (the liquids root rule) and
+// both are present, "liquid 2" (the less dense) and "liquid 1".
+struct PhaseNames {
+  const char* vapour = "vapour";
+  const char* liquid = "liquid";
+  bool liquids = false;
+};
+PhaseNames phase_names(const Results& r) {
+  if (refhost::thermo::root_rule() == refhost::thermo::RootRule::liquids && r.vf > 0 && r.vf < 1)
+    return {"liquid 2", "liquid 1", true};
+  return {};
+}
+}  // namespace
+
 void write_report(std::ostream& out, Flowsheet& fs, const SolveResult& sr, const std::string& source) {
   const Case& k = *fs.single;
   const Results r = collect(fs);
@@ -172,10 +188,13 @@ void write_report(std::ostream& out, Flowsheet& fs, const SolveResult& sr, const
   if (r.trivial)
     out << "  WARNING: trivial solution: every K-value is 1 and the phases are the same fluid\n";
   const bool no_vapour = sr.converged && r.vf <= 0, no_liquid = sr.converged && r.vf >= 1;
-  out << "  " << (sr.converged ? "" : "last iterate: ") << "vapour " << g(r.vapour.total) << " kmol/s"
-      << (no_vapour ? " (absent: y is the incipient vapour)" : "") << ", liquid " << g(r.liquid.total) << " kmol/s"
-      << (no_liquid ? " (absent: x is the incipient liquid)" : "") << "\n\n";
-  out << "  component        feed z        y (vapour)    x (liquid)    K             vapour flow   liquid flow\n";
+  const PhaseNames names = phase_names(r);
+  const bool liquids = names.liquids;
+  out << "  " << (sr.converged ? "" : "last iterate: ") << names.vapour << " " << g(r.vapour.total) << " kmol/s"
+      << (no_vapour ? " (absent: y is the incipient vapour)" : "") << ", " << names.liquid << " " << g(r.liquid.total)
+      << " kmol/s" << (no_liquid ? " (absent: x is the incipient liquid)" : "") << "\n\n";
+  out << (liquids ? "  component        feed z        y (liquid 2)  x (liquid 1)  K             liquid 2 flow liquid 1 flow\n"
+                  : "  component        feed z        y (vapour)    x (liquid)    K             vapour flow   liquid flow\n");
   for (size_t i = 0; i < nc; ++i) {
     char id[64];
     std::snprintf(id, sizeof id, "  %-12s", k.components[i].id.c_str());
@@ -186,7 +205,8 @@ void write_report(std::ostream& out, Flowsheet& fs, const SolveResult& sr, const
     out << "\n";
   }
   if (!fs.properties.empty()) {
-    out << "\n  product property                  vapour          liquid          unit\n";
+    out << (liquids ? "\n  product property                  liquid 2        liquid 1        unit\n"
+                    : "\n  product property                  vapour          liquid          unit\n");
     for (Family f : {Family::mw, Family::en, Family::sm, Family::vm, Family::cp, Family::enc, Family::smc}) {
       if (!r.vapour.properties.count(f)) continue;
       int64_t type = 0;
@@ -340,6 +360,8 @@ nlohmann::ordered_json to_json(Flowsheet& fs, const SolveResult& sr) {
   num.put(j, "y", r.vapour.fractions, "y");
   num.put(j, "K", r.k, "K");
   j["trivial"] = r.trivial;
+  const PhaseNames names = phase_names(r);
+  j["phase_names"] = {{"vapour", names.vapour}, {"liquid", names.liquid}};
   num.put(j, "vapour_flows", r.vapour.flows, "vapour_flows");
   num.put(j, "liquid_flows", r.liquid.flows, "liquid_flows");
   nlohmann::ordered_json products;

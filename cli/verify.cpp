@@ -20,7 +20,92 @@ AnswerCheck check_answer(qevfs::Flowsheet& fs) {
   c.valid = refhost::thermo::verify_equilibrium(r.t, r.p, z.data(), r.liquid.fractions.data(),
                                                 r.vapour.fractions.data(), r.vf, c.saturation, fs.ctx.nc,
                                                 fs.ctx.comps.data(), fs.ctx.selector, &c.v);
+  // Where the host evaluates the block's vapour side as a liquid, a split
+  // is its answer only as two liquids.
+  if (c.valid && refhost::thermo::root_rule() == refhost::thermo::RootRule::liquids && c.v.phases == 2 &&
+      !c.v.liquid_liquid) {
+    c.valid = false;
+    c.v.reason = "the two phases are not both on the liquid root";
+  }
   return c;
+}
+
+refhost::thermo::FlashResult host_tp_flash(Flowsheet& fs) {
+  const FlashSpec& spec = fs.single->flash;
+  refhost::thermo::FlashRequest rq;
+  rq.spec = refhost::thermo::FlashSpec::t_p;
+  if (spec.t && spec.p) {
+    rq.t = *spec.t;
+    rq.p = *spec.p;
+  } else {
+    const Results r = collect(fs);
+    rq.t = r.t;
+    rq.p = r.p;
+  }
+  refhost::thermo::FlashResult out;
+  refhost::thermo::flash(fs.ctx.comps.data(), fs.single->feed.flows.data(), fs.ctx.nc, fs.ctx.selector, rq, &out);
+  return out;
+}
+
+namespace {
+// The names of the three phases of a three-phase split, in the engine's
+// order of falling molar volume: "vapour" off the liquid root, and the
+// liquids "liquid 2" (the less dense) and "liquid 1".
+std::vector<std::string> three_phase_names(const refhost::thermo::FlashResult& r) {
+  std::vector<std::string> names(3);
+  int liquids = 0;
+  for (int j = 0; j < 3; ++j) liquids += r.phase_liquid[j] ? 1 : 0;
+  for (int j = 0; j < 3; ++j) names[static_cast<size_t>(j)] = r.phase_liquid[j] ? "liquid " + std::to_string(liquids--) : "vapour";
+  return names;
+}
+
+std::string composition_text(const qevfs::Flowsheet& fs, const double* x) {
+  std::string out;
+  char buf[128];
+  for (size_t i = 0; i < fs.single->components.size(); ++i) {
+    std::snprintf(buf, sizeof buf, "%s%s %.5f", i ? ", " : "", fs.single->components[i].id.c_str(), x[i]);
+    out += buf;
+  }
+  return out;
+}
+}  // namespace
+
+std::string three_phase_message(const qevfs::Flowsheet& fs, const refhost::thermo::FlashResult& r) {
+  if (!r.three_phases) return "";
+  char buf[160];
+  std::string found;
+  if (r.three_phase_split) {
+    const std::vector<std::string> names = three_phase_names(r);
+    for (int j = 0; j < 3; ++j) {
+      std::snprintf(buf, sizeof buf, "%s%s %.5f of the feed (", j ? ", " : "", names[static_cast<size_t>(j)].c_str(),
+                    r.phase_fraction[j]);
+      found += buf + composition_text(fs, r.phase_composition[j]) + ")";
+    }
+    found += "; ";
+  }
+  std::snprintf(buf, sizeof buf, "the two-phase split at VF = %.6f is in equilibrium, but a trial phase (", r.vf);
+  std::string why = buf + composition_text(fs, r.trial);
+  std::snprintf(buf, sizeof buf, ") has tangent-plane distance %.4g against it", r.trial_distance);
+  why += buf;
+  if (!r.three_phase_split) why += ", and no two-phase split from that trial is stable";
+  return "the stable state has three phases: " + found + why;
+}
+
+nlohmann::ordered_json three_phase_json(const refhost::thermo::FlashResult& r, size_t nc) {
+  nlohmann::ordered_json j;
+  j["verified"] = r.three_phase_split;
+  j["trial"] = std::vector<double>(r.trial, r.trial + nc);
+  j["trial_distance"] = r.trial_distance;
+  nlohmann::ordered_json phases = nlohmann::ordered_json::array();
+  if (r.three_phase_split) {
+    const std::vector<std::string> names = three_phase_names(r);
+    for (int k = 0; k < 3; ++k)
+      phases.push_back({{"name", names[static_cast<size_t>(k)]},
+                        {"fraction", r.phase_fraction[k]},
+                        {"composition", std::vector<double>(r.phase_composition[k], r.phase_composition[k] + nc)}});
+  }
+  j["phases"] = phases;
+  return j;
 }
 
 AnswerCheck check_flowsheet_answer(qevfs::Flowsheet& fs) {

@@ -34,6 +34,21 @@ AnswerCheck check_flowsheet_answer(qevfs::Flowsheet& fs);
 // none, else "".
 std::string missing_saturation_point(const qevfs::Flowsheet& fs);
 
+// The host flash engine's temperature-pressure flash of the case's feed at
+// the case's T and P, or where the case gives no pair of them, at the
+// answer's: whether the stable state is two liquids (liquid_liquid) or has
+// three phases (three_phases).
+refhost::thermo::FlashResult host_tp_flash(qevfs::Flowsheet& fs);
+
+// "the stable state has three phases: ..." (one line, with what the
+// tangent-plane trial found) when the host's flash r says so, else "".
+// With the three-phase split when the engine found and checked one (the
+// phases' names, fractions and compositions).
+std::string three_phase_message(const qevfs::Flowsheet& fs, const refhost::thermo::FlashResult& r);
+// The same for the JSON: verified (a checked three-phase split), trial,
+// trial_distance, phases (name, fraction, composition; empty unless verified).
+nlohmann::ordered_json three_phase_json(const refhost::thermo::FlashResult& r, size_t nc);
+
 void write_check(std::ostream& out, const AnswerCheck& c);
 nlohmann::ordered_json check_json(const AnswerCheck& c);
 

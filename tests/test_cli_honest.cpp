@@ -137,14 +137,15 @@ TEST(CliHonest, AOnePhaseAnswerHasTheModelsKValuesAtItsCompositions) {
     }
 }
 
-TEST(CliHonest, AVapourDenserThanItsLiquidIsNoted) {
-  // Peng-Robinson splits methane/ethane at 10 K into two dense phases; the
-  // one the blocks label vapour is the denser (0.028 against 0.038
-  // m3/kmol). The answer is an equilibrium of the model and converged, and
-  // says so. An ordinary split says nothing of the kind.
+TEST(CliHonest, TwoDenseLiquidsAreNamedLiquid1AndLiquid2) {
+  // Peng-Robinson splits methane/ethane at 10 K into two dense phases, both
+  // on the cubic's liquid root (0.038 and 0.028 m3/kmol): the host
+  // evaluates the block's vapour side as the second liquid, the less dense
+  // one, and the answer names them liquid 2 and liquid 1. An ordinary
+  // split keeps vapour and liquid.
   const struct {
     double t, p;
-    bool noted;
+    bool liquids;
   } cases[] = {{10.0, 1e6, true}, {200.0, 2e6, false}};
   for (const auto& c : cases)
     for (const char* block : kBlocks) {
@@ -158,11 +159,11 @@ TEST(CliHonest, AVapourDenserThanItsLiquidIsNoted) {
       const json j = r.json();
       ASSERT_GT(j["VF"].get<double>(), 0.0) << what;
       ASSERT_LT(j["VF"].get<double>(), 1.0) << what;
-      const bool denser = j["products"]["vapour"]["molar_volume"] < j["products"]["liquid"]["molar_volume"];
-      EXPECT_EQ(denser, c.noted) << what;
-      bool noted = false;
-      for (const auto& n : j["notes"]) noted |= n.get<std::string>().find("the vapour product is the denser") == 0;
-      EXPECT_EQ(noted, c.noted) << what << ": " << j["notes"].dump();
+      EXPECT_LT(j["products"]["liquid"]["molar_volume"], j["products"]["vapour"]["molar_volume"]) << what;
+      EXPECT_EQ(j["phase_names"]["vapour"], c.liquids ? "liquid 2" : "vapour") << what;
+      EXPECT_EQ(j["phase_names"]["liquid"], c.liquids ? "liquid 1" : "liquid") << what;
+      for (const auto& n : j["notes"])
+        EXPECT_NE(n.get<std::string>().find("the vapour product is the denser"), 0u) << what;
     }
 }
 

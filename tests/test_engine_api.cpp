@@ -252,3 +252,16 @@ TEST(EngineApi, DrawsTheSparsityAndTheColumnProfile) {
 }
 
 }  // namespace
+
+// Two liquids solve through the API as through the command: both phases on
+// the liquid root, named liquid 1 and liquid 2.
+TEST(EngineApi, SolvesTwoLiquidsAsTheCommandDoes) {
+  auto made = Flowsheet::from_file(QEV_SOURCE_DIR "/tests/data/liquids/methane-h2s-190K.json");
+  ASSERT_TRUE(made.ok());
+  Flowsheet fs = std::move(made.value());
+  const qev::engine::Solution s = fs.solve();
+  ASSERT_TRUE(s.converged) << s.message;
+  const json j = json::parse(fs.to_json());
+  EXPECT_NEAR(j["VF"].get<double>(), 0.481508, 1e-5);
+  EXPECT_EQ(j["phase_names"]["vapour"], "liquid 2");
+}

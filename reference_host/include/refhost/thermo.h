@@ -152,10 +152,16 @@ void install();
 //                    its own composition, never a pseudo-root: exactly the
 //                    physical fluid (a one-phase answer's incipient phase
 //                    may then be trivial).
+//   liquids          Peng-Robinson: every phase asked, the vapour
+//                    included, is evaluated as a liquid (standard rule):
+//                    the host sets it for a block whose two products are
+//                    two liquids (FlashResult::liquid_liquid), so that the
+//                    block's vapour side is the second liquid, liquid 2.
+//                    The other models are unchanged by it.
 // No per-phase rule tells a dense vapour from a liquid in every case; the
 // command solves again with the other rules when an answer fails its
 // verification.
-enum class RootRule { standard, by_density, stable_real };
+enum class RootRule { standard, by_density, stable_real, liquids };
 void set_root_rule(RootRule r);
 RootRule root_rule();
 
@@ -255,6 +261,29 @@ struct FlashResult {
   // A bubble or dew point asked where none exists (no one-phase state next
   // to a two-phase one of that kind between the limits of T or P).
   bool no_saturation_point = false;
+  // Peng-Robinson, a converged TP split: both phases on the cubic's liquid
+  // root (the smallest real root where it is the stable one, or a single
+  // root denser than eta_c on an isotherm with a loop). y is the
+  // less dense liquid (larger molar volume), vf its fraction of the feed;
+  // hv is evaluated on the liquid root.
+  bool liquid_liquid = false;
+  // Peng-Robinson TP flash, not converged: a split in equilibrium that a
+  // trial phase finds unstable, and no two-phase split from that trial is
+  // stable: the stable state has three phases. trial holds the trial's
+  // composition and trial_distance its tangent-plane distance against the
+  // split (x, y, vf the split).
+  bool three_phases = false;
+  double trial_distance = 0;
+  double trial[kMaxComponents];
+  // With three_phases: the three-phase split, when the engine finds one
+  // that passes the check (equal fugacities in all three, each phase on its
+  // stable real root, no negative tangent-plane distance): the phases in
+  // order of falling molar volume, their fractions of the feed and
+  // compositions, and whether each is on the liquid root.
+  bool three_phase_split = false;
+  double phase_fraction[3] = {0, 0, 0};
+  double phase_composition[3][kMaxComponents];
+  bool phase_liquid[3] = {false, false, false};
 };
 
 // Flashes the feed z (n mole fractions, normalised here) of the given host
@@ -299,6 +328,9 @@ struct Verification {
   bool equilibrium = false;  // equal fugacities (or none needed), not trivial
   bool stable = false;       // no negative tangent-plane distance found
   bool trivial = false;      // a split with x = y
+  // A Peng-Robinson split whose two phases both stand on the liquid root
+  // (as FlashResult::liquid_liquid): two liquids.
+  bool liquid_liquid = false;
   int phases = 0;            // 1 or 2, as the answer claims
   int64_t n = 0;
   double max_fugacity_residual = 0;      // 0 where no equality is checked

@@ -1272,38 +1272,197 @@ bool duty_flash(const Ctx& c, bool solve_t, double t, double p, double h, FlashR
   return r->converged;
 }
 
+// Marks a Peng-Robinson split whose two phases both stand on the cubic's
+// liquid root (on_liquid_root) as two liquids: y becomes the less dense
+// one (larger molar volume), and its enthalpy is the liquid root's.
+void mark_liquid_liquid(const Ctx& c, FlashResult* r) {
+  r->liquid_liquid = false;
+  if (c.model != Model::peng_robinson || r->phases != 2) return;
+  if (!on_liquid_root(r->t, r->p, r->x, c.n, c.comps) || !on_liquid_root(r->t, r->p, r->y, c.n, c.comps)) return;
+  r->liquid_liquid = true;
+  Eval ex, ey;
+  evaluate(Phase::liquid, c.model, r->t, r->p, r->x, c.n, c.comps, kH | kV | kRealRoots | kStableRoot, &ex);
+  evaluate(Phase::liquid, c.model, r->t, r->p, r->y, c.n, c.comps, kH | kV | kRealRoots | kStableRoot, &ey);
+  if (ey.v < ex.v) {
+    for (int64_t i = 0; i < c.n; ++i) {
+      std::swap(r->x[i], r->y[i]);
+      r->k[i] = r->x[i] > 0.0 ? r->y[i] / r->x[i] : 1.0;
+    }
+    r->vf = 1.0 - r->vf;
+    std::swap(ex, ey);
+  }
+  r->hl = ex.h;
+  r->hv = ey.h;
+  r->h = r->vf * r->hv + (1.0 - r->vf) * r->hl;
+}
+
+// A split of the feed between the trial phase w and each reference phase
+// (K = w / ref, then ref / w), each phase on its stable real root; the
+// first that passes the verification replaces r.
+bool resplit_from_trial(const Ctx& c, const double* w, const double* const* refs, int nrefs,
+                        FlashResult* r) {
+  for (int attempt = 0; attempt < 2 * nrefs; ++attempt) {
+    const double* other = refs[attempt / 2];
+    double k[kMaxComponents], x[kMaxComponents], y[kMaxComponents], beta;
+    for (int64_t i = 0; i < c.n; ++i) {
+      const double oi = std::max(other[i], 1e-300), wi = std::max(w[i], 1e-300);
+      k[i] = attempt % 2 == 0 ? wi / oi : oi / wi;
+    }
+    int its = 0;
+    if (!successive_substitution(c, r->t, r->p, k, &beta, x, y, &its) || !(beta > 0.0 && beta < 1.0))
+      continue;
+    FlashResult split = *r;
+    finish(c, r->t, r->p, beta, x, y, &split);
+    Verification v2;
+    if (!verify_equilibrium(split.t, split.p, c.z, split.x, split.y, split.vf, false, c.n, c.comps,
+                            c.selector, &v2))
+      continue;
+    mark_liquid_liquid(c, &split);
+    split.iterations = r->iterations + its;
+    split.converged = true;
+    *r = split;
+    return true;
+  }
+  return false;
+}
+
+// Three phases from a split x, y in equilibrium and the trial w that finds
+// it unstable: successive substitution on K_ij = phi_i(x) / phi_i(phase j)
+// (j = y, w; each phase on its stable real root), the fractions of y and w
+// from the Rachford-Rice equations of three phases,
+// sum_i z_i (K_ij - 1) / E_i = 0, E_i = 1 + b_y (K_iy - 1) + b_w (K_iw - 1),
+// by Newton steps on the convex -sum_i z_i ln E_i kept where every E_i > 0.
+// Taken when all three fractions are positive, the fugacities equal and x
+// stable (the phases share one tangent plane); r gets the split.
+bool three_phase_flash(const Ctx& c, const double* w0, FlashResult* r) {
+  const int64_t n = c.n;
+  double k[2][kMaxComponents], ph[3][kMaxComponents];
+  for (int64_t i = 0; i < n; ++i) {
+    const double xi = std::max(r->x[i], 1e-300);
+    k[0][i] = std::clamp(std::max(r->y[i], 1e-300) / xi, 1e-250, 1e250);
+    k[1][i] = std::clamp(std::max(w0[i], 1e-300) / xi, 1e-250, 1e250);
+  }
+  double b[2] = {r->vf * 0.9, 0.1 * (1.0 - r->vf)};
+  auto e_of = [&](const double* bb, int64_t i) {
+    return 1.0 + bb[0] * (k[0][i] - 1.0) + bb[1] * (k[1][i] - 1.0);
+  };
+  auto objective = [&](const double* bb) {
+    double q = 0.0;
+    for (int64_t i = 0; i < n; ++i) {
+      const double e = e_of(bb, i);
+      if (!(e > 0.0)) return static_cast<double>(INFINITY);
+      if (c.z[i] > 0.0) q -= c.z[i] * std::log(e);
+    }
+    return q;
+  };
+  bool settled = false;
+  for (int outer = 0; outer < 1000 && !settled; ++outer) {
+    if (!std::isfinite(objective(b))) b[0] = b[1] = 0.0;  // E = 1 everywhere
+    for (int it = 0; it < 100; ++it) {
+      double f[2] = {0, 0}, jm[2][2] = {{0, 0}, {0, 0}};
+      for (int64_t i = 0; i < n; ++i) {
+        const double e = e_of(b, i);
+        for (int a = 0; a < 2; ++a) {
+          f[a] += c.z[i] * (k[a][i] - 1.0) / e;
+          for (int d = 0; d < 2; ++d) jm[a][d] -= c.z[i] * (k[a][i] - 1.0) * (k[d][i] - 1.0) / (e * e);
+        }
+      }
+      const double det = jm[0][0] * jm[1][1] - jm[0][1] * jm[1][0];
+      if (!(std::fabs(det) > 0.0) || !std::isfinite(det)) return false;
+      const double d0 = (-f[0] * jm[1][1] + f[1] * jm[0][1]) / det;
+      const double d1 = (-f[1] * jm[0][0] + f[0] * jm[1][0]) / det;
+      const double q0 = objective(b);
+      double alpha = 1.0, bt[2];
+      for (int back = 0; back < 60; ++back, alpha *= 0.5) {
+        bt[0] = b[0] + alpha * d0;
+        bt[1] = b[1] + alpha * d1;
+        if (objective(bt) <= q0) break;
+      }
+      if (!(objective(bt) <= q0)) break;
+      b[0] = bt[0];
+      b[1] = bt[1];
+      if (std::fabs(alpha * d0) + std::fabs(alpha * d1) < 1e-15) break;
+    }
+    for (int64_t i = 0; i < n; ++i) {
+      const double e = e_of(b, i);
+      ph[0][i] = c.z[i] / e;
+      ph[1][i] = k[0][i] * ph[0][i];
+      ph[2][i] = k[1][i] * ph[0][i];
+    }
+    double lnphi[3][kMaxComponents];
+    for (int j = 0; j < 3; ++j) {
+      normalise(ph[j], n);
+      stable_lnphi(c.model, Phase::liquid, r->t, r->p, ph[j], n, c.comps, lnphi[j], nullptr);
+    }
+    double change = 0.0;
+    for (int a = 0; a < 2; ++a)
+      for (int64_t i = 0; i < n; ++i) {
+        if (c.z[i] <= 0.0) continue;
+        const double lk = std::clamp(lnphi[0][i] - lnphi[a + 1][i], -575.0, 575.0);
+        change += (lk - std::log(k[a][i])) * (lk - std::log(k[a][i]));
+        k[a][i] = std::exp(lk);
+      }
+    settled = change < 1e-20;
+  }
+  const double frac[3] = {1.0 - b[0] - b[1], b[0], b[1]};
+  if (!settled || !(frac[0] > 0.0 && frac[1] > 0.0 && frac[2] > 0.0)) return false;
+  // The check: equal fugacities (every pair against x) and x stable.
+  for (int j = 1; j < 3; ++j) {
+    Verification v;
+    verify_equilibrium(r->t, r->p, c.z, ph[0], ph[j], 0.5, false, n, c.comps, c.selector, &v);
+    if (!v.equilibrium) return false;
+  }
+  double w[kMaxComponents];
+  if (tangent_plane_minimum(c.model, r->t, r->p, ph[0], n, c.comps, w) < -kTangentPlaneTolerance) return false;
+  // Ordered by falling molar volume.
+  double vol[3];
+  int order[3] = {0, 1, 2};
+  for (int j = 0; j < 3; ++j) {
+    Eval e;
+    evaluate(Phase::vapour, c.model, r->t, r->p, ph[j], n, c.comps, kPhi | kV | kRealRoots | kStableRoot, &e);
+    vol[j] = e.v;
+  }
+  std::sort(order, order + 3, [&](int a, int d) { return vol[a] > vol[d]; });
+  for (int j = 0; j < 3; ++j) {
+    const int o = order[j];
+    r->phase_fraction[j] = frac[o];
+    r->phase_liquid[j] = on_liquid_root(r->t, r->p, ph[o], n, c.comps);
+    for (int64_t i = 0; i < n; ++i) r->phase_composition[j][i] = ph[o][i];
+  }
+  r->three_phase_split = true;
+  return true;
+}
+
 // Every answer of a composition-dependent model is verified on real roots
 // before it is called converged. A one-phase temperature-pressure answer
 // that the tangent-plane test finds unstable is split afresh from the trial
-// phase found (K = w / z, then z / w); an answer that still fails is not
-// converged.
+// phase found (K = w / z, then z / w), and so is a split in equilibrium
+// (between the trial and each of its phases); an answer that still fails
+// is not converged.
 void verify_result(const Ctx& c, FlashSpec spec, double vf, FlashResult* r) {
   if (c.verified && r->converged) return;
   const bool saturation = (spec == FlashSpec::p_vf || spec == FlashSpec::t_vf) && (vf <= 0.0 || vf >= 1.0);
   Verification v;
-  if (verify_equilibrium(r->t, r->p, c.z, r->x, r->y, r->vf, saturation, c.n, c.comps, c.selector, &v))
+  if (verify_equilibrium(r->t, r->p, c.z, r->x, r->y, r->vf, saturation, c.n, c.comps, c.selector, &v)) {
+    if (spec == FlashSpec::t_p) mark_liquid_liquid(c, r);
     return;
+  }
   if (spec == FlashSpec::t_p && v.checked && !v.stable && r->phases == 1) {
-    for (int attempt = 0; attempt < 2; ++attempt) {
-      double k[kMaxComponents], x[kMaxComponents], y[kMaxComponents], beta;
-      for (int64_t i = 0; i < c.n; ++i) {
-        const double zi = std::max(c.z[i], 1e-300), wi = std::max(v.trial[i], 1e-300);
-        k[i] = attempt == 0 ? wi / zi : zi / wi;
-      }
-      int its = 0;
-      if (!successive_substitution(c, r->t, r->p, k, &beta, x, y, &its) || !(beta > 0.0 && beta < 1.0))
-        continue;
-      FlashResult split = *r;
-      finish(c, r->t, r->p, beta, x, y, &split);
-      Verification v2;
-      if (verify_equilibrium(split.t, split.p, c.z, split.x, split.y, split.vf, false, c.n, c.comps,
-                             c.selector, &v2)) {
-        split.iterations = r->iterations + its;
-        split.converged = true;
-        *r = split;
-        return;
-      }
-    }
+    const double* refs[1] = {c.z};
+    if (resplit_from_trial(c, v.trial, refs, 1, r)) return;
+  }
+  if (spec == FlashSpec::t_p && v.checked && v.equilibrium && !v.stable && r->phases == 2) {
+    // A split in equilibrium that a trial phase finds unstable (the
+    // metastable vapour-liquid split beside two liquids): split the feed
+    // afresh between the trial and each phase of the split.
+    double x[kMaxComponents], y[kMaxComponents];
+    for (int64_t i = 0; i < c.n; ++i) x[i] = r->x[i], y[i] = r->y[i];
+    const double* refs[2] = {x, y};
+    if (resplit_from_trial(c, v.trial, refs, 2, r)) return;
+    r->three_phases = true;
+    r->trial_distance = v.min_tangent_plane_distance;
+    for (int64_t i = 0; i < c.n; ++i) r->trial[i] = v.trial[i];
+    three_phase_flash(c, v.trial, r);
   }
   r->converged = false;
 }
@@ -1382,6 +1541,8 @@ bool flash(const int64_t* comps, const double* z, int64_t n, int64_t selector,
   out->converged = false;
   out->iterations = 0;
   out->no_saturation_point = false;
+  out->liquid_liquid = out->three_phases = out->three_phase_split = false;
+  out->trial_distance = 0.0;
   const bool need_t = req.spec == FlashSpec::t_p || req.spec == FlashSpec::t_duty ||
                       req.spec == FlashSpec::t_vf;
   const bool need_p = req.spec == FlashSpec::t_p || req.spec == FlashSpec::p_duty ||

@@ -225,7 +225,7 @@ bool evaluate_service(Phase ph, int64_t selector, double t, double p, const doub
     out->z = 1.0;
     return false;
   }
-  ok = evaluate(ph, m, st.t, st.p, st.x, st.n, st.comps, what, out) && ok && st.ok;
+  ok = evaluate(service_phase(ph, m), m, st.t, st.p, st.x, st.n, st.comps, what, out) && ok && st.ok;
   return ok;
 }
 
@@ -275,7 +275,7 @@ bool kvalues(double t, double p, const double* x, const double* y, int64_t n,
   Eval el, ev;
   ok = evaluate(Phase::liquid, m, sx.t, sx.p, sx.x, sx.n, sx.comps, what, &el) && ok;
   if (m == Model::peng_robinson) {
-    ok = evaluate(Phase::vapour, m, sy.t, sy.p, sy.x, sy.n, sy.comps, what, &ev) && ok;
+    ok = evaluate(service_phase(Phase::vapour, m), m, sy.t, sy.p, sy.x, sy.n, sy.comps, what, &ev) && ok;
   } else {
     for (int64_t i = 0; i < sx.n; ++i) ev.lnphi[i] = ev.dlnphi_dt[i] = 0.0;
   }

@@ -176,7 +176,7 @@ bool evaluate_phase(Phase ph, double t, double p, const double* c, int64_t n,
   Model m;
   bool ok = model_from_selector(selector, &m);
   if (!usable_state(t, p, c, n, comps)) return false;
-  if (m == Model::peng_robinson) return evaluate_pr_full(ph, t, p, c, nn, comps, out) && ok;
+  if (m == Model::peng_robinson) return evaluate_pr_full(service_phase(ph, m), t, p, c, nn, comps, out) && ok;
   return evaluate_simple(ph, m, t, p, c, nn, comps, out) && ok;
 }
 

@@ -72,6 +72,13 @@ bool evaluate_service(Phase ph, int64_t selector, double t, double p, const doub
                       int64_t n, const int64_t* comps, unsigned what, Eval* out,
                       int64_t* n_used, double* t_used);
 
+// The phase the services evaluate for the phase asked: under the liquids
+// root rule a Peng-Robinson vapour is evaluated as a liquid (the block's
+// vapour side is a second liquid); otherwise the phase asked.
+inline Phase service_phase(Phase ph, Model m) {
+  return m == Model::peng_robinson && root_rule() == RootRule::liquids ? Phase::liquid : ph;
+}
+
 // True when every number is usable (T, P positive finite, x finite, all
 // component numbers known).
 bool usable_state(double t, double p, const double* x, int64_t n, const int64_t* comps);
@@ -81,6 +88,13 @@ bool usable_state(double t, double p, const double* x, int64_t n, const int64_t*
 // models: the phase asked.
 bool stable_lnphi(Model m, Phase asked, double t, double p, const double* w, int64_t n,
                   const int64_t* comps, double* lnphi, Phase* on);
+
+// Peng-Robinson: whether composition w (normalised) stands on the cubic's
+// liquid root: the smallest real root where that is the one of lower Gibbs
+// energy, or a single root denser than eta_c on an isotherm with a loop
+// (A/B above Omega_a/Omega_b). A single root without a loop is one fluid,
+// no liquid however dense.
+bool on_liquid_root(double t, double p, const double* w, int64_t n, const int64_t* comps);
 
 // Peng-Robinson evaluate_phase on the stable real root of c (never a
 // pseudo-root): phi and its derivatives for the flash's Newton steps.

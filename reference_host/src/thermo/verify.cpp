@@ -35,6 +35,18 @@ bool stable_lnphi(Model m, Phase asked, double t, double p, const double* w, int
   return ok;
 }
 
+bool on_liquid_root(double t, double p, const double* w, int64_t n, const int64_t* comps) {
+  PRMixture mix;
+  pr_mixture(t, p, w, n, comps, false, &mix);
+  double roots[3];
+  const int nr = pr_roots(mix.A, mix.B, roots);
+  if (nr == 0 || !(mix.B > 0.0)) return false;
+  if (nr == 1) return mix.B / roots[0] > kEtaCritical && mix.A / mix.B > kThetaCritical;
+  PRRoot stable;
+  pr_phase_root(Phase::liquid, mix.A, mix.B, true, &stable, true);
+  return stable.z == roots[0];
+}
+
 namespace {
 
 constexpr int kTrialIterations = 400;
@@ -237,6 +249,8 @@ bool verify_equilibrium(double t, double p, const double* z, const double* x, co
       }
     }
     out->max_fugacity_residual = worst;
+    out->liquid_liquid = composition_dependent && two_phase && present > 1 &&
+                         on_liquid_root(t, p, xs, nn, comps) && on_liquid_root(t, p, ys, nn, comps);
     out->trivial = composition_dependent && present > 1 && spread < 1e-5;
     out->equilibrium = on_two_roots && worst <= kFugacityTolerance && !out->trivial;
   } else {
