@@ -1,5 +1,7 @@
 #include "column_file.h"
 
+#include "quantity.h"
+
 #include <cctype>
 #include <cmath>
 #include <set>
@@ -22,12 +24,7 @@ const char* kind(const json& v) {
   }
 }
 
-double number(const json& v, const std::string& field) {
-  if (!v.is_number()) fail(field, std::string("expected a number, found ") + kind(v));
-  const double d = v.get<double>();
-  if (!std::isfinite(d)) fail(field, "must be finite");
-  return d;
-}
+double number(const json& v, const std::string& field) { return read_number(v, field); }
 
 std::string text(const json& v, const std::string& field) {
   if (!v.is_string() || v.get<std::string>().empty()) fail(field, std::string("expected a name, found ") + kind(v));
@@ -99,9 +96,8 @@ void read_column(const json& j, const std::string& field, UnitSpec& s) {
     if (v == "none") c.reboiler = false;
     else if (v != "kettle") fail(at("reboiler"), "unknown reboiler \"" + v + "\" (kettle, none)");
   }
-  c.top_pressure = number(need("top_pressure"), at("top_pressure"));
-  if (!(c.top_pressure > 0)) fail(at("top_pressure"), "must be positive");
-  if (auto it = j.find("pressure_drop"); it != j.end()) c.pressure_drop = number(*it, at("pressure_drop"));
+  c.top_pressure = read_within(need("top_pressure"), at("top_pressure"), kPressureRange);
+  if (auto it = j.find("pressure_drop"); it != j.end()) c.pressure_drop = read_in(*it, at("pressure_drop"), "Pa");
 
   const json& feeds = array(need("feeds"), at("feeds"), "feeds");
   if (feeds.empty()) fail(at("feeds"), "a column needs at least one feed");
@@ -124,7 +120,7 @@ void read_column(const json& j, const std::string& field, UnitSpec& s) {
       const std::string phase = text(o.need("phase"), o.field("phase"));
       if (phase != "liquid" && phase != "vapour") fail(o.field("phase"), "unknown phase \"" + phase + "\" (liquid, vapour)");
       d.vapour = phase == "vapour";
-      if (const json* r = o.find("rate")) d.rate = number(*r, o.field("rate"));
+      if (const json* r = o.find("rate")) d.rate = read_in(*r, o.field("rate"), "kmol/s");
       if (const json* r = o.find("fraction")) d.fraction = number(*r, o.field("fraction"));
       if (!d.rate && !d.fraction) fail(o.field("rate"), "missing (give a rate in kmol/s or a fraction of the phase)");
       s.outlets.push_back(d.stream);
@@ -138,7 +134,7 @@ void read_column(const json& j, const std::string& field, UnitSpec& s) {
     ColumnSpecItem item;
     item.field = f;
     item.quantity = text(o.need("quantity"), o.field("quantity"));
-    item.value = number(o.need("value"), o.field("value"));
+    item.value = read_in(o.need("value"), o.field("value"), si_unit_of_quantity(item.quantity));
     const bool composition = item.quantity == "mole_fraction" || item.quantity == "recovery";
     if (const json* p = o.find("product")) item.product = text(*p, o.field("product"));
     else if (composition) fail(o.field("product"), "missing (distillate or bottoms)");
