@@ -153,10 +153,11 @@ GivenQuantity read_quantity(const json& v, const std::string& field, Dimension d
   if (v.is_string()) {
     const std::string s = v.get<std::string>();
     const char* begin = s.c_str();
+    while (std::isspace(static_cast<unsigned char>(*begin))) ++begin;
     char* end = nullptr;
     value = std::strtod(begin, &end);
     // Decimal digits only (strtod alone takes hexadecimal, "inf" and "nan").
-    const bool decimal = end != begin && s.find_first_not_of("0123456789.eE+-") >= static_cast<size_t>(end - begin);
+    const bool decimal = end != begin && std::string(begin, static_cast<const char*>(end)).find_first_not_of("0123456789.eE+-") == std::string::npos;
     if (!decimal || !std::isfinite(value)) fail(field, expected + "\"" + shown(s) + "\"");
     while (std::isspace(static_cast<unsigned char>(*end))) ++end;
     unit = end;
