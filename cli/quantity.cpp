@@ -194,6 +194,16 @@ double read_within(const json& v, const std::string& field, const Range& r) {
   return q.si;
 }
 
+bool is_quantity_value(const json& v) {
+  if (v.is_number()) return true;
+  if (v.is_object()) return v.size() == 2 && v.contains("value") && v.contains("unit") && v["value"].is_number();
+  if (!v.is_string()) return false;
+  const std::string s = v.get<std::string>();
+  char* end = nullptr;
+  const double d = std::strtod(s.c_str(), &end);
+  return end != s.c_str() && std::isfinite(d) && *end != '\0';
+}
+
 const char* si_unit_of_quantity(const std::string& name) {
   if (name == "T") return "K";
   if (name == "P" || name == "pressure_drop" || name == "top_pressure") return "Pa";

@@ -55,6 +55,11 @@ double read_within(const nlohmann::json& v, const std::string& field, const Rang
 // A quantity of a dimension known only by its SI unit's name ("" or any
 // other text: a plain number).
 double read_in(const nlohmann::json& v, const std::string& field, const std::string& si);
+// A value a quantity field may hold: a number, "value unit" or an object
+// {"value": v, "unit": "u"} (whether the unit is one of its field's is the
+// reader's check).
+bool is_quantity_value(const nlohmann::json& v);
+
 // The SI unit of a quantity a specification, bound or draw names by its
 // name ("T": "K", "reboiler_duty": "W", ...); "" for a dimensionless one.
 const char* si_unit_of_quantity(const std::string& name);

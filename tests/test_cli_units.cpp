@@ -94,6 +94,21 @@ TEST(Units, ACaseInEngineeringUnitsSolvesAsInSi) {
   EXPECT_NEAR(eng.json()["duty"].get<double>(), si.json()["duty"].get<double>(), 1e-6);
 }
 
+// A sweep sets a quantity given with its unit in SI units; a total flow
+// keeps the composition of flows given in several units.
+TEST(Units, ASweepVariesQuantitiesGivenWithTheirUnits) {
+  json e = single_flash();
+  e["feed"]["flows"] = {"540 kmol/h", "15 kmol/min", "100 mol/s"};  // half the flows above
+  e["flash"]["T"] = "-23.15 degC";
+  const auto si = run_qev("solve " + write_file("si.json", single_flash().dump()).string() + " --json");
+  const auto r = run_qev("sweep " + write_file("sweep.json", e.dump()).string() +
+                         " --vary feed.flow=0.5:1:1 --vary flash.T=250:260:1 --output V,T --json");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const json point = r.json()["points"][2];  // total flow 1 kmol/s, T 250 K
+  EXPECT_EQ(point["values"], json({1.0, 250.0}));
+  EXPECT_NEAR(point["outputs"]["V"].get<double>(), si.json()["V"].get<double>(), 1e-9);
+}
+
 struct Refusal {
   const char* what;
   const char* example;  // "" for the single-flash case above
