@@ -220,4 +220,20 @@ double read_in(const json& v, const std::string& field, const std::string& si) {
   return read_number(v, field);
 }
 
+const char* ReportUnits::unit(Dimension d) const {
+  switch (d) {
+    case Dimension::temperature: return temperature;
+    case Dimension::pressure: return pressure;
+    case Dimension::molar_flow: return flow;
+    case Dimension::power: return duty;
+    case Dimension::molar_enthalpy: return si_unit(d);
+  }
+  return "";
+}
+
+double ReportUnits::in(Dimension d, double si) const {
+  if (!std::isfinite(si)) return si;
+  return from_si(si, unit(d), d, "report");
+}
+
 }  // namespace qevcli

@@ -64,4 +64,17 @@ bool is_quantity_value(const nlohmann::json& v);
 // name ("T": "K", "reboiler_duty": "W", ...); "" for a dimensionless one.
 const char* si_unit_of_quantity(const std::string& name);
 
+// The units a text report shows its temperatures, pressures, molar flows
+// and duties in: SI by default, `--units engineering` °C, bar, kmol/h, kW.
+struct ReportUnits {
+  const char* temperature = "K";
+  const char* pressure = "Pa";
+  const char* flow = "kmol/s";
+  const char* duty = "W";
+  static ReportUnits engineering() { return {"\xc2\xb0" "C", "bar", "kmol/h", "kW"}; }
+  const char* unit(Dimension d) const;
+  // A value in SI units in this report's unit of its dimension.
+  double in(Dimension d, double si) const;
+};
+
 }  // namespace qevcli

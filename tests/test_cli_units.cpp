@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <string>
 
@@ -107,6 +108,33 @@ TEST(Units, ASweepVariesQuantitiesGivenWithTheirUnits) {
   const json point = r.json()["points"][2];  // total flow 1 kmol/s, T 250 K
   EXPECT_EQ(point["values"], json({1.0, 250.0}));
   EXPECT_NEAR(point["outputs"]["V"].get<double>(), si.json()["V"].get<double>(), 1e-9);
+}
+
+// The text report in engineering units shows the answer the JSON gives in
+// SI units (converted here on their own definitions); the JSON is SI either way.
+TEST(Units, TheEngineeringReportShowsTheSiAnswer) {
+  const std::string demo = QEV_SOURCE_DIR "/examples/demo.json";
+  const auto si = run_qev("solve " + demo + " --json");
+  const auto eng = run_qev("solve " + demo + " --units engineering");
+  ASSERT_EQ(si.status, 0) << si.err;
+  ASSERT_EQ(eng.status, 0) << eng.err;
+  const json j = si.json();
+  double t = 0, p = 0, v = 0, l = 0;
+  const size_t at = eng.out.find("\n  T = ");
+  ASSERT_NE(at, std::string::npos) << eng.out;
+  ASSERT_EQ(std::sscanf(eng.out.c_str() + at, "\n  T = %lf \xc2\xb0" "C   P = %lf bar", &t, &p), 2) << eng.out;
+  const size_t fl = eng.out.find("\n  vapour ");
+  ASSERT_EQ(std::sscanf(eng.out.c_str() + fl, "\n  vapour %lf kmol/h, liquid %lf kmol/h", &v, &l), 2) << eng.out;
+  EXPECT_NEAR(t + 273.15, j["T"].get<double>(), 1e-6);
+  EXPECT_NEAR(p * 1e5, j["P"].get<double>(), 1e-5 * j["P"].get<double>());
+  EXPECT_NEAR(v / 3600.0, j["V"].get<double>(), 1e-5 * j["V"].get<double>());
+  EXPECT_NEAR(l / 3600.0, j["L"].get<double>(), 1e-5 * j["L"].get<double>());
+  EXPECT_EQ(j["units_of_measure"]["T"], "K");
+  EXPECT_EQ(run_qev("solve " + demo + " --json --units engineering").json()["T"], j["T"]);
+  // A flowsheet's report has no engineering units: refused, not ignored.
+  const auto sheet = run_qev("solve " QEV_SOURCE_DIR "/examples/flowsheets/drum-recycle.json --units engineering");
+  EXPECT_EQ(sheet.status, 2);
+  EXPECT_NE(sheet.err.find("--units: a flowsheet's report is in SI units"), std::string::npos) << sheet.err;
 }
 
 struct Refusal {
