@@ -22,17 +22,6 @@ using nlohmann::json;
   throw InputError(field + ": " + what);
 }
 
-const char* type_name(const json& v) {
-  switch (v.type()) {
-    case json::value_t::null: return "null";
-    case json::value_t::boolean: return "a boolean";
-    case json::value_t::string: return "a string";
-    case json::value_t::array: return "an array";
-    case json::value_t::object: return "an object";
-    default: return "a number";
-  }
-}
-
 // Text from the input as it may appear in a one-line message: control
 // characters and bytes beyond ASCII shown as \xNN.
 std::string quoted(const std::string& text) {

@@ -13,26 +13,15 @@ using nlohmann::json;
 
 [[noreturn]] void fail(const std::string& field, const std::string& what) { throw InputError(field + ": " + what); }
 
-const char* kind(const json& v) {
-  switch (v.type()) {
-    case json::value_t::null: return "null";
-    case json::value_t::boolean: return "a boolean";
-    case json::value_t::string: return "a string";
-    case json::value_t::array: return "an array";
-    case json::value_t::object: return "an object";
-    default: return "a number";
-  }
-}
-
 double number(const json& v, const std::string& field) { return read_number(v, field); }
 
 std::string text(const json& v, const std::string& field) {
-  if (!v.is_string() || v.get<std::string>().empty()) fail(field, std::string("expected a name, found ") + kind(v));
+  if (!v.is_string() || v.get<std::string>().empty()) fail(field, std::string("expected a name, found ") + type_name(v));
   return v.get<std::string>();
 }
 
 int64_t stage_number(const json& v, const std::string& field) {
-  if (!v.is_number_integer()) fail(field, std::string("expected a stage number, found ") + kind(v));
+  if (!v.is_number_integer()) fail(field, std::string("expected a stage number, found ") + type_name(v));
   return v.get<int64_t>();
 }
 
@@ -40,7 +29,7 @@ int64_t stage_number(const json& v, const std::string& field) {
 class Fields {
  public:
   Fields(const json& j, std::string path, std::set<std::string> known) : j_(j), path_(std::move(path)), known_(std::move(known)) {
-    if (!j.is_object()) fail(path_, std::string("expected an object, found ") + kind(j));
+    if (!j.is_object()) fail(path_, std::string("expected an object, found ") + type_name(j));
     for (auto it = j.begin(); it != j.end(); ++it)
       if (!known_.count(it.key())) fail(field(it.key()), "unknown field");
   }
@@ -62,7 +51,7 @@ class Fields {
 };
 
 const json& array(const json& v, const std::string& field, const char* of) {
-  if (!v.is_array()) fail(field, std::string("expected an array of ") + of + ", found " + kind(v));
+  if (!v.is_array()) fail(field, std::string("expected an array of ") + of + ", found " + type_name(v));
   return v;
 }
 

@@ -17,17 +17,6 @@ using nlohmann::json;
   throw InputError(field + ": " + what);
 }
 
-const char* type_name(const json& v) {
-  switch (v.type()) {
-    case json::value_t::null: return "null";
-    case json::value_t::boolean: return "a boolean";
-    case json::value_t::string: return "a string";
-    case json::value_t::array: return "an array";
-    case json::value_t::object: return "an object";
-    default: return "a number";
-  }
-}
-
 // An object read field by field; a field left unread is unknown.
 class Object {
  public:

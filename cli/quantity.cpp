@@ -11,17 +11,6 @@ using nlohmann::json;
 
 [[noreturn]] void fail(const std::string& field, const std::string& what) { throw InputError(field + ": " + what); }
 
-const char* type_name(const json& v) {
-  switch (v.type()) {
-    case json::value_t::null: return "null";
-    case json::value_t::boolean: return "a boolean";
-    case json::value_t::string: return "a string";
-    case json::value_t::array: return "an array";
-    case json::value_t::object: return "an object";
-    default: return "a number";
-  }
-}
-
 // Text of the input in a one-line message: control characters and bytes
 // beyond ASCII as \xNN (but the degree sign of °C and °F as it is).
 std::string shown(const std::string& text) {
@@ -76,6 +65,17 @@ double finite_si(double si, const std::string& field) {
 }
 
 }  // namespace
+
+const char* type_name(const json& v) {
+  switch (v.type()) {
+    case json::value_t::null: return "null";
+    case json::value_t::boolean: return "a boolean";
+    case json::value_t::string: return "a string";
+    case json::value_t::array: return "an array";
+    case json::value_t::object: return "an object";
+    default: return "a number";
+  }
+}
 
 const char* si_unit(Dimension d) { return units_of(d).front().name; }
 

@@ -17,6 +17,9 @@ namespace qevcli {
 // it in place of one), so that the reader of its field refuses it by name.
 inline constexpr const char* kNonFiniteNumber = "~non-finite number~";
 
+// What a JSON value is, for a message: "a number", "a string", ...
+const char* type_name(const nlohmann::json& v);
+
 // The kinds of quantity that carry a unit; each has its SI unit.
 enum class Dimension { temperature, pressure, molar_flow, power, molar_enthalpy };
 
