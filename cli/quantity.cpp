@@ -158,7 +158,8 @@ GivenQuantity read_quantity(const json& v, const std::string& field, Dimension d
     value = std::strtod(begin, &end);
     // Decimal digits only (strtod alone takes hexadecimal, "inf" and "nan").
     const bool decimal = end != begin && std::string(begin, static_cast<const char*>(end)).find_first_not_of("0123456789.eE+-") == std::string::npos;
-    if (!decimal || !std::isfinite(value)) fail(field, expected + "\"" + shown(s) + "\"");
+    if (!decimal) fail(field, expected + "\"" + shown(s) + "\"");
+    if (!std::isfinite(value)) fail(field, "must be finite");
     while (std::isspace(static_cast<unsigned char>(*end))) ++end;
     unit = end;
     while (!unit.empty() && std::isspace(static_cast<unsigned char>(unit.back()))) unit.pop_back();

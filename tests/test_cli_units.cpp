@@ -174,6 +174,7 @@ TEST(Units, EveryReaderRefusesTheSameWay) {
        "units[1].specifications[0].value: must be finite"},
       {"overflow, optimisation", optimise, [](json& j) { j["optimisation"]["decisions"][0]["lower"] = "OVERFLOW"; },
        "optimisation.decisions[0].lower: must be finite"},
+      {"overflow in a quantity string", "", [](json& j) { j["feed"]["T"] = "1e999 degC"; }, "feed.T: must be finite"},
       {"overflow inside a quantity object", "", [](json& j) { j["flash"]["P"] = {{"value", "OVERFLOW"}, {"unit", "bar"}}; },
        "flash.P.value: must be finite"},
       // The column's top pressure is a pressure like any other.
