@@ -81,6 +81,8 @@ bench: build
 docs: deps
 	@mkdir -p $(BUILD)/docs
 	@( cat docs/Doxyfile; echo "OUTPUT_DIRECTORY = $(BUILD)/docs" ) | doxygen -
+	@# The example hosts the host guide links to, where its links (../examples/) point from html/.
+	@mkdir -p $(BUILD)/docs/examples && cp examples/flash_host.c examples/flash_fortran_host.f90 examples/flash_cxx_host.cpp $(BUILD)/docs/examples/
 	@echo "API reference: $(BUILD)/docs/html/index.html"
 
 # Installs the libraries, headers, command, package files, data, examples

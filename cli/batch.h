@@ -1,6 +1,9 @@
-// qev batch: many cases, one a line, solved by N worker processes; one JSON
-// result a line, in the order of the input, whatever order the workers
-// finish in. A case that fails is reported in its own line.
+// qev batch: many cases, one a line, solved by N worker processes (a
+// process a case, so a crash or a case stopped at --case-timeout ends its
+// own worker only); one JSON result a line, in the order of the input,
+// whatever order the workers finish in. A case that fails is reported in
+// its own line. Over MPI rank 0 hands the cases out to every rank's
+// workers and prints the same lines (docs/batch.md).
 #pragma once
 
 #include <functional>

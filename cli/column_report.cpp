@@ -1,11 +1,14 @@
 #include "column_report.h"
 
+#include <algorithm>
+
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <vector>
 
 #include "flowsheet/column.h"
+#include "flowsheet_report.h"
 #include "plot.h"
 
 namespace qevcli {
@@ -56,11 +59,9 @@ std::vector<Product> products(Flowsheet& fs, const Unit& u) {
       p.kind = std::string(d.vapour ? "vapour" : "liquid") + " side draw";
       p.stage = d.stage;
     }
-    for (int64_t i = 0; i < fs.ctx.nc; ++i) {
-      p.fractions.push_back(fs.sys.value(st.first + i));
-      p.flow += p.fractions.back();
-    }
-    for (double& x : p.fractions) x = p.flow > 0 ? x / p.flow : 0.0;
+    const ShownFlows f = shown_flows(fs, st);
+    p.flow = f.total;
+    p.fractions = f.fractions;
     p.t = fs.sys.value(st.t);
     p.p = fs.sys.value(st.p);
     p.h = fs.sys.value(st.h);
@@ -139,6 +140,7 @@ void write_column_reports(std::ostream& out, Flowsheet& fs) {
       out << "  " << pad(pr.stream, 12) << " " << pad(pr.kind, 19)
           << fmt("%5.0f", static_cast<double>(pr.stage)) << fmt(" %15.6g", pr.flow) << fmt(" %10.4f", pr.t) << "   ";
       for (double x : pr.fractions) out << fmt("%10.6f ", x);
+      if (pr.fractions.empty()) out << "(no flow, no composition)";
       out << "\n";
     }
     const ColumnBalance b = column_balance(fs, *u);
@@ -165,9 +167,17 @@ nlohmann::ordered_json columns_json(Flowsheet& fs) {
       feeds.push_back({{"stream", u->inlets[k]->name}, {"stage", cs.feed_stages[k]}});
     j["feeds"] = feeds;
     nlohmann::ordered_json stages = nlohmann::ordered_json::array();
-    for (const StageState& g : p.stages)
-      stages.push_back({{"stage", g.stage},  {"T", g.t},   {"P", g.p},           {"V", g.vapour}, {"L", g.liquid},
-                        {"duty", g.duty},    {"VF", g.vf}, {"phase", g.phase},   {"x", g.x},      {"y", g.y}});
+    for (const StageState& g : p.stages) {
+      // VF is the physical vapour fraction; the general block's relaxed one
+      // (below 0 for a liquid, above 1 for a vapour) follows it.
+      nlohmann::ordered_json st = {{"stage", g.stage}, {"T", g.t}, {"P", g.p}, {"V", g.vapour}, {"L", g.liquid},
+                                   {"duty", g.duty}, {"VF", std::clamp(g.vf, 0.0, 1.0)}};
+      if (p.block == "general") st["VF_relaxed"] = g.vf;
+      st["phase"] = g.phase;
+      st["x"] = g.x;
+      st["y"] = g.y;
+      stages.push_back(st);
+    }
     j["stages"] = stages;
     j["condenser_duty"] = p.condenser_duty;
     j["reboiler_duty"] = p.reboiler_duty;
@@ -175,9 +185,13 @@ nlohmann::ordered_json columns_json(Flowsheet& fs) {
     j["boilup_ratio"] = p.boilup_ratio;
     j["single_phase_stages"] = single_phase_stages(p);
     nlohmann::ordered_json prods = nlohmann::ordered_json::array();
-    for (const Product& pr : products(fs, *u))
-      prods.push_back({{"stream", pr.stream}, {"kind", pr.kind}, {"stage", pr.stage}, {"flow", pr.flow},
-                       {"T", pr.t},           {"P", pr.p},       {"enthalpy", pr.h},  {"mole_fractions", pr.fractions}});
+    for (const Product& pr : products(fs, *u)) {
+      nlohmann::ordered_json o = {{"stream", pr.stream}, {"kind", pr.kind}, {"stage", pr.stage}, {"flow", pr.flow},
+                                  {"T", pr.t},           {"P", pr.p},       {"enthalpy", pr.h}};
+      if (!pr.fractions.empty()) o["mole_fractions"] = pr.fractions;
+      else o["omitted"] = {{"mole_fractions", "the product carries no flow, so it has no composition"}};
+      prods.push_back(o);
+    }
     j["products"] = prods;
     const ColumnBalance b = column_balance(fs, *u);
     j["balance"] = {{"component_relative", b.component}, {"energy_relative", b.energy}};

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "case_file.h"
+#include "cluster.h"
 
 #ifndef QEV_VERSION
 #define QEV_VERSION "unknown"
@@ -19,6 +20,16 @@ std::string command_list() {
   std::string s;
   for (const std::string& c : command_names()) s += (s.empty() ? "" : ", ") + c;
   return s;
+}
+
+const char* const kProgressHelp =
+    "draw the progress line on standard error even when that is not a terminal (under mpirun it never is)";
+
+std::string positive_number(const std::string& v) {
+  char* end = nullptr;
+  const double d = std::strtod(v.c_str(), &end);
+  if (end == v.c_str() || *end || !(d > 0) || !std::isfinite(d)) return "expected a positive number";
+  return "";
 }
 
 std::string check_block(const std::string& b) {
@@ -49,7 +60,7 @@ const std::vector<std::string>& command_names() {
 std::unique_ptr<CLI::App> make_parser(Options& o) {
   auto app = std::make_unique<CLI::App>("qev: equation-oriented flash and property blocks, solved as one system",
                                         "qev");
-  app->set_version_flag("--version", "qev " QEV_VERSION);
+  app->set_version_flag("--version", "qev " QEV_VERSION " " + cluster::build_note());
   app->add_flag("--python-path")->description("print the folder that holds the qev Python package (for PYTHONPATH)");
   app->require_subcommand(1);
   app->footer("qev COMMAND --help describes the options of a command. Exit status: 0 done (converged), "
@@ -73,12 +84,7 @@ std::unique_ptr<CLI::App> make_parser(Options& o) {
   solve->add_option("--jacobian-tolerance", o.jacobian_tolerance,
                     "largest scaled error --check-jacobian accepts (default 1e-2)")
       ->type_name("TOL")
-      ->check([](const std::string& v) -> std::string {
-        char* end = nullptr;
-        const double d = std::strtod(v.c_str(), &end);
-        if (end == v.c_str() || *end || !(d > 0) || !std::isfinite(d)) return "expected a positive number";
-        return "";
-      });
+      ->check(positive_number);
   solve->add_option("--spy", o.spy, "write the Jacobian's sparsity pattern as an SVG picture")
       ->type_name("FILE.svg");
   solve->add_option("--plot", o.plot,
@@ -105,6 +111,10 @@ std::unique_ptr<CLI::App> make_parser(Options& o) {
   sweep->add_option("--plot", o.plot, "also draw the outputs against the first swept value, phase changes marked")
       ->type_name("FILE.svg");
   sweep->add_flag("--json", o.json, "print one JSON object instead of the table");
+  sweep->add_flag("--mpi", o.mpi,
+                  "split the points into a contiguous stretch per rank of an MPI launcher (mpirun, srun); "
+                  "on by itself when a launcher started more than one rank");
+  sweep->add_flag("--progress", o.progress, kProgressHelp);
   add_block(sweep, o);
   add_library(sweep, o);
 
@@ -129,7 +139,16 @@ std::unique_ptr<CLI::App> make_parser(Options& o) {
   batch->add_option("file", o.file, "one case object or case file name a line (names relative to this file)")
       ->type_name("CASES.jsonl");
   o.jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-  batch->add_option("-j,--jobs", o.jobs, "worker processes (default: one per core)")->type_name("N");
+  batch->add_option("-j,--jobs", o.jobs, "worker processes (default: one per core; over MPI: one per rank)")
+      ->type_name("N");
+  batch->add_option("--case-timeout", o.case_timeout,
+                    "stop a case's worker after S seconds and answer its line with that (default: no limit)")
+      ->type_name("S")
+      ->check(positive_number);
+  batch->add_flag("--mpi", o.mpi,
+                  "spread the cases over the ranks of an MPI launcher (mpirun, srun); "
+                  "on by itself when a launcher started more than one rank");
+  batch->add_flag("--progress", o.progress, kProgressHelp);
   add_block(batch, o);
   add_library(batch, o);
 
@@ -197,6 +216,7 @@ bool parse_command_line(int argc, const char* const* argv, Options& o, std::ostr
     throw InputError(m);
   }
   o.command = app->get_subcommands().at(0)->get_name();
+  if (o.command == "batch") o.jobs_given = app->get_subcommands().at(0)->count("--jobs") > 0;
   // Extra words: an option no command knows, or a second input file.
   for (CLI::App* c : app->get_subcommands()) {
     for (const std::string& a : c->remaining()) {

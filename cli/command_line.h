@@ -22,8 +22,12 @@ struct Options {
   std::vector<std::string> vary;  // NAME=FROM:TO:STEPS, one or two
   std::string outputs, csv, plot, quality;
   std::string feed;  // envelope of a flowsheet: the feed unit
-  // batch
+  // batch, sweep
   int jobs = 1;
+  bool jobs_given = false;    // -j on the command line (over MPI the default is one worker a rank)
+  double case_timeout = 0;    // seconds a case may take in a batch; 0: no limit
+  bool mpi = false;           // --mpi: over the ranks an MPI launcher started
+  bool progress = false;      // --progress: the progress line even when standard error is no terminal
 };
 
 // The commands, in the order the top-level help lists them.

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 
 #include "flowsheet/host.h"
 #include "flowsheet_report.h"
@@ -200,6 +201,16 @@ void judge(Flowsheet& fs, const FlowsheetCase&, PointAnswer& a) {
       return;
     }
   a.check = check_flowsheet_answer(fs);
+  if (!a.check.valid) return;
+  // What the equations alone cannot show, as `qev solve` checks it: every
+  // unit's balances, no negative flow, composition specifications on
+  // streams with flow, every column stage an equilibrium.
+  const std::vector<std::string> problems = fs.verify();
+  if (!problems.empty()) {
+    a.solve.converged = false;
+    a.solve.message = "the equations are solved, but " + problems.front() +
+                      (problems.size() > 1 ? " (and " + std::to_string(problems.size() - 1) + " more)" : "");
+  }
 }
 
 void phases_of(Flowsheet& fs, const Case&, PointAnswer& a) {
@@ -231,10 +242,29 @@ nlohmann::ordered_json result_of(Flowsheet& fs, const FlowsheetCase&, const Solv
 // variable is then settled on its relation (exact: the relation is linear in
 // its own variable), and the whole system is solved last, which from there
 // takes no more than an iteration and confirms the answer.
+// A relation on a variable of the unit's own (not a stream's molar
+// enthalpy) that the unit's host rows read (a compressor's entropies, a
+// pump's liquid volume) is part of that unit's model, not a report on its
+// products: it stays in the first stage.
 SolveResult solve_in_stages(Flowsheet& fs, double tolerance, int max_iterations) {
+  std::set<int64_t> stream_enthalpies;
+  for (const Stream& st : fs.streams) stream_enthalpies.insert(st.h);
   std::vector<PropertyBlock*> relations;
-  for (const auto& b : fs.blocks)
-    if (auto* p = dynamic_cast<PropertyBlock*>(b.get()); p && !fs.is_fixed(p->variable())) relations.push_back(p);
+  for (const auto& b : fs.blocks) {
+    auto* p = dynamic_cast<PropertyBlock*>(b.get());
+    if (p && !fs.is_fixed(p->variable())) relations.push_back(p);
+  }
+  for (const auto& u : fs.units) {
+    std::set<int64_t> read;
+    for (Block* b : u->blocks)
+      if (auto* h = dynamic_cast<HostEquations*>(b))
+        for (size_t r = 0; r < h->size(); ++r)
+          for (const HostRow::Term& t : h->row(r).terms) read.insert({t.a.position(), t.b.position()});
+    for (Block* b : u->blocks)
+      if (auto* p = dynamic_cast<PropertyBlock*>(b);
+          p && read.count(p->variable()) && !stream_enthalpies.count(p->variable()))
+        relations.erase(std::remove(relations.begin(), relations.end(), p), relations.end());
+  }
   for (PropertyBlock* b : relations) {
     fs.set_fixed(b->variable(), true);
     fs.set_dropped(b->last.eq, true);

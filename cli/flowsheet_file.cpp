@@ -135,6 +135,8 @@ void read_flash_specs(Object& u, UnitSpec& s) {
   if (const json* t = u.find("T")) s.t = temperature(*t, u.field("T"));
   if (const json* p = u.find("P")) s.p = pressure(*p, u.field("P"));
   if (const json* d = u.find("pressure_drop")) s.pressure_drop = read_in(*d, u.field("pressure_drop"), "Pa");
+  if (s.type == "valve" && s.pressure_drop && *s.pressure_drop < 0)
+    fail(u.field("pressure_drop"), "must not be negative (a valve only lowers the pressure)");
   if (const json* vf = u.find("VF")) {
     s.vf = number(*vf, u.field("VF"));
     if (*s.vf < 0 || *s.vf > 1) fail(u.field("VF"), "must lie between 0 and 1");
@@ -156,6 +158,47 @@ void read_flash_specs(Object& u, UnitSpec& s) {
     if (state != 1) fail(s.field, "give exactly one of T, duty and VF (with P or a pressure_drop, default a drop of 0)");
   }
 }
+
+// Compressor, expander and pump: exactly one of the outlet pressure P, a
+// pressure_ratio (outlet over inlet) and a pressure_rise (an expander: a
+// pressure_drop), each moving the pressure the unit's way; the efficiency,
+// above 0 and at most 1.
+void read_pressure_changer(Object& u, UnitSpec& s) {
+  const bool up = s.type != "expander";
+  const std::string change = up ? "pressure_rise" : "pressure_drop";
+  const std::string rule = "a " + s.type + (up ? " raises" : " lowers") + " the pressure";
+  char buf[200];
+  if (const json* p = u.find("P")) s.p = pressure(*p, u.field("P"));
+  if (const json* r = u.find("pressure_ratio")) {
+    const double v = number(*r, u.field("pressure_ratio"));
+    if (up ? !(v > 1) : !(v > 0 && v < 1)) {
+      std::snprintf(buf, sizeof buf, "must lie %s (outlet over inlet pressure: %s), found %g",
+                    up ? "above 1" : "between 0 and 1", rule.c_str(), v);
+      fail(u.field("pressure_ratio"), buf);
+    }
+    s.pressure_ratio = v;
+  }
+  if (const json* d = u.find(change)) {
+    const double v = read_in(*d, u.field(change), "Pa");
+    if (!(v > 0)) {
+      std::snprintf(buf, sizeof buf, "must be positive (%s), found %g", rule.c_str(), v);
+      fail(u.field(change), buf);
+    }
+    (up ? s.pressure_rise : s.pressure_drop) = v;
+  }
+  const int given = !!s.p + !!s.pressure_ratio + !!s.pressure_rise + !!s.pressure_drop;
+  if (given == 0) fail(u.field("P"), "missing (the outlet pressure P, a pressure_ratio or a " + change + ")");
+  if (given > 1) fail(s.field, "give exactly one of P, pressure_ratio and " + change);
+  const double eta = number(u.need("efficiency"), u.field("efficiency"));
+  if (!(eta > 0 && eta <= 1)) {
+    std::snprintf(buf, sizeof buf, "must lie above 0 and at most 1, found %g", eta);
+    fail(u.field("efficiency"), buf);
+  }
+  s.efficiency = eta;
+  if (const json* b = u.find("block")) s.block = block_of(*b, u.field("block"));
+}
+
+bool is_pressure_changer(const std::string& t) { return t == "compressor" || t == "expander" || t == "pump"; }
 
 // Constant K-values fix a split by its feed alone, and the model's
 // enthalpies do not depend on P: a vapour fraction leaves the unit's T or P,
@@ -180,8 +223,10 @@ UnitSpec read_unit(const json& v, const std::string& field, size_t nc) {
   s.type = text(u.need("type"), u.field("type"));
   const std::string& t = s.type;
   if (t != "feed" && t != "mixer" && t != "splitter" && t != "flash" && t != "heater" && t != "cooler" &&
-      t != "valve" && t != "column")
-    fail(u.field("type"), "unknown unit type \"" + t + "\" (feed, mixer, splitter, flash, heater, cooler, valve, column)");
+      t != "valve" && t != "column" && !is_pressure_changer(t))
+    fail(u.field("type"), "unknown unit type \"" + t +
+                              "\" (feed, mixer, splitter, flash, heater, cooler, valve, column, compressor, expander, "
+                              "pump)");
   if (t == "column") {
     read_column(v, field, s);
     for (const std::string& k : column_fields()) u.skip(k);
@@ -220,6 +265,9 @@ UnitSpec read_unit(const json& v, const std::string& field, size_t nc) {
       sum += s.fractions.back();
     }
     if (sum > 1) fail(ff, "the split fractions add up to more than 1");
+  } else if (is_pressure_changer(t)) {
+    read_pressure_changer(u, s);
+    read_report(u, s);
   } else {
     read_flash_specs(u, s);
     read_report(u, s);

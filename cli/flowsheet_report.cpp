@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "flowsheet/column.h"
 #include "flowsheet/host.h"
 #include "refhost/control.h"
 
@@ -40,8 +41,10 @@ std::string column(const std::string& s, size_t w) { return s.size() >= w ? s + 
 
 const char* quantity_unit(const std::string& q) {
   if (q == "T") return "K";
-  if (q == "P" || q == "pressure_drop") return "Pa";
-  if (q == "duty") return "W";
+  if (q == "P" || q == "pressure_drop" || q == "pressure_rise") return "Pa";
+  if (q == "duty" || q == "power" || q == "power_isentropic") return "W";
+  if (q == "T_isentropic") return "K";
+  if (q == "volume_flow") return "m3/s";
   return "";
 }
 
@@ -53,7 +56,65 @@ std::string specification_text(const QuantitySpec& q) {
   return s;
 }
 
+std::vector<double> fractions_of(const std::vector<double>& flows, double total) {
+  std::vector<double> x;
+  for (double f : flows) x.push_back(std::clamp(f / total, 0.0, 1.0));
+  return x;
+}
+
+ShownFlows shown(Flowsheet& fs, const Stream& s, double round_off, int depth) {
+  ShownFlows o;
+  for (int64_t i = 0; i < fs.ctx.nc; ++i) {
+    const double f = fs.sys.value(s.first + i);
+    o.flows.push_back(std::fabs(f) <= round_off ? 0.0 : f);
+    o.total += o.flows.back();
+  }
+  if (o.total > 0) {
+    o.fractions = fractions_of(o.flows, o.total);
+    return o;
+  }
+  const Unit* u = s.source;
+  const std::string& type = u ? u->type() : std::string();
+  if (u && is_column(*u)) {
+    // The stage's phase that the product draws.
+    const ColumnProfile p = column_profile(fs, *u);
+    const ColumnSpec& cs = *u->spec().column;
+    size_t k = 0;
+    while (k < u->outlets.size() && u->outlets[k] != &s) ++k;
+    const int64_t stage = k == 0 ? 1 : k == 1 ? cs.stages : cs.draws[k - 2].stage;
+    const bool vapour = k == 0 ? cs.condenser != Condenser::total : k == 1 ? false : cs.draws[k - 2].vapour;
+    const StageState& g = p.stages[static_cast<size_t>(stage - 1)];
+    const std::vector<double>& x = vapour ? g.y : g.x;
+    double sum = 0;
+    for (double v : x) sum += std::max(v, 0.0);
+    if (sum > 0) {
+      for (double v : x) o.fractions.push_back(std::max(v, 0.0) / sum);
+      return o;
+    }
+  } else if (depth < 100 && (type == "splitter" || type == "heater" || type == "cooler" || type == "valve" ||
+                             type == "mixer")) {
+    // The inlets carry what a split, heated or mixed stream would.
+    std::vector<double> f(static_cast<size_t>(fs.ctx.nc), 0.0);
+    double total = 0;
+    for (const Stream* in : u->inlets) {
+      const ShownFlows a = shown(fs, *in, round_off, depth + 1);
+      if (a.total > 0)
+        for (size_t i = 0; i < f.size(); ++i) f[i] += a.flows[i], total += a.flows[i];
+      else if (u->inlets.size() == 1 && !a.fractions.empty())
+        return {o.flows, a.fractions, 0.0, ""};
+    }
+    if (total > 0) {
+      o.fractions = fractions_of(f, total);
+      return o;
+    }
+  }
+  o.omitted = "the stream carries no flow (within round-off of zero), so it has no composition";
+  return o;
+}
+
 }  // namespace
+
+ShownFlows shown_flows(Flowsheet& fs, const Stream& s) { return shown(fs, s, fs.round_off_flow(), 0); }
 
 FlowsheetResults collect_flowsheet(Flowsheet& fs) {
   FlowsheetResults r;
@@ -67,12 +128,14 @@ FlowsheetResults collect_flowsheet(Flowsheet& fs) {
     o.t = s.value(st.t);
     o.p = s.value(st.p);
     o.h = s.value(st.h);
-    for (int64_t i = 0; i < nc; ++i) {
-      o.flows.push_back(s.value(st.first + i));
-      o.total += o.flows.back();
-    }
-    for (double f : o.flows) o.fractions.push_back(o.total > 0 ? f / o.total : 0.0);
+    ShownFlows f = shown_flows(fs, st);
+    o.flows = std::move(f.flows);
+    o.fractions = std::move(f.fractions);
+    o.total = f.total;
+    if (o.fractions.empty()) o.omitted.emplace_back("mole_fractions", f.omitted);
     o.vf = vapour_fraction(fs, st);
+    if (!std::isfinite(o.vf))
+      o.omitted.emplace_back("VF", "the host's flash of the stream at its T and P found no vapour fraction");
     r.streams.push_back(o);
   }
   for (const auto& u : fs.units) {
@@ -181,7 +244,8 @@ void write_flowsheet_report(std::ostream& out, Flowsheet& fs, const SolveResult&
     return;
   }
   out << "  converged in " << sr.iterations << (sr.iterations == 1 ? " Newton iteration" : " Newton iterations")
-      << " (tolerance " << g(k.solver.tolerance) << ")\n";
+      << " (tolerance " << g(k.solver.tolerance) << "; every unit's balances verified to " << g(fs.balance_tolerance())
+      << " of its flow)\n";
   write_attempts(out, sr);
   if (sr.through_two_phase)
     out << "  (the general block's Newton method started from this flowsheet's answer on the two-phase block:\n"
@@ -202,7 +266,9 @@ void write_flowsheet_report(std::ostream& out, Flowsheet& fs, const SolveResult&
     out << "\n";
     for (const StreamResult& s : r.streams) {
       out << "  " << column(s.name, 26);
-      for (size_t i = 0; i < nc; ++i) out << fmt("%13.6e ", fractions ? s.fractions[i] : s.flows[i]);
+      for (size_t i = 0; i < nc; ++i)
+        out << (fractions && s.fractions.empty() ? std::string("          n/a ")
+                                                 : fmt("%13.6e ", fractions ? s.fractions[i] : s.flows[i]));
       out << "\n";
     }
   }
@@ -289,7 +355,8 @@ nlohmann::ordered_json flowsheet_json(Flowsheet& fs, const SolveResult& sr) {
   for (const ComponentSpec& c : fs.kase.components) ids.push_back(c.id);
   j["components"] = ids;
   j["units_of_measure"] = {{"T", "K"},           {"P", "Pa"},       {"flow", "kmol/s"}, {"enthalpy", "J/kmol"},
-                           {"duty", "W"},        {"VF", ""},        {"fraction", ""},   {"pressure_drop", "Pa"}};
+                           {"duty", "W"},        {"VF", ""},        {"fraction", ""},   {"pressure_drop", "Pa"},
+                           {"power", "W"},       {"pressure_rise", "Pa"}, {"volume_flow", "m3/s"}};
   nlohmann::ordered_json order = nlohmann::ordered_json::array(), tears = nlohmann::ordered_json::array();
   for (const Unit* u : fs.order) order.push_back(u->name());
   for (const Stream* s : fs.tears) tears.push_back(s->name);
@@ -313,11 +380,12 @@ nlohmann::ordered_json flowsheet_json(Flowsheet& fs, const SolveResult& sr) {
       o["to"] = s.sink.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(s.sink);
       o["T"] = s.t;
       o["P"] = s.p;
-      o["VF"] = std::isfinite(s.vf) ? nlohmann::ordered_json(s.vf) : nlohmann::ordered_json();
+      if (std::isfinite(s.vf)) o["VF"] = s.vf;
       o["flow"] = s.total;
       o["flows"] = s.flows;
-      o["mole_fractions"] = s.fractions;
+      if (!s.fractions.empty()) o["mole_fractions"] = s.fractions;
       o["enthalpy"] = s.h;
+      for (const auto& [field, why] : s.omitted) o["omitted"][field] = why;
       streams.push_back(o);
     }
     j["streams"] = streams;
@@ -350,7 +418,7 @@ nlohmann::ordered_json flowsheet_json(Flowsheet& fs, const SolveResult& sr) {
     j["balance"] = {{"mass_in", r.balance.mass_in},         {"mass_out", r.balance.mass_out},
                     {"mass_relative", r.balance.mass_relative}, {"energy_in", r.balance.energy_in},
                     {"duty", r.balance.duty},               {"energy_out", r.balance.energy_out},
-                    {"energy_relative", r.balance.energy_relative}};
+                    {"energy_relative", r.balance.energy_relative}, {"tolerance", fs.balance_tolerance()}};
   } else {
     j["message"] = sr.message;
     nlohmann::ordered_json worst = nlohmann::ordered_json::array();

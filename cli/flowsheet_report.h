@@ -23,7 +23,22 @@ struct StreamResult {
   std::string name, source, sink;  // sink empty: a product
   double t = 0, p = 0, vf = 0, total = 0, h = 0;
   std::vector<double> flows, fractions;
+  // Why a value is not given (fractions empty, vf not finite): field -> reason.
+  std::vector<std::pair<std::string, std::string>> omitted;
 };
+
+// A stream's component flows as reported: a flow within round-off of zero
+// (1e-12 of the largest stream: what the balances resolve) is shown as 0,
+// and the mole fractions of a stream without flow are those of the phase or
+// stream that would carry it (a column product's stage phase, a split or
+// heated stream's inlet); empty, with the reason, where there is none. Mole
+// fractions never leave 0 .. 1.
+struct ShownFlows {
+  std::vector<double> flows, fractions;
+  double total = 0;
+  std::string omitted;  // why fractions is empty
+};
+ShownFlows shown_flows(Flowsheet& fs, const Stream& s);
 
 struct UnitResult {
   std::string name, type, block;

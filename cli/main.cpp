@@ -42,9 +42,14 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kConverged = 0, kNotConverged = 1, kBadInput = 2, kCannotRun = 3;
 
-Case read_case(const std::string& path) {
+// An optimisation case's base case: the file without its "optimisation"
+// object, solved as it stands (`qev optimise` runs the optimisation).
+const char* const kBaseCaseNote =
+    "the case's optimisation is not run by `qev solve`: this is its base case (`qev optimise FILE` optimises it)";
+
+Case read_case(const std::string& path, const nlohmann::json& j) {
   try {
-    return parse_case(read_json_file(path));
+    return parse_case(j);
   } catch (const InputError& e) {
     const std::string m = e.what();
     if (m.rfind(path, 0) == 0) throw;
@@ -109,7 +114,7 @@ void write_profile(std::ostream& out, double total, const ModelLibrary& lib,
 }
 
 // A flowsheet case: streams, units, specifications (docs/case-format.md).
-int solve_flowsheet(const Options& o, const nlohmann::json& j, Clock::time_point t0) {
+int solve_flowsheet(const Options& o, const nlohmann::json& j, Clock::time_point t0, bool base_of_optimisation) {
   auto named = [&](const InputError& e) {
     const std::string m = e.what();
     return InputError(m.rfind(o.file, 0) == 0 ? m : o.file + ": " + m);
@@ -134,6 +139,7 @@ int solve_flowsheet(const Options& o, const nlohmann::json& j, Clock::time_point
     throw named(e);
   }
   ModelLibrary lib(o.library.empty() ? ModelLibrary::default_path() : o.library);
+  set_flow_scale(c);
   Flowsheet fs(c, lib, comps);
   const ProfileMark build_start(lib);
   try {
@@ -151,6 +157,7 @@ int solve_flowsheet(const Options& o, const nlohmann::json& j, Clock::time_point
     const size_t over = write_jacobian_check(std::cout, fs, check_jacobian(fs), 15, o.jacobian_tolerance);
     return over == 0 ? kConverged : kNotConverged;
   }
+  if (base_of_optimisation) fs.notes.push_back(kBaseCaseNote);
   const ProfileMark newton_start(lib);
   SolveResult sr = solve(fs, c.solver.tolerance, c.solver.max_iterations, NewtonOptions::for_flowsheets());
   const ProfileMark newton_end(lib);
@@ -262,8 +269,11 @@ bool honest(Flowsheet& fs, const SolveResult& sr, const AnswerCheck& check) {
 
 int solve_case(const Options& o) {
   const auto t0 = Clock::now();
-  if (const nlohmann::json j = read_json_file(o.file); is_flowsheet_case(j)) return solve_flowsheet(o, j, t0);
-  Case c = read_case(o.file);
+  nlohmann::json j = read_json_file(o.file);
+  const bool optimisation = j.is_object() && j.contains("optimisation");
+  if (optimisation) j.erase("optimisation");
+  if (is_flowsheet_case(j)) return solve_flowsheet(o, j, t0, optimisation);
+  Case c = read_case(o.file, j);
   if (!o.block.empty()) c.flash.block = o.block == "general" ? FlashBlock::general : FlashBlock::two_phase;
   std::vector<int64_t> comps;
   try {
@@ -272,6 +282,7 @@ int solve_case(const Options& o) {
     throw InputError(o.file + ": " + e.what());
   }
   ModelLibrary lib(o.library.empty() ? ModelLibrary::default_path() : o.library);
+  set_flow_scale(c);
   auto fs = std::make_unique<Flowsheet>(c, lib, comps);
   fs->build();
   if (!o.spy.empty()) {
@@ -353,6 +364,7 @@ int solve_case(const Options& o) {
     }
     if (shown == first_shown) refhost::thermo::set_root_rule(rule);
   }
+  if (optimisation) shown->notes.push_back(kBaseCaseNote);
   if (sr.converged && !check.valid) sr.converged = false, sr.message = check.v.reason;
   verify_answer(*shown, sr);
   if (sr.converged)

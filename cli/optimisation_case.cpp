@@ -283,8 +283,13 @@ Resolved resolve(const QuantityRef& r, const Flowsheet& fs) {
   } else if (v == "recovery") {
     q.label = r.stream + " " + id + " recovery";
     q.numerator = {{1.0, {st->first + comp}}};
+    bool fed = false;
     for (const Stream& s : fs.streams)
-      if (s.source && s.source->type() == "feed") q.denominator.push_back({1.0, {s.first + comp}});
+      if (s.source && s.source->type() == "feed") {
+        q.denominator.push_back({1.0, {s.first + comp}});
+        fed = fed || fs.sys.x[static_cast<size_t>(s.first + comp - 1)] > 0 || !fs.is_fixed(s.first + comp);
+      }
+    if (!fed) fail(r.field + ".component", "no feed carries " + id + ", so its recovery (0 / 0) has no value");
   } else {
     fail(r.field + ".quantity",
          "unknown stream quantity " + quoted(v) + " (flow, total_flow, mole_fraction, recovery, T, P)");

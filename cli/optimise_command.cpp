@@ -133,7 +133,7 @@ void write_streams(std::ostream& out, Flowsheet& fs) {
   for (const StreamResult& s : fr.streams) {
     std::snprintf(buf, sizeof buf, "    %-18s", s.name.c_str());
     out << buf;
-    for (size_t i = 0; i < nc; ++i) out << g(s.fractions[i], " %12.8f");
+    for (size_t i = 0; i < nc; ++i) out << (s.fractions.empty() ? std::string("          n/a") : g(s.fractions[i], " %12.8f"));
     out << "\n";
   }
   out << "\n  units at the answer\n";
@@ -173,7 +173,7 @@ void write_text(std::ostream& out, const std::string& source, Flowsheet& fs, con
         << (r.verification.converged ? "converged in " + std::to_string(r.verification.iterations) + " iterations" :
                                        "did not converge (" + r.verification.message + ")")
         << (r.verification_message.empty() ? "" : "; " + r.verification_message) << "\n";
-  out << "\n  objective = " << with_unit(r.objective, ou) << "\n";
+  out << "\n  objective = " << (std::isfinite(r.objective) ? with_unit(r.objective, ou) : std::string("n/a")) << "\n";
 
   out << "\n  decisions\n";
   for (size_t i = 0; i < p.decisions.size(); ++i) {
@@ -249,7 +249,8 @@ ordered_json to_json(Flowsheet& fs, const Problem& p, const OptimiseResult& r, c
   j["optimal"] = r.status == OptimiseStatus::optimal;
   if (!r.message.empty()) j["message"] = r.message;
   j["sense"] = p.maximise ? "maximise" : "minimise";
-  j["objective"] = r.objective;
+  if (std::isfinite(r.objective)) j["objective"] = r.objective;
+  else j["omitted"] = {{"objective", "not a finite number where the solver stopped"}};
   j["objective_unit"] = objective_unit(p);
   j["iterations"] = r.iterations;
   j["stages"] = r.stages;
@@ -301,10 +302,15 @@ ordered_json to_json(Flowsheet& fs, const Problem& p, const OptimiseResult& r, c
   } else if (r.verification.converged) {
     const FlowsheetResults fr = collect_flowsheet(fs);
     ordered_json ss = ordered_json::array(), us = ordered_json::array();
-    for (const StreamResult& s : fr.streams)
-      ss.push_back({{"name", s.name}, {"T", s.t}, {"P", s.p},
-                    {"VF", std::isfinite(s.vf) ? ordered_json(s.vf) : ordered_json()}, {"flow", s.total},
-                    {"flows", s.flows}, {"mole_fractions", s.fractions}});
+    for (const StreamResult& s : fr.streams) {
+      ordered_json e = {{"name", s.name}, {"T", s.t}, {"P", s.p}};
+      if (std::isfinite(s.vf)) e["VF"] = s.vf;
+      e["flow"] = s.total;
+      e["flows"] = s.flows;
+      if (!s.fractions.empty()) e["mole_fractions"] = s.fractions;
+      for (const auto& [field, why] : s.omitted) e["omitted"][field] = why;
+      ss.push_back(e);
+    }
     for (const UnitResult& u : fr.units) {
       ordered_json e = {{"name", u.name}, {"type", u.type}};
       for (const auto& [name, v] : u.quantities) e[name] = v;
@@ -343,6 +349,8 @@ int run_optimise(const OptimiseOptions& o) {
     throw named(e);
   }
   ModelLibrary lib(o.library.empty() ? ModelLibrary::default_path() : o.library);
+  if (oc.single) set_flow_scale(*oc.single);
+  else set_flow_scale(oc.sheet);
   std::unique_ptr<Flowsheet> built = oc.flowsheet(lib, comps);
   Flowsheet& fs = *built;
   Problem problem;
@@ -354,8 +362,19 @@ int run_optimise(const OptimiseOptions& o) {
   }
   const SolveResult base = solve(fs, oc.solver().tolerance, oc.solver().max_iterations);
   if (!base.converged) {
-    std::fprintf(stderr, "qev: %s: the base case does not converge (%s); nothing to optimise from\n", o.file.c_str(),
-                 base.message.c_str());
+    const std::string why = "the base case does not converge (" + base.message + "); nothing to optimise from";
+    if (o.json) {
+      ordered_json j;
+      j["format"] = "qev-optimise";
+      j["format_version"] = 1;
+      j["status"] = "base case failed";
+      j["optimal"] = false;
+      j["message"] = why;
+      j["base_case"] = {{"converged", false}, {"iterations", base.iterations}, {"message", base.message}};
+      std::cout << j.dump(2) << "\n";
+    } else {
+      std::fprintf(stderr, "qev: %s: %s\n", o.file.c_str(), why.c_str());
+    }
     return 1;
   }
   OptimiseResult r = optimise(fs, problem);

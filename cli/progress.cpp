@@ -18,8 +18,8 @@ std::string duration_text(double s) {
 
 }  // namespace
 
-Progress::Progress(std::string what, size_t total)
-    : what_(std::move(what)), total_(total), enabled_(::isatty(STDERR_FILENO) == 1),
+Progress::Progress(std::string what, size_t total, bool always)
+    : what_(std::move(what)), total_(total), enabled_(always || ::isatty(STDERR_FILENO) == 1),
       start_(std::chrono::steady_clock::now()), last_draw_(start_) {}
 
 Progress::~Progress() {

@@ -11,8 +11,10 @@ namespace qevcli {
 
 class Progress {
  public:
-  // `what` names the units counted ("points", "cases").
-  Progress(std::string what, size_t total);
+  // `what` names the units counted ("points", "cases"); `always`: drawn
+  // whatever standard error is (rank 0 under mpirun, whose standard error
+  // is a pipe that mpirun copies to its own).
+  Progress(std::string what, size_t total, bool always = false);
   ~Progress();  // clears the line
   Progress(const Progress&) = delete;
   Progress& operator=(const Progress&) = delete;

@@ -168,14 +168,18 @@ void write_report(std::ostream& out, Flowsheet& fs, const SolveResult& sr, const
   else
     out << "  NOT CONVERGED: " << sr.message << "\n";
 
-  out << "\n  T = " << fmt("%.6f", u.in(Dimension::temperature, r.t)) << " " << u.temperature
-      << "   P = " << in_unit(u, Dimension::pressure, r.p) << "   VF = " << fmt("%.8f", r.vf);
+  // A failed solve shows where it stopped, marked so that it never reads
+  // as an answer (the given VF there is the specification, not a split).
+  if (!sr.converged)
+    out << "\n  where the solve stopped (NOT an answer: these values do not solve the flash's equations)";
+  out << "\n  " << (sr.converged ? "" : "last iterate: ") << "T = " << fmt("%.6f", u.in(Dimension::temperature, r.t))
+      << " " << u.temperature << "   P = " << in_unit(u, Dimension::pressure, r.p) << "   VF = " << fmt("%.8f", r.vf);
   if (r.relaxed) out << " (relaxed " << fmt("%.8f", r.vf_relaxed) << ")";
   out << "   duty = " << in_unit(u, Dimension::power, r.duty) << "\n";
   if (r.trivial)
     out << "  WARNING: trivial solution: every K-value is 1 and the phases are the same fluid\n";
-  const bool no_vapour = r.vf <= 0, no_liquid = r.vf >= 1;
-  out << "  vapour " << in_unit(u, Dimension::molar_flow, r.vapour.total)
+  const bool no_vapour = sr.converged && r.vf <= 0, no_liquid = sr.converged && r.vf >= 1;
+  out << "  " << (sr.converged ? "" : "last iterate: ") << "vapour " << in_unit(u, Dimension::molar_flow, r.vapour.total)
       << (no_vapour ? " (absent: y is the incipient vapour)" : "") << ", liquid "
       << in_unit(u, Dimension::molar_flow, r.liquid.total) << (no_liquid ? " (absent: x is the incipient liquid)" : "")
       << "\n\n";

@@ -1,14 +1,21 @@
 #include "sweep.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdint>
+#include <exception>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <memory>
+#include <optional>
 #include <sstream>
+#include <thread>
 
 #include "case_file.h"
+#include "cluster.h"
 #include "continuation.h"
 #include "flowsheet_file.h"
 #include "flowsheet_report.h"
@@ -16,6 +23,7 @@
 #include "plot.h"
 #include "progress.h"
 #include "quantity.h"
+#include "report.h"
 
 namespace qevcli {
 namespace {
@@ -65,7 +73,7 @@ std::string unit_of_field(const std::string& last, bool flows) {
   if (flows) return "kmol/s";
   if (last == "T") return "K";
   if (last == "P") return "Pa";
-  if (last == "duty") return "W";
+  if (last == "duty" || last == "power") return "W";
   if (last == "enthalpy") return "J/kmol";
   if (last == "flow") return "kmol/s";
   return "";
@@ -110,7 +118,8 @@ bool flowsheet_name(const std::vector<std::string>& parts, const json& kase, con
   };
   static const std::map<std::string, std::string> measure = {
       {"T", "K"}, {"P", "Pa"}, {"duty", "W"}, {"pressure_drop", "Pa"}, {"VF", ""}, {"enthalpy", "J/kmol"},
-      {"flow", "kmol/s"}, {"total_flow", "kmol/s"}, {"mole_fraction", ""}};
+      {"flow", "kmol/s"}, {"total_flow", "kmol/s"}, {"mole_fraction", ""},
+      {"efficiency", ""}, {"pressure_ratio", ""}, {"pressure_rise", "Pa"}};
   // A specification's value swept: both ends within what its quantity allows.
   auto spec_value = [&](size_t i, const std::string& quantity) {
     v.at = json::json_pointer("/specifications") / i / "value";
@@ -224,7 +233,8 @@ bool flowsheet_name(const std::vector<std::string>& parts, const json& kase, con
         return spec_value(i, fq);
     }
     std::string fixed;
-    for (const char* g : {"T", "P", "VF", "duty", "pressure_drop", "enthalpy"})
+    for (const char* g : {"T", "P", "VF", "duty", "pressure_drop", "enthalpy", "efficiency", "pressure_ratio",
+                          "pressure_rise"})
       if (u.contains(g)) fixed += std::string(fixed.empty() ? "" : ", ") + g;
     throw InputError(field + ": unit " + name + " does not fix " + parts[1] +
                      (fixed.empty() ? std::string() : " (it fixes " + fixed + ")"));
@@ -396,7 +406,7 @@ std::vector<std::pair<std::string, double>> flowsheet_output_values(const ojson&
       for (const char* k : {"T", "P", "VF", "flow", "enthalpy"}) number(n + "." + k, st[k]);
       for (size_t i = 0; i < ids.size() && i < st["flows"].size(); ++i) {
         number(n + ".flows." + ids[i], st["flows"][i]);
-        number(n + ".x." + ids[i], st["mole_fractions"][i]);
+        if (st.contains("mole_fractions")) number(n + ".x." + ids[i], st["mole_fractions"][i]);
       }
     }
   if (result.contains("units"))
@@ -434,7 +444,10 @@ std::string output_unit(const std::string& name) {
       // A flowsheet's property relations and balances.
       {"MW", "kg/kmol"}, {"EN", "J/kmol"}, {"ENC", "J/kmol"}, {"SM", "J/(kmol K)"}, {"SMC", "J/(kmol K)"},
       {"CP", "J/(kmol K)"}, {"VM", "m3/kmol"}, {"mass_in", "kmol/s"}, {"mass_out", "kmol/s"},
-      {"energy_in", "W"}, {"energy_out", "W"}};
+      {"energy_in", "W"}, {"energy_out", "W"},
+      // Compressors, expanders and pumps.
+      {"power", "W"}, {"power_isentropic", "W"}, {"T_isentropic", "K"}, {"pressure_rise", "Pa"},
+      {"volume_flow", "m3/s"}};
   const auto it = units.find(parts.back());
   return it == units.end() ? "" : it->second;
 }
@@ -447,6 +460,7 @@ struct SweepPoint {
   PointAnswer answer;
   std::vector<std::pair<std::string, double>> outputs;
   std::string phase_change;     // "liquid -> two-phase" on the first point of a new phase
+  bool restarted = false;       // solved from an initialisation after the walk's first point
 };
 
 struct Boundary {
@@ -485,9 +499,26 @@ std::vector<std::pair<std::string, double>> outputs_of(const ojson& r, const std
   return flowsheet_output_values(r, ids);
 }
 
+// The outputs a case's answer has, named from its built flowsheet before
+// any solve (the values are the start's): what --output may name even when
+// the first points fail.
+std::vector<std::pair<std::string, double>> outputs_at_start(Flowsheet& fs, const std::vector<std::string>& ids,
+                                                             const Case*) {
+  SolveResult sr;
+  sr.converged = true;
+  return output_values(to_json(fs, sr), ids);
+}
+std::vector<std::pair<std::string, double>> outputs_at_start(Flowsheet& fs, const std::vector<std::string>& ids,
+                                                             const FlowsheetCase*) {
+  SolveResult sr;
+  sr.converged = true;
+  return flowsheet_output_values(flowsheet_json(fs, sr), ids);
+}
+
 std::vector<std::string> default_outputs(const Case&) { return {"T", "P", "VF", "duty"}; }
 // A flowsheet's: what its specifications free, then the temperature and
-// vapour fraction of its flash-type units (at most eight in all).
+// vapour fraction of its flash-type units, the temperature and power of its
+// compressors, expanders and pumps (at most eight in all).
 std::vector<std::string> default_outputs(const FlowsheetCase& c) {
   std::vector<std::string> names;
   auto add = [&](const std::string& n) {
@@ -500,6 +531,9 @@ std::vector<std::string> default_outputs(const FlowsheetCase& c) {
     if (u.type == "flash" || u.type == "heater" || u.type == "cooler" || u.type == "valve") {
       add(u.name + ".T");
       add(u.name + ".VF");
+    } else if (u.type == "compressor" || u.type == "expander" || u.type == "pump") {
+      add(u.name + ".T");
+      add(u.name + ".power");
     }
   return names;
 }
@@ -584,6 +618,111 @@ double lookup(const std::vector<std::pair<std::string, double>>& values, const s
 }
 
 
+
+// A sweep over MPI: the messages of the ranks to rank 0, a point done (for
+// the progress line) and a rank's whole stretch when it is done.
+enum SweepTag { kPointDone = 11, kStretch = 12 };
+
+// Rank 0: the messages there are; whether there were any.
+bool drain_points(cluster::Session& mpi, std::map<int, std::string>& stretches, size_t& seen, size_t& seen_failed) {
+  bool any = false;
+  int from = 0, tag = 0;
+  for (std::string bytes; mpi.receive(from, tag, bytes); any = true) {
+    if (tag == kPointDone) {
+      ++seen;
+      seen_failed += bytes == "1" ? 0 : 1;
+    } else if (tag == kStretch) {
+      stretches[from] = std::move(bytes);
+    }
+  }
+  return any;
+}
+
+// A rank's stretch, positions first..last-1 of the walk `order`: each
+// point's answer as the output reads it, the phase boundaries found (the
+// one with the next stretch's first point, solved at `last` when `stop`
+// is past it, among them) and the counts.
+std::string stretch_message(const std::vector<SweepPoint>& points, const std::vector<size_t>& order, size_t first,
+                            size_t last, size_t stop, const std::vector<Boundary>& boundaries, size_t restarts,
+                            int locate_solves) {
+  json j;
+  json pts = json::array();
+  for (size_t w = first; w < last; ++w) {
+    const SweepPoint& p = points[order[w]];
+    const PointAnswer& a = p.answer;
+    json phases = json::array();
+    for (const auto& [unit, state] : a.phases) phases.push_back({unit, static_cast<int>(state)});
+    json outs = json::array();
+    for (const auto& [name, value] : p.outputs) outs.push_back({name, value});
+    pts.push_back({{"at", order[w]}, {"converged", a.converged}, {"phases", phases},
+                   {"phase", static_cast<int>(a.phase)}, {"attempts", a.attempts}, {"iterations", a.iterations},
+                   {"fresh", a.fresh}, {"restarted", p.restarted}, {"message", a.solve.message},
+                   {"phase_change", p.phase_change}, {"outputs", outs}});
+  }
+  j["points"] = pts;
+  if (stop > last) j["next_phase_change"] = {order[last], points[order[last]].phase_change};
+  json bs = json::array();
+  for (const Boundary& b : boundaries)
+    bs.push_back({b.before, b.after, b.from, b.to, b.at, b.located});
+  j["boundaries"] = bs;
+  j["restarts"] = restarts;
+  j["locate_solves"] = locate_solves;
+  const std::vector<std::uint8_t> cbor = json::to_cbor(j);
+  return std::string(cbor.begin(), cbor.end());
+}
+
+// Takes a rank's stretch into `points`; the phase change it found at the
+// next stretch's first point (that point and the change), which the caller
+// marks once every stretch is in.
+std::pair<size_t, std::string> merge_stretch(const std::string& bytes, int from, std::vector<SweepPoint>& points,
+                                             std::vector<Boundary>& boundaries, size_t& restarts, int& locate_solves) {
+  json j;
+  try {
+    j = json::from_cbor(bytes);
+    for (const json& q : j["points"]) {
+      SweepPoint& p = points.at(q["at"].get<size_t>());
+      PointAnswer& a = p.answer;
+      a.converged = q["converged"].get<bool>();
+      a.phases.clear();
+      for (const json& u : q["phases"]) a.phases.emplace_back(u[0].get<std::string>(), static_cast<PhaseState>(u[1].get<int>()));
+      a.phase = static_cast<PhaseState>(q["phase"].get<int>());
+      a.attempts = q["attempts"].get<int>();
+      a.iterations = q["iterations"].get<int>();
+      a.fresh = q["fresh"].get<bool>();
+      a.solve.message = q["message"].get<std::string>();
+      p.restarted = q["restarted"].get<bool>();
+      p.phase_change = q["phase_change"].get<std::string>();
+      p.outputs.clear();
+      for (const json& v : q["outputs"])
+        p.outputs.emplace_back(v[0].get<std::string>(), v[1].is_number() ? v[1].get<double>() : NAN);
+    }
+    for (const json& b : j["boundaries"])
+      boundaries.push_back({b[0].get<size_t>(), b[1].get<size_t>(), b[2].get<std::string>(), b[3].get<std::string>(),
+                            b[4].get<std::vector<double>>(), b[5].get<bool>()});
+    restarts += j["restarts"].get<size_t>();
+    locate_solves += j["locate_solves"].get<int>();
+    if (!j.contains("next_phase_change")) return {points.size(), ""};
+    return {j["next_phase_change"][0].get<size_t>(), j["next_phase_change"][1].get<std::string>()};
+  } catch (const std::exception& e) {
+    throw std::runtime_error("sweep: the stretch of rank " + std::to_string(from) + " cannot be read (" + e.what() + ")");
+  }
+}
+
+template <class C>
+int sweep_cases(const Options& o, const json& raw);
+
+// A refusal names the case file first, as the case reader's do.
+template <class C>
+int sweep_named(const Options& o, const json& raw) {
+  try {
+    return sweep_cases<C>(o, raw);
+  } catch (const InputError& e) {
+    const std::string m = e.what();
+    if (m.rfind(o.file + ": ", 0) == 0) throw;
+    throw InputError(o.file + ": " + m);
+  }
+}
+
 template <class C>
 int sweep_cases(const Options& o, const json& raw) {
   const C base = case_from<C>(raw, o.file);
@@ -616,6 +755,7 @@ int sweep_cases(const Options& o, const json& raw) {
     throw InputError(o.file + ": " + e.what());
   }
   ModelLibrary lib(o.library.empty() ? ModelLibrary::default_path() : o.library);
+  set_flow_scale(base);
   BasicContinuation<C> cont(lib, comps);
 
   // The points in output order (the last swept value fastest), computed in
@@ -651,14 +791,54 @@ int sweep_cases(const Options& o, const json& raw) {
     return case_from<C>(j, o.file);
   };
 
-  Progress progress("sweep: points", points.size());
+  // The outputs asked for, checked against the names the case's answer
+  // has; a name the start does not show (a value not finite there) is
+  // checked again against the first converged point.
+  std::vector<std::pair<std::string, double>> start_names;
+  {
+    Flowsheet at_start(base, lib, comps);
+    at_start.build();
+    start_names = outputs_at_start(at_start, case_ids, static_cast<const C*>(nullptr));
+  }
+  // Over MPI each rank walks a contiguous stretch of the points, its first
+  // point solved from its own initialisation, and then solves the next
+  // stretch's first point from its last answer, so that a phase change
+  // between the two stretches is found and located as on one machine.
+  std::unique_ptr<cluster::Session> mpi;
+  if (cluster::wanted(o)) mpi = std::make_unique<cluster::Session>();
+  const size_t ranks = mpi ? static_cast<size_t>(mpi->size()) : 1, rank = mpi ? static_cast<size_t>(mpi->rank()) : 0;
+  const size_t first = order.size() * rank / ranks, last = order.size() * (rank + 1) / ranks;
+  const size_t stop = first < last && last < order.size() ? last + 1 : last;
+
+  std::optional<Progress> progress;
+  if (rank == 0) progress.emplace("sweep: points", points.size(), o.progress);
   std::vector<std::string> outputs;
+  try {
+    outputs = chosen_outputs(o.outputs, start_names, default_outputs(base));
+  } catch (const InputError&) {
+    outputs.clear();
+  }
   std::vector<Boundary> boundaries;
   std::vector<double> good_values;  // swept values of the last good answer
-  size_t done = 0, failed = 0, restarts = 0;
+  size_t failed = 0, restarts = 0;
+  size_t seen = 0, seen_failed = 0;  // rank 0's progress line: the points of every rank
   int locate_solves = 0;
   const SweepPoint* previous = nullptr;
-  for (size_t at : order) {
+  std::map<int, std::string> stretches;  // rank 0: the other ranks' stretches, as they send them
+  auto count_point = [&](bool good) {
+    if (!good) ++failed;
+    if (rank > 0) mpi->send(0, kPointDone, good ? "1" : "0");
+    if (!progress) return;
+    ++seen;
+    seen_failed += good ? 0 : 1;
+    if (mpi) drain_points(*mpi, stretches, seen, seen_failed);
+    progress->update(seen, seen_failed);
+  };
+  std::exception_ptr fault;  // rank 0's, raised once every stretch is in
+  try {
+  for (size_t w = first; w < stop; ++w) {
+    const size_t at = order[w];
+    const bool ahead = w == last;  // the next stretch's first point
     SweepPoint& pt = points[at];
     const std::vector<double> start = good_values;
     auto path = [&](double f) {
@@ -669,9 +849,11 @@ int sweep_cases(const Options& o, const json& raw) {
     };
     set_salt(pt.values);
     pt.answer = cont.solve(case_at(pt.values), start.empty() ? std::function<C(double)>() : path, true);
-    if (pt.answer.fresh && !start.empty()) ++restarts;
+    pt.restarted = pt.answer.fresh && w != first;
+    if (pt.restarted && !ahead) ++restarts;  // as the table marks it
     pt.outputs = outputs_of(pt.answer.result, case_ids, static_cast<const C*>(nullptr));
-    if (outputs.empty()) outputs = chosen_outputs(o.outputs, pt.outputs, default_outputs(base));
+    if (outputs.empty() && rank == 0 && pt.answer.converged)
+      outputs = chosen_outputs(o.outputs, pt.outputs, default_outputs(base));
     if (pt.answer.converged) {
       // A phase appears or vanishes between this point and the one before:
       // find where, by bisection along the segment between the two.
@@ -704,12 +886,44 @@ int sweep_cases(const Options& o, const json& raw) {
         boundaries.push_back(b);
       }
       good_values = pt.values;
-    } else {
-      ++failed;
     }
     previous = &pt;
-    progress.update(++done, failed);
+    if (!ahead) count_point(pt.answer.converged);
   }
+  } catch (...) {
+    if (rank > 0) throw;
+    fault = std::current_exception();
+  }
+  if (mpi && rank > 0) {
+    mpi->send(0, kStretch, stretch_message(points, order, first, last, stop, boundaries, restarts, locate_solves));
+    return 0;
+  }
+  if (mpi) {
+    for (cluster::Backoff wait(5e-3); stretches.size() + 1 < ranks;) {
+      const bool busy = drain_points(*mpi, stretches, seen, seen_failed);
+      if (progress) progress->update(seen, seen_failed);
+      std::this_thread::sleep_for(std::chrono::duration<double>(wait.next(busy)));
+    }
+    std::vector<std::pair<size_t, std::string>> seams;
+    if (stop > last) seams.emplace_back(order[last], points[order[last]].phase_change);
+    for (const auto& [r, bytes] : stretches)
+      seams.push_back(merge_stretch(bytes, r, points, boundaries, restarts, locate_solves));
+    for (const auto& [at, change] : seams)
+      if (at < points.size()) points[at].phase_change = change;
+    failed = static_cast<size_t>(
+        std::count_if(points.begin(), points.end(), [](const SweepPoint& p) { return !p.answer.converged; }));
+    // The outputs of the first converged point in the walk, as on one
+    // machine (else the start's names, below).
+    if (outputs.empty() && !fault)
+      for (size_t at : order)
+        if (points[at].answer.converged) {
+          outputs = chosen_outputs(o.outputs, points[at].outputs, default_outputs(base));
+          break;
+        }
+  }
+  if (fault) std::rethrow_exception(fault);
+
+  if (outputs.empty()) outputs = chosen_outputs(o.outputs, start_names, default_outputs(base));
 
   // Output. The table and the CSV show the swept values once.
   std::vector<std::string> shown;
@@ -826,7 +1040,7 @@ int sweep_cases(const Options& o, const json& raw) {
       std::string line;
       for (double v : p.values) line += column(fmt(v));
       for (const std::string& n : shown) line += column(p.answer.converged ? fmt(lookup(p.outputs, n)) : "-");
-      const bool restarted = p.answer.fresh && &p != &points[order.front()];
+      const bool restarted = p.restarted;
       std::printf("%s  %-10s %5d%s%s%s\n", line.c_str(), phase_label(p.answer).c_str(), p.answer.iterations,
                   p.phase_change.empty() ? "" : ("  * " + p.phase_change).c_str(),
                   restarted ? "  (restarted from an initialisation)" : "",
@@ -851,19 +1065,22 @@ int sweep_cases(const Options& o, const json& raw) {
 
 int run_sweep(const Options& o) {
   json raw = read_json_file(o.file);
-  if (!raw.is_object()) raw = json::object();
+  // An optimisation case is swept as its base case.
+  if (raw.is_object()) raw.erase("optimisation");
   if (is_flowsheet_case(raw)) {
     if (!o.block.empty()) {
       // Every unit's block, as `qev solve --block` sets it.
       raw["block"] = o.block;
-      if (raw["units"].is_array())
+      if (raw.contains("units") && raw["units"].is_array())
         for (json& u : raw["units"])
           if (u.is_object() && u.contains("block")) u["block"] = o.block;
     }
-    return sweep_cases<FlowsheetCase>(o, raw);
+    return sweep_named<FlowsheetCase>(o, raw);
   }
-  if (!o.block.empty()) raw["flash"]["block"] = o.block;
-  return sweep_cases<Case>(o, raw);
+  // A flash that is not an object is refused by the case reader, which
+  // names the field.
+  if (!o.block.empty() && raw.contains("flash") && raw["flash"].is_object()) raw["flash"]["block"] = o.block;
+  return sweep_named<Case>(o, raw);
 }
 
 }  // namespace qevcli

@@ -21,6 +21,15 @@ const char* const kOnKink =
     "  (within a difference step): the property-model library's terms change form there, the\n"
     "  Jacobian gives the two-phase side's slope and a central difference the mean of both sides'";
 
+const char* const kTie =
+    "a row that takes the least of its inputs (a mixer's outlet pressure) where two of them tie\n"
+    "  (within a difference step): the row has a kink there, the Jacobian takes one input's slope\n"
+    "  and a central difference the mean of both";
+const char* const kTrace =
+    "flow columns of a trace component (a flow below a hundred difference steps) in a property\n"
+    "  relation or a flash: the blocks' own one-sided differences of their K-values and\n"
+    "  enthalpies take steps of the flow scale, a large part of such a flow or across zero";
+
 // The phase's component flows from `first` carry no flow, or less than a
 // hundred difference steps of it.
 bool phase_absent(const System& s, int64_t first, int64_t nc) {
@@ -30,6 +39,15 @@ bool phase_absent(const System& s, int64_t first, int64_t nc) {
     step = std::max(step, 1e-6 * std::max(std::fabs(s.x[first + i - 1]), s.xscale[first + i - 1]));
   }
   return flow < 100 * step;
+}
+// A block by its title and the unit it belongs to ("vapour enthalpy (EN)
+// of DRUM"), so that blocks of one title are told apart.
+std::string block_key(const Flowsheet& fs, const Block& b) {
+  if (fs.single) return b.title();  // one flash: its titles are its own
+  for (const auto& u : fs.units)
+    if (std::find(u->blocks.begin(), u->blocks.end(), &b) != u->blocks.end())
+      return b.title().rfind(u->name(), 0) == 0 ? b.title() : b.title() + " of " + u->name();
+  return b.title();
 }
 }  // namespace
 
@@ -74,6 +92,9 @@ std::vector<JacobianEntry> check_jacobian(Flowsheet& fs) {
     // difference steps of it.
     const int64_t nc = fs.ctx.nc;
     const bool absent = prop && phase_absent(s, prop->flash().position(prop->vapour() ? 20 : 21), nc);
+    double phase_flow = 0;
+    if (prop)
+      for (int64_t i = 0; i < nc; ++i) phase_flow += std::fabs(s.x[prop->flash().position(prop->vapour() ? 20 : 21) + i - 1]);
     // A two-phase flash's enthalpy-flow rows (4NC+7 vapour, 4NC+8 liquid)
     // read their phase's composition from its flows the same way.
     struct FlowRow {
@@ -93,22 +114,55 @@ std::vector<JacobianEntry> check_jacobian(Flowsheet& fs) {
         const int64_t first = two->position(phase == 0 ? 20 : 21);
         if (phase_absent(s, first, nc)) absent_rows.push_back({b.first.eq + 4 * nc + 7 + phase, first});
       }
+    // Rows of the least of their inputs whose inputs tie: those columns.
+    std::set<std::pair<int64_t, int64_t>> ties;
+    if (const auto* host = dynamic_cast<const HostEquations*>(&b))
+      for (size_t i = 0; i < host->size(); ++i) {
+        const HostRow& r = host->row(i);
+        if (r.min_of.size() < 2) continue;
+        double least = INFINITY;
+        for (const VarRef& v : r.min_of) least = std::min(least, s.value(v.position()));
+        std::vector<int64_t> near;
+        for (const VarRef& v : r.min_of) {
+          const int64_t p = v.position();
+          if (s.value(p) - least <= 2e-6 * std::max(std::fabs(s.value(p)), s.xscale[p - 1])) near.push_back(p);
+        }
+        if (near.size() < 2) continue;
+        const int64_t e = b.first.eq + 1 + static_cast<int64_t>(i);
+        for (int64_t p : near) ties.insert({e, p});
+      }
+    const std::string key = block_key(fs, b);
+    const bool flash_block = dynamic_cast<const FlashBlockBase*>(&b) != nullptr;
     for (const auto& [rc, a] : analytic) {
       JacobianEntry j;
-      j.block = b.title();
+      j.block = key;
       j.row = rc.first;
       j.col = rc.second;
       j.analytic = a;
       j.difference = diff[rc];
-      j.error = std::fabs(a - j.difference) * s.xscale[j.col - 1] / s.rscale[j.row - 1];
-      if (!std::isfinite(j.error)) j.error = INFINITY;
       const bool flow_column = prop && rc.second != prop->flash().ports().pressure &&
                                rc.second != prop->flash().ports().temperature && rc.second != prop->variable();
+      // A relation's flow column is measured on the scale of its phase's
+      // flow where that is smaller than the column's own: the relation
+      // differentiates the phase's mole fractions, so its entries grow as
+      // one over the phase flow, and so does the error of its own
+      // one-sided differences.
+      const double col_scale = flow_column ? std::min(s.xscale[j.col - 1], std::max(phase_flow, 1e-300))
+                                           : s.xscale[j.col - 1];
+      // Scaled, and relative to the entry where the scaled entry is above 1.
+      const double to_scaled = col_scale / s.rscale[j.row - 1];
+      j.error = std::fabs(a - j.difference) * to_scaled / std::max(1.0, std::fabs(j.difference) * to_scaled);
+      if (!std::isfinite(j.error)) j.error = INFINITY;
       for (const FlowRow& f : absent_rows)
         if (rc.first == f.row && rc.second >= f.first && rc.second < f.first + nc) j.by_design = kAbsentPhase;
       if (flow_column && absent) j.by_design = kAbsentPhase;
       if (on_kink && rc.second == on_kink) j.by_design = kOnKink;
       else if (flow_column && enc) j.by_design = kDirectEnthalpy;
+      else if (j.by_design) {
+      } else if (ties.count(rc)) j.by_design = kTie;
+      else if ((flow_column || flash_block) && s.types[rc.second - 1] == 11 &&
+               std::fabs(s.value(rc.second)) < 100 * 1e-6 * s.xscale[rc.second - 1])
+        j.by_design = kTrace;
       out.push_back(j);
     }
   }
@@ -137,12 +191,13 @@ size_t write_jacobian_check(std::ostream& out, Flowsheet& fs, const std::vector<
   out << "Jacobian check: JAC against central differences of RES at the starting point\n";
   out << "  (error = |JAC - difference| times the column scale over the row scale)\n\n";
   out << "  block                                   entries   worst scaled error\n";
+  std::set<std::string> listed;
   for (auto& bp : fs.blocks) {
-    auto it = per_block.find(bp->title());
-    if (it == per_block.end()) continue;
+    const std::string name = block_key(fs, *bp);
+    auto it = per_block.find(name);
+    if (it == per_block.end() || !listed.insert(name).second) continue;
     char line[256];
-    std::snprintf(line, sizeof line, "  %-38s %8zu   %12.3e\n", bp->title().c_str(), it->second.second,
-                  it->second.first);
+    std::snprintf(line, sizeof line, "  %-38s %8zu   %12.3e\n", name.c_str(), it->second.second, it->second.first);
     out << line;
   }
   out << "\n  worst entries:\n";
@@ -153,7 +208,7 @@ size_t write_jacobian_check(std::ostream& out, Flowsheet& fs, const std::vector<
     if (shown++ == count) break;
     entry(j);
   }
-  for (const char* reason : {kDirectEnthalpy, kAbsentPhase, kOnKink}) {
+  for (const char* reason : {kDirectEnthalpy, kAbsentPhase, kOnKink, kTie, kTrace}) {
     size_t n = 0;
     for (const JacobianEntry& j : e) n += j.by_design == reason;
     if (n == 0) continue;

@@ -60,9 +60,15 @@ install(FILES ${CMAKE_SOURCE_DIR}/fortran/qev.f90 DESTINATION ${QEV_INSTALL_SHAR
 # hosts (the in-tree CMakeLists.txt builds them against the build tree only).
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples/ DESTINATION ${QEV_INSTALL_SHAREDIR}/examples
   PATTERN "CMakeLists.txt" EXCLUDE)
+# The documentation keeps the source tree's layout (README.md, docs/*.md,
+# the example hosts the host guide links to under examples/, the API
+# reference under api/), so that its relative links resolve there too.
 install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
-install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs
   FILES_MATCHING PATTERN "*.md")
+set(QEV_LINKED_EXAMPLES flash_host.c flash_fortran_host.f90 flash_cxx_host.cpp)
+list(TRANSFORM QEV_LINKED_EXAMPLES PREPEND ${CMAKE_SOURCE_DIR}/examples/)
+install(FILES ${QEV_LINKED_EXAMPLES} DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 # The API reference, when `make docs` has written it.
 install(DIRECTORY ${CMAKE_BINARY_DIR}/docs/html/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/api OPTIONAL)
 
@@ -96,6 +102,13 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "qev developers")
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libgcc-s1")
+if(QEV_WITH_MPI)
+  # The command's batches and sweeps over MPI: the library the command
+  # links, and the launcher that starts its ranks on this machine or a
+  # cluster (mpirun; under Slurm, srun does).
+  string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", libopenmpi3")
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "openmpi-bin")
+endif()
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # A shlibs file for the two SONAMEs and the ldconfig trigger, so that the
 # loader's cache knows the libraries once the package is installed.

@@ -111,7 +111,7 @@ struct ColumnSpec {
 };
 
 // A unit and its connections. Types: feed, mixer, splitter, flash, heater,
-// cooler, valve, column.
+// cooler, valve, column, compressor, expander, pump.
 struct UnitSpec {
   std::string name, type;
   std::string field;  // "units[3]"
@@ -119,6 +119,9 @@ struct UnitSpec {
   std::vector<std::string> outlets;  // flash: vapour, liquid; splitter: two or more
   std::optional<FlashBlock> block;   // flash-type units; default from the case
   std::optional<double> t, p, vf, duty, pressure_drop;
+  // Compressor, expander and pump: the outlet pressure as a ratio to the
+  // inlet's (outlet / inlet) or a rise above it, and the efficiency (0, 1].
+  std::optional<double> pressure_ratio, pressure_rise, efficiency;
   std::vector<double> flows;         // feed
   std::optional<double> enthalpy;    // feed
   std::vector<double> fractions;     // splitter: one per outlet but the last

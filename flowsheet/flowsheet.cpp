@@ -47,6 +47,29 @@ const char* unit_of_type(int64_t code) {
   }
 }
 
+namespace {
+void set_flow_scale(double feed) {
+  double scale = 1.0;
+  if (std::isfinite(feed) && feed > 0 && feed <= 0.1) scale = std::pow(10.0, std::ceil(std::log10(feed) - 1e-9));
+  if (std::isfinite(feed) && feed >= 1e3) scale = std::pow(10.0, std::floor(std::log10(feed) + 1e-9));
+  HOST_SCALE_SETTINGS[0] = scale;
+}
+}  // namespace
+
+void set_flow_scale(const FlowsheetCase& c) {
+  double feed = 0;
+  for (const UnitSpec& u : c.units)
+    if (u.type == "feed")
+      for (double f : u.flows) feed += f;
+  set_flow_scale(feed);
+}
+
+void set_flow_scale(const Case& c) {
+  double feed = 0;
+  for (double f : c.feed.flows) feed += f;
+  set_flow_scale(feed);
+}
+
 FlowsheetCase one_flash_flowsheet(const Case& c) {
   FlowsheetCase f;
   f.components = c.components;
@@ -242,6 +265,7 @@ void Flowsheet::connect() {
   for (size_t k = 0; k < streams.size(); ++k)
     if (!streams[k].source)
       throw InputError(kase.streams[k].field + ": stream " + quoted(streams[k].name) + " has no source unit");
+  check_fed();
 
   // The streams' variables: NC component flows, T, P, molar enthalpy.
   for (Stream& s : streams) {
@@ -253,6 +277,37 @@ void Flowsheet::connect() {
     s.p = add_var(s.name + ".PRES", 20, s5(), 0.0, false);
     s.h = add_var(s.name + ".ENTH", 6, s3(), 0.0, false);
   }
+}
+
+// Every unit must be reached by some feed through the streams: a loop that
+// no feed reaches (a recycle closed on itself, a column fed by its own
+// product) holds whatever flow it starts with, every such flow an answer of
+// its equations, so the answer would be its initial guess.
+void Flowsheet::check_fed() const {
+  std::set<const Unit*> reached;
+  for (bool grew = true; grew;) {
+    grew = false;
+    for (const auto& u : units) {
+      if (reached.count(u.get())) continue;
+      const bool fed = u->type() == "feed" || std::any_of(u->inlets.begin(), u->inlets.end(), [&](const Stream* s) {
+                         return reached.count(s->source) != 0;
+                       });
+      if (fed) grew = reached.insert(u.get()).second || grew;
+    }
+  }
+  if (reached.size() == units.size()) return;
+  std::string names, flows;
+  const Unit* first = nullptr;
+  for (const auto& u : units) {
+    if (reached.count(u.get())) continue;
+    if (!first) first = u.get();
+    names += (names.empty() ? "" : ", ") + quoted(u->name());
+    for (const Stream* o : u->outlets) flows += (flows.empty() ? "" : ", ") + quoted(o->name);
+  }
+  throw StructureError(first->spec().field + ": no feed reaches unit" + (names.find(',') == std::string::npos ? " " : "s ") +
+                       names + " (streams " + flows +
+                       "): a loop without a feed holds any flow it starts with, so its answer is undetermined; "
+                       "feed it, or take it out");
 }
 
 // A specification fixes one quantity at its value and frees one the units
@@ -317,10 +372,111 @@ void Flowsheet::apply_specifications() {
       specification_block->add(row);
     }
     const int64_t free = resolve(d.free, false, nullptr, 0.0);
+    if (free == fix)
+      throw InputError(d.field + ": fixes and frees the same quantity (" + host_vars_[free - 1].name +
+                       "), so it cannot move what it fixes; free another quantity");
     HostVar& h = host_vars_[free - 1];
     if (!h.fixed) throw InputError(d.free.field + ": " + h.name + " is not fixed");
     h.fixed = false;
     freed.push_back(free);
+  }
+}
+
+// A specification whose freed split fraction cannot move what it fixes:
+// the splitter returns part of a flash drum's product to the drum's inlet
+// through units that keep its composition (mixers, heaters, valves,
+// splitters), and the drum's T and P are fixed. The product returned has
+// the composition of the drum's own phase, so the drum's equilibrium holds
+// with the same products for any recycle: only the flows in the loop move.
+// A quantity of a stream outside the loop (a purge, the drum's other
+// product) is then the same at every split fraction.
+void Flowsheet::check_specifications_move() const {
+  auto unit_named = [&](const std::string& n) -> const Unit* {
+    for (const auto& u : units)
+      if (u->name() == n) return u.get();
+    return nullptr;
+  };
+  for (const DesignSpec& d : kase.specifications) {
+    if (d.free.quantity != "fraction" || d.fix.stream.empty()) continue;
+    const Unit* split = unit_named(d.free.unit);
+    if (!split || split->type() != "splitter" || split->inlets.empty()) continue;
+    const Unit* drum = split->inlets[0]->source;
+    if (!drum || drum->type() != "flash") continue;
+    const int64_t t = drum->quantity("T"), p = drum->quantity("P");
+    if (!t || !p || !host_vars_[t - 1].fixed || !host_vars_[p - 1].fixed) continue;
+    // The streams from the splitter on through composition-keeping units.
+    std::vector<const Stream*> seen(split->outlets.begin(), split->outlets.end());
+    for (size_t k = 0; k < seen.size(); ++k) {
+      const Unit* next = seen[k]->sink;
+      if (!next || next == drum) continue;
+      const std::string& ty = next->type();
+      if (ty != "mixer" && ty != "heater" && ty != "cooler" && ty != "valve" && ty != "splitter") continue;
+      for (const Stream* o : next->outlets)
+        if (std::find(seen.begin(), seen.end(), o) == seen.end()) seen.push_back(o);
+    }
+    // Those from which the drum's inlet is reached: the loop.
+    std::set<const Stream*> loop = {split->inlets[0]};
+    for (bool grew = true; grew;) {
+      grew = false;
+      for (const Stream* st : seen) {
+        if (loop.count(st)) continue;
+        const bool in = st->sink == drum || (st->sink && std::any_of(st->sink->outlets.begin(), st->sink->outlets.end(),
+                                                                      [&](const Stream* o) { return loop.count(o) != 0; }));
+        if (in) grew = loop.insert(st).second || grew;
+      }
+    }
+    if (loop.size() == 1) continue;  // no return to the drum
+    const bool outside = std::none_of(loop.begin(), loop.end(), [&](const Stream* st) { return st->name == d.fix.stream; });
+    if (!outside) continue;
+    throw InputError(d.field + ": the split fraction of " + quoted(split->name()) + " cannot move the " +
+                     d.fix.quantity + " of stream " + quoted(d.fix.stream) + ": it returns " + quoted(drum->name()) +
+                     "'s own product to its inlet at a fixed T and P, which leaves the drum's products as they are "
+                     "and moves only the flows in the loop; fix a quantity of the loop, or free the drum's T or P");
+  }
+}
+
+// The library names its rows and locals by block label ("BLKEQN.F3_KVALRES_
+// METHANE", "BLK.F3_VAPFLOW_METHANE", "F3L.BLKEQN.MOLWT"): in a flowsheet
+// they are named by the unit the user wrote instead ("DRUM_KVALRES_METHANE",
+// "DRUM_VAPFLOW_METHANE", "DRUM.LIQ.MOLWT"; a column's by its stage,
+// "C1.S3_KVALRES_METHANE"). The endings the engine reads (_UPRES, _LORES,
+// _UBND, _LBND) stay.
+void Flowsheet::name_blocks_by_unit() {
+  if (single) return;  // the single flash keeps the library's own names
+  for (const auto& u : units) {
+    std::map<std::string, std::string> shown;  // flash label -> prefix
+    int stage = 0;
+    for (Block* b : u->blocks)
+      if (const auto* f = dynamic_cast<const FlashBlockBase*>(b)) {
+        ++stage;
+        shown[f->label()] = u->name() + (u->type() == "column" ? ".S" + std::to_string(stage) : std::string());
+      }
+    auto renamed = [&](const std::string& n) -> std::string {
+      for (const char* head : {"BLKEQN.", "BLK."}) {
+        const std::string h = head;
+        if (n.rfind(h, 0) != 0) continue;
+        const size_t bar = n.find('_', h.size());
+        if (bar == std::string::npos) return n;
+        const auto it = shown.find(n.substr(h.size(), bar - h.size()));
+        return it == shown.end() ? n : it->second + n.substr(bar);
+      }
+      const size_t dot = n.find(".BLKEQN.");
+      if (dot == std::string::npos) return n;
+      const std::string id = n.substr(0, dot);
+      for (const auto& [label, prefix] : shown) {
+        if (id.rfind(label, 0) != 0) continue;
+        static const std::map<std::string, std::string> phase = {
+            {"V", "VAP"}, {"L", "LIQ"}, {"VD", "VAPD"}, {"LD", "LIQD"}, {"HV", "VAP"}, {"HL", "LIQ"}};
+        const auto p = phase.find(id.substr(label.size()));
+        if (p != phase.end()) return prefix + "." + p->second + "." + n.substr(dot + 8);
+      }
+      return n;
+    };
+    for (Block* b : u->blocks) {
+      if (dynamic_cast<HostEquations*>(b)) continue;
+      for (int64_t e = b->first.eq + 1; e <= b->last.eq; ++e) sys.set_eq_name(e, renamed(sys.eq_name(e)));
+      for (int64_t v = b->first.lv + 1; v <= b->last.lv; ++v) sys.set_var_name(v, renamed(sys.var_name(v)));
+    }
   }
 }
 
@@ -504,6 +660,7 @@ void Flowsheet::build() {
 
   // Mode 1 and mode 2; the host's row scales.
   pass([&](Block& b, Counters& k) { b.names(k, sys); });
+  name_blocks_by_unit();
   pass([&](Block& b, Counters& k) { b.sparsity(k, sys); });
   for (auto& b : blocks) {
     Counters k = b->first;
@@ -513,6 +670,7 @@ void Flowsheet::build() {
 
   // The structure before any number: square, and regular.
   analyse_structure(*this);
+  check_specifications_move();
 
   // Variable types of the flash blocks' locals.
   for (auto& b : blocks) {
@@ -558,17 +716,102 @@ std::vector<std::string> Flowsheet::unfed_two_phase_units() const {
   return out;
 }
 
+double Flowsheet::balance_tolerance() const { return std::max(1e-9, 100.0 * kase.solver.tolerance); }
+
+double Flowsheet::round_off_flow() const {
+  double largest = feed_total();
+  for (const Stream& st : streams) {
+    double f = 0;
+    for (int64_t i = 0; i < ctx.nc; ++i) f += std::fabs(sys.x[st.first + i - 1]);
+    largest = std::max(largest, f);
+  }
+  return 1e-12 * largest;
+}
+
 std::vector<std::string> Flowsheet::verify() {
   std::vector<std::string> problems;
-  const double feed = feed_total();
+  const int64_t nc = ctx.nc;
+  const double feed = feed_total(), rtol = balance_tolerance();
+  auto total = [&](const Stream& st) {
+    double f = 0;
+    for (int64_t i = 0; i < nc; ++i) f += sys.value(st.first + i);
+    return f;
+  };
+  // Every stream's flows: none negative beyond the balances' tolerance.
+  for (const Stream& st : streams)
+    for (int64_t i = 0; i < nc; ++i)
+      if (sys.value(st.first + i) < -rtol * feed)
+        problems.push_back("stream " + quoted(st.name) + " has a negative flow of " + component_id(i) + " (" +
+                           number_text(sys.value(st.first + i)) + " kmol/s)");
+  // Every unit's component and energy balance, relative to the larger of the
+  // flowsheet's feed and the unit's throughput.
+  for (const auto& u : units) {
+    if (u->type() == "feed") continue;
+    double through = feed, worst = 0, e_in = 0, e_out = 0, e_scale = 0;
+    int64_t worst_i = 0;
+    std::vector<double> d(static_cast<size_t>(nc), 0.0);
+    for (const Stream* st : u->inlets) {
+      const double h = total(*st) * sys.value(st->h);
+      e_in += h, e_scale = std::max(e_scale, std::fabs(h));
+      for (int64_t i = 0; i < nc; ++i) d[static_cast<size_t>(i)] += sys.value(st->first + i);
+    }
+    double in = 0;
+    for (const double v : d) in += v;
+    through = std::max(through, in);
+    for (const Stream* st : u->outlets) {
+      const double h = total(*st) * sys.value(st->h);
+      e_out += h, e_scale = std::max(e_scale, std::fabs(h));
+      for (int64_t i = 0; i < nc; ++i) d[static_cast<size_t>(i)] -= sys.value(st->first + i);
+    }
+    for (const int64_t q : u->duties()) {
+      e_in += sys.value(q);
+      e_scale = std::max(e_scale, std::fabs(sys.value(q)));
+    }
+    for (int64_t i = 0; i < nc; ++i)
+      if (std::fabs(d[static_cast<size_t>(i)]) > worst) worst = std::fabs(d[static_cast<size_t>(i)]), worst_i = i;
+    if (!(worst <= rtol * through))
+      problems.push_back("unit " + quoted(u->name()) + " does not balance " + component_id(worst_i) + ": in less out " +
+                         number_text(d[static_cast<size_t>(worst_i)]) + " kmol/s, beyond " + number_text(rtol) +
+                         " of the flow through it");
+    else if (!(std::fabs(e_in - e_out) <= rtol * e_scale))
+      problems.push_back("unit " + quoted(u->name()) + " does not balance energy: in less out " +
+                         number_text(e_in - e_out) + " W, beyond " + number_text(rtol) + " of its largest term");
+  }
+  // A composition specification holds on a stream that carries flow.
+  auto composition_met = [&](const std::string& field, const Stream& st, int64_t comp, double want,
+                             const char* what) {
+    const double f = total(st);
+    if (!(f > rtol * feed)) {
+      problems.push_back(field + ": stream " + quoted(st.name) + " carries no flow (" + number_text(f) +
+                         " kmol/s), so its " + what + " is met by no composition");
+      return;
+    }
+    const double x = sys.value(st.first + comp) / f;
+    if (std::string(what) == "mole fraction" && !(std::fabs(x - want) <= std::max(1e-8, rtol)))
+      problems.push_back(field + ": the mole fraction of " + component_id(comp) + " in stream " + quoted(st.name) +
+                         " is " + number_text(x) + ", not " + number_text(want));
+  };
   for (const DesignSpec& d : kase.specifications) {
     if (d.fix.quantity != "mole_fraction") continue;
     const Stream& st = stream(d.fix.stream);
-    double f = 0;
-    for (int64_t i = 0; i < ctx.nc; ++i) f += std::fabs(sys.value(st.first + i));
-    if (!(f > 1e-12 * feed))
-      problems.push_back(d.field + ": stream " + quoted(st.name) +
-                         " carries no flow, so its mole fraction is met by no composition");
+    int64_t comp = 0;
+    for (int64_t i = 0; i < nc; ++i)
+      if (component_id(i) == d.fix.component) comp = i;
+    composition_met(d.field, st, comp, d.value, "mole fraction");
+  }
+  for (const auto& u : units) {
+    const UnitSpec& us = u->spec();
+    if (!us.column) continue;
+    for (const ColumnSpecItem& c : us.column->specs) {
+      if (c.quantity != "mole_fraction" && c.quantity != "recovery") continue;
+      int64_t comp = 0;
+      for (int64_t i = 0; i < nc; ++i)
+        if (component_id(i) == c.component) comp = i;
+      const int64_t v = u->quantity(c.quantity + "." + c.product + "." + c.component);
+      const Stream& st = *u->outlets[c.product == "distillate" ? 0 : 1];
+      composition_met(c.field, st, comp, v ? sys.value(v) : c.value,
+                      c.quantity == "mole_fraction" ? "mole fraction" : "recovery");
+    }
   }
   for (const auto& u : units) u->verify(*this, problems);
   return problems;

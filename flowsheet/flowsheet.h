@@ -42,6 +42,17 @@ class StructureError : public InputError {
 // label F1) -> VAPOUR, LIQUID, with every property relation on both products.
 FlowsheetCase one_flash_flowsheet(const Case& c);
 
+// The host's flow scale S1 for a case: 1 kmol/s, or for feeds of 0.1 kmol/s
+// and less in total the power of ten at or above their total, and for feeds
+// of 1000 kmol/s and more the power of ten at or below it, so that the
+// Newton method's tolerance on the scaled flow equations stays relative to
+// the flows (at 1e-5 kmol/s the unscaled 1e-10 would be 1e-5 of them, at
+// 1e7 kmol/s below round-off). Set
+// once per command, before any flowsheet is built: every flowsheet built
+// afterwards, and the blocks, read it.
+void set_flow_scale(const FlowsheetCase& c);
+void set_flow_scale(const Case& c);
+
 class Flowsheet {
  public:
   Flowsheet(const FlowsheetCase& c, ModelLibrary& lib, std::vector<int64_t> comps);
@@ -67,6 +78,13 @@ class Flowsheet {
   // unit's physical verification, and every mole-fraction specification on
   // a stream that carries flow. Empty when the answer stands.
   std::vector<std::string> verify();
+  // The relative tolerance of the balances verify() checks: every unit's
+  // component flows to this fraction of the larger of the flowsheet's feed
+  // and the unit's throughput, its energy to this fraction of its largest
+  // term.
+  double balance_tolerance() const;
+  // A flow below what the balances resolve: 1e-12 of the largest stream.
+  double round_off_flow() const;
   // For a solve that failed: each unit on the two-phase block whose inlets
   // carry no flow (its equations hold for any phase compositions then, so
   // its Jacobian is singular; the general block takes such a unit).
@@ -153,6 +171,9 @@ class Flowsheet {
   template <class F>
   void pass(F&& f);
   void connect();
+  void check_fed() const;
+  void check_specifications_move() const;
+  void name_blocks_by_unit();
   void apply_specifications();
   void plan_order();
   void initialise_units();

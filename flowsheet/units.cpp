@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "column.h"
 #include "flowsheet.h"
@@ -161,6 +162,7 @@ class FlashBased : public Unit {
   // Bounds of the unit's temperature and pressure around the initialised
   // values (the two-phase flash bounds its own temperature the same way).
   void bound_state(Flowsheet& fs) {
+    check_pressure(fs);
     System& s = fs.sys;
     const double t0 = s.value(t_), p0 = s.value(p_);
     if (!fs.is_fixed(t_) && t0 > 0) {
@@ -201,6 +203,42 @@ class FlashBased : public Unit {
   }
 
   std::string quoted_name() const { return "\"" + name() + "\""; }
+
+  // Which way the unit may move its inlet's pressure: a valve down or not
+  // at all, an expander down, a compressor and a pump up; the others take a
+  // pressure above their inlet's with a note.
+  enum class Direction { any, down_or_equal, down, up };
+  Direction direction_ = Direction::any;
+
+  // The unit's pressure against its inlet's at the start values: a fault of
+  // the input (naming the field that gave the pressure) when the unit moves
+  // it the wrong way, a note when a drum, heater or cooler lies above it.
+  void check_pressure(Flowsheet& fs) const {
+    if (inlets.empty() || !p_) return;
+    const double p = fs.sys.value(p_), in = fs.sys.value(inlets[0]->p);
+    if (!(p > 0) || !(in > 0)) return;
+    char what[160];
+    std::snprintf(what, sizeof what, "%.6g Pa lies %s the inlet's %.6g Pa", p, p > in ? "above" : "below", in);
+    const std::string field = spec_.field + (spec_.pressure_drop    ? ".pressure_drop"
+                                             : spec_.pressure_ratio ? ".pressure_ratio"
+                                             : spec_.pressure_rise  ? ".pressure_rise"
+                                                                    : ".P");
+    // Within rounding of the inlet's (a pressure computed upstream) is equal.
+    const bool above = p > in * (1 + 1e-9), below = p < in * (1 - 1e-9);
+    const bool wrong = (direction_ == Direction::down_or_equal && above) || (direction_ == Direction::down && !below) ||
+                       (direction_ == Direction::up && !above);
+    if (wrong) {
+      const char* rule = direction_ == Direction::up ? "raises" : "lowers";
+      throw InputError(field + ": the outlet pressure " + (above || below ? std::string(what) : "equals the inlet's") +
+                       ", and a " + type() + " " + (direction_ == Direction::down_or_equal ? "only " : "") +
+                       rule + " the pressure");
+    }
+    if (direction_ == Direction::any && above) {
+      const std::string note = "unit " + quoted_name() + ": its pressure " + what + " (a " + type() +
+                               " does not raise the pressure: a pump or a compressor does)";
+      if (std::find(fs.notes.begin(), fs.notes.end(), note) == fs.notes.end()) fs.notes.push_back(note);
+    }
+  }
 
   FlashPorts ports_from(const Stream& in) const {
     FlashPorts f;
@@ -302,13 +340,18 @@ class FlashUnit : public FlashBased {
 // recombines into one outlet, so that the outlet's phase split is known.
 class RecombinedFlash : public FlashBased {
  public:
-  RecombinedFlash(const UnitSpec& spec, bool valve) : FlashBased(spec) { fixed_duty_ = valve; }
+  // pressure_set: the unit's own rows set its pressure (no default drop).
+  RecombinedFlash(const UnitSpec& spec, bool valve, bool pressure_set = false)
+      : FlashBased(spec), pressure_set_(pressure_set) {
+    fixed_duty_ = valve;
+    if (valve) direction_ = Direction::down_or_equal;
+  }
 
   void declare(Flowsheet& fs) override {
     const Stream& in = *inlets[0];
     const Stream& o = *outlets[0];
     const int64_t nc = fs.ctx.nc;
-    declare_state(fs, !fixed_duty_);
+    declare_state(fs, !fixed_duty_ && !pressure_set_);
     if (fixed_duty_) fs.fix_start(q_);
     flash = &fs.add_flash(this, block_kind(fs), ports_from(in));
     HostEquations& h = fs.add_host_block(this, name() + " outlet");
@@ -353,7 +396,12 @@ class RecombinedFlash : public FlashBased {
 
   void bound(Flowsheet& fs) override { bound_state(fs); }
   void verify(Flowsheet& fs, std::vector<std::string>& problems) override { verify_flash(fs, problems); }
+
+ private:
+  bool pressure_set_;
 };
+
+#include "pressure_changers.inc"
 
 // ---- mixer and splitter -----------------------------------------------------
 
@@ -549,8 +597,11 @@ std::unique_ptr<Unit> make_unit(const UnitSpec& spec, bool single_flash) {
   if (t == "heater" || t == "cooler") return std::make_unique<RecombinedFlash>(spec, false);
   if (t == "valve") return std::make_unique<RecombinedFlash>(spec, true);
   if (t == "column") return make_column(spec);
+  if (t == "compressor") return std::make_unique<PressureChanger>(spec, PressureChanger::Kind::compressor);
+  if (t == "expander") return std::make_unique<PressureChanger>(spec, PressureChanger::Kind::expander);
+  if (t == "pump") return std::make_unique<PressureChanger>(spec, PressureChanger::Kind::pump);
   throw InputError(spec.field + ".type: unknown unit type \"" + t +
-                   "\" (feed, mixer, splitter, flash, heater, cooler, valve, column)");
+                   "\" (feed, mixer, splitter, flash, heater, cooler, valve, column, compressor, expander, pump)");
 }
 
 }  // namespace qevfs

@@ -22,6 +22,9 @@ packages=(
   doxygen
   # make fuzz: libFuzzer comes with clang's runtime libraries
   clang-14 libclang-rt-14-dev
+  # qev batch --mpi and qev sweep --mpi (optional in the build, but the
+  # tests run them): OpenMPI's library and headers, and mpirun
+  libopenmpi-dev openmpi-bin
 )
 
 missing=()

@@ -20,13 +20,6 @@ using qevtest::write_file;
 
 const std::string kExamples = QEV_SOURCE_DIR "/examples/";
 
-std::vector<json> lines_of(const std::string& out) {
-  std::vector<json> v;
-  std::istringstream in(out);
-  for (std::string l; std::getline(in, l);) v.push_back(json::parse(l));
-  return v;
-}
-
 TEST(CliBatch, ResultsInInputOrderFailuresInTheirLinesSameForOneAndFourWorkers) {
   const json subcooled = json::parse(qevtest::slurp(kExamples + "light-ends-subcooled.json"));
   json unsolvable = json::parse(qevtest::slurp(kExamples + "natural-gas-adiabatic.json"));
@@ -34,6 +27,10 @@ TEST(CliBatch, ResultsInInputOrderFailuresInTheirLinesSameForOneAndFourWorkers) 
   json bad = subcooled;
   bad["feed"].erase("flows");
   write_file("batch-demo.json", qevtest::slurp(kExamples + "demo.json"));
+  // A byte that is not UTF-8 in a component's name: that case's line says so.
+  std::string not_utf8 = qevtest::slurp(kExamples + "natural-gas-tp.json");
+  not_utf8.insert(not_utf8.find("METHANE"), "\xff");
+  write_file("batch-not-utf8.json", not_utf8);
   struct Line {
     std::string text;
     int status;
@@ -51,6 +48,9 @@ TEST(CliBatch, ResultsInInputOrderFailuresInTheirLinesSameForOneAndFourWorkers) 
       {unsolvable.dump(), 1, "", ""},
       {"# a comment", -1, "", ""},
       {kExamples + "light-gas-superheated.json", 0, kExamples + "light-gas-superheated.json", ""},
+      {"batch-not-utf8.json", 2, "", "batch-not-utf8.json: not valid JSON"},
+      {subcooled.dump(), 0, kExamples + "light-ends-subcooled.json", ""},
+      {"\"unterminated", 2, "", "line 13: neither a case object nor a file name"},  // last: nothing left to wait for
   };
   std::string text;
   for (const Line& l : lines) text += l.text + "\n";
@@ -62,7 +62,7 @@ TEST(CliBatch, ResultsInInputOrderFailuresInTheirLinesSameForOneAndFourWorkers) 
   EXPECT_EQ(four.status, 1) << four.err;
   EXPECT_EQ(one.err, "");
   EXPECT_EQ(four.out, one.out);
-  const std::vector<json> got = lines_of(one.out);
+  const std::vector<json> got = qevtest::json_lines(one.out);
   size_t k = 0;
   for (size_t n = 0; n < lines.size(); ++n) {
     const Line& l = lines[n];
@@ -76,7 +76,9 @@ TEST(CliBatch, ResultsInInputOrderFailuresInTheirLinesSameForOneAndFourWorkers) 
       EXPECT_EQ(r["result"], alone.json()) << "line " << n + 1;
     }
     if (!l.error.empty()) {
-      EXPECT_NE(r["error"].get<std::string>().find(l.error), std::string::npos) << r.dump();
+      const std::string e = r["error"].get<std::string>();
+      EXPECT_NE(e.find(l.error), std::string::npos) << r.dump();
+      EXPECT_EQ(e.find('\n'), std::string::npos) << r.dump();
     }
     if (l.status == 1) {
       EXPECT_FALSE(r["result"]["converged"].get<bool>());
@@ -92,6 +94,8 @@ TEST(CliBatch, BadCommandLineIsOneLineNamingTheField) {
   } cases[] = {
       {"batch " + file.string() + " -j 0", "-j: at least one worker"},
       {"batch " + file.string() + " -j many", "-j"},
+      {"batch " + file.string() + " --case-timeout 0", "--case-timeout"},
+      {"batch " + file.string() + " --case-timeout soon", "--case-timeout"},
       {"batch /nonexistent/cases.jsonl", "/nonexistent/cases.jsonl: cannot be read"},
       {"batch", "no input file"},
   };

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -245,6 +247,27 @@ TEST(CliJacobianCheck, ExitStatusSaysWhetherAnEntryExceedsTheTolerance) {
   }
 }
 
+TEST(CliJacobianCheck, EveryBundledExamplePassesOnBothBlocks) {
+  // The check is a pass/fail verdict only when what differs by design is
+  // set apart: a mixer's outlet pressure at a tie of its inlets
+  // (drum-recycle), trace components (the heavy end of a condensation
+  // chain), phases with almost no flow.
+  namespace fsys = std::filesystem;
+  std::vector<fsys::path> files;
+  for (const char* dir : {"", "flowsheets", "columns", "optimisation"})
+    for (const auto& e : fsys::directory_iterator(fsys::path(QEV_SOURCE_DIR "/examples") / dir))
+      if (e.path().extension() == ".json") files.push_back(e.path());
+  ASSERT_GT(files.size(), 20u);
+  for (const fsys::path& f : files)
+    for (const char* block : kBlocks) {
+      const qevtest::CliRun r = run_qev("solve " + f.string() + " --check-jacobian --block " + block);
+      EXPECT_EQ(r.status, 0) << f << " " << block << ": " << r.err << r.out.substr(0, 3000);
+    }
+  const qevtest::CliRun tie = run_qev("solve " QEV_SOURCE_DIR "/examples/flowsheets/drum-recycle.json --check-jacobian");
+  EXPECT_NE(tie.out.find("where two of them tie"), std::string::npos) << tie.out;
+  EXPECT_NE(tie.out.find("M.PRES / RECYCLE.PRES"), std::string::npos) << tie.out;
+}
+
 }  // namespace
 
 namespace {
@@ -335,6 +358,220 @@ TEST(CliHonest, ATrivialSolutionMeetsNoVapourFractionSpecification) {
   const qevtest::CliRun r = run_qev("solve " + write_file("saturated.json", sat.dump()).string() + " --json");
   ASSERT_EQ(r.status, 0) << r.out;
   EXPECT_FALSE(r.json()["trivial"].get<bool>());
+}
+
+}  // namespace
+
+namespace {
+
+json example(const std::string& name) {
+  return json::parse(qevtest::slurp(std::string(QEV_SOURCE_DIR "/examples/") + name));
+}
+
+// Each row a small case that once crashed, or was called converged when it
+// was not, or was accepted when nothing could meet it: the exit status the
+// command must give and a phrase of what it must say (on either stream).
+struct SurfaceRow {
+  const char* what;
+  std::function<json()> kase;
+  const char* args;  // after the case file
+  int status;
+  const char* says;
+  std::function<void(const json&, const std::string&)> check = nullptr;  // of the --json output
+};
+
+void expect_balanced(const json& j, const std::string& what) {
+  ASSERT_TRUE(j["converged"].get<bool>()) << what << ": " << j.dump();
+  EXPECT_GT(j["iterations"].get<int>(), 0) << what << ": the start is no answer at these flows";
+  EXPECT_LT(j["balance"]["mass_relative"].get<double>(), 1e-9) << what;
+  EXPECT_LT(j["balance"]["energy_relative"].get<double>(), 1e-9) << what;
+}
+
+// A converged answer's streams and stages as a reader takes them: no null
+// number, mole fractions in 0 .. 1 (or left out with the reason), a
+// stage's VF the physical one.
+void expect_sound_streams(const json& j, const std::string& what) {
+  ASSERT_TRUE(j["converged"].get<bool>()) << what << ": " << j.dump();
+  json numbers = j;  // a product's "to" is null by design: no sink
+  for (json& s : numbers["streams"]) s.erase("to");
+  expect_no_null(numbers, "", what);
+  std::vector<json> lists;
+  for (const json& s : j["streams"]) lists.push_back(s);
+  if (j.contains("columns"))
+    for (const json& c : j["columns"]) {
+      for (const json& p : c["products"]) lists.push_back(p);
+      for (const json& st : c["stages"]) {
+        EXPECT_GE(st["VF"].get<double>(), 0.0) << what << ": " << st.dump();
+        EXPECT_LE(st["VF"].get<double>(), 1.0) << what << ": " << st.dump();
+      }
+    }
+  for (const json& s : lists) {
+    if (!s.contains("mole_fractions")) {
+      EXPECT_TRUE(s["omitted"].contains("mole_fractions")) << what << ": " << s.dump();
+      continue;
+    }
+    for (const json& x : s["mole_fractions"]) {
+      EXPECT_GE(x.get<double>(), 0.0) << what << ": " << s.dump();
+      EXPECT_LE(x.get<double>(), 1.0) << what << ": " << s.dump();
+    }
+  }
+  for (const json& s : j["streams"])
+    EXPECT_TRUE(s.contains("VF") || s["omitted"].contains("VF")) << what << ": " << s.dump();
+}
+
+// The case with a solver that stops after one iteration short of any answer.
+json stopped_early(json c) {
+  c["solver"] = {{"max_iterations", 1}, {"tolerance", 1e-300}};
+  return c;
+}
+
+json scaled_feeds(json c, double by) {
+  for (json& u : c["units"])
+    if (u["type"] == "feed")
+      for (json& f : u["flows"]) f = f.get<double>() * by;
+  return c;
+}
+
+TEST(CliHonestSurfaces, EachDefectRowGivesItsStatusAndSaysWhy) {
+  const SurfaceRow rows[] = {
+      {"sweep of a flash that is not an object, on the general block",
+       [] { return json::parse(R"({"components": ["METHANE", "ETHANE"], "thermo": {"model": "peng-robinson"},
+              "feed": {"flows": [0.5, 0.5], "T": 250, "P": 2e6}, "flash": 3})"); },
+       "sweep {} --block general --vary T=240:260:2", 2, "flash: expected an object"},
+      {"sweep of a case that is a list", [] { return json::array({1}); }, "sweep {} --block general --vary T=1:2:1", 2,
+       "expected an object"},
+      {"a column purity met by a distillate without flow",
+       [] {
+         json c = example("columns/subcooled-feed.json");
+         c["units"][1]["specifications"][1]["value"] = 0.99999999;
+         return c;
+       },
+       "solve {} --json", 1, "carries no flow"},
+      {"a column purity met by no distillate, general block",
+       [] {
+         json c = example("columns/subcooled-feed.json");
+         c["units"][1]["specifications"][1]["value"] = 0.99999999;
+         return c;
+       },
+       "solve {} --json --block general", 1, "carries no flow"},
+      {"a specification that fixes and frees one quantity",
+       [] {
+         json c = example("flowsheets/drum-recycle.json");
+         c["specifications"] = json::parse(R"([{"fix": {"unit": "DRUM", "quantity": "duty"}, "value": 0.5,
+                                             "free": {"unit": "DRUM", "quantity": "duty"}}])");
+         return c;
+       },
+       "solve {}", 2, "specifications[0]: fixes and frees the same quantity"},
+      {"a purge fixed by the split fraction of a drum's own recycle at fixed T and P",
+       [] {
+         json c = example("flowsheets/drum-recycle.json");
+         c["specifications"] = json::parse(R"([{"fix": {"stream": "PURGE", "quantity": "total_flow"}, "value": 0.2,
+                                             "free": {"unit": "SPLIT", "quantity": "fraction", "outlet": 1}}])");
+         return c;
+       },
+       "solve {}", 2, "cannot move the total_flow of stream \"PURGE\""},
+      {"a loop that no feed reaches, general block",
+       [] {
+         return json::parse(R"({"components": ["METHANE", "ETHANE"], "thermo": {"model": "peng-robinson"},
+              "streams": [{"name": "R", "guess": {"flows": [0.5, 0.5], "T": 250, "P": 2e6}}],
+              "units": [
+                {"name": "FEED", "type": "feed", "outlet": "F", "flows": [0.5, 0.5], "T": 250, "P": 2e6},
+                {"name": "DRUM", "type": "flash", "inlet": "F", "vapour": "GAS", "liquid": "LIQ", "T": 250, "P": 2e6},
+                {"name": "H1", "type": "heater", "inlet": "R", "outlet": "R2", "duty": 0},
+                {"name": "H2", "type": "heater", "inlet": "R2", "outlet": "R", "duty": 0}]})");
+       },
+       "solve {} --block general", 2, "units[2]: no feed reaches units \"H1\", \"H2\""},
+      {"a column fed by its own distillate",
+       [] {
+         json c = example("columns/benzene-toluene.json");
+         c["units"][1]["feeds"] = json::parse(R"([{"stream": "D", "stage": 8}])");
+         return c;
+       },
+       "solve {}", 2, "no feed reaches unit \"C1\""},
+      {"an absorber at 1e-5 of its flows, general block", [] { return scaled_feeds(example("columns/absorber.json"), 1e-5); },
+       "solve {} --json --block general", 0, "\"converged\": true", expect_balanced},
+      {"a stripper at 1e-8 of its flows, general block",
+       [] { return scaled_feeds(example("columns/cold-feed-stripper.json"), 1e-8); }, "solve {} --json --block general", 0,
+       "\"converged\": true", expect_balanced},
+      {"a drum with a recycle at 1e-8 of its flows",
+       [] { return scaled_feeds(example("flowsheets/drum-recycle.json"), 1e-8); }, "solve {} --json", 0,
+       "\"converged\": true", expect_balanced},
+      {"a stripper without overhead, general block: the stages' VF and the empty overhead's composition",
+       [] { return example("columns/cold-feed-stripper.json"); }, "solve {} --json --block general", 0,
+       "\"converged\": true", expect_sound_streams},
+      {"a feed at 5 K whose host flash finds no vapour fraction",
+       [] {
+         return json::parse(R"({"components": ["NITROGEN", "NHEPTANE"], "thermo": {"model": "peng-robinson"},
+              "units": [{"name": "FEED", "type": "feed", "outlet": "F", "flows": [0.5, 0.5], "T": 5, "P": 2e6},
+                        {"name": "V", "type": "valve", "inlet": "F", "outlet": "G", "pressure_drop": 0}]})");
+       },
+       "solve {} --json", 0, "found no vapour fraction", expect_sound_streams},
+      {"an optimisation whose base case fails, with --json",
+       [] { return stopped_early(example("optimisation/propane-recovery-over-drum-t-and-p.json")); },
+       "optimise {} --json", 1, "\"status\": \"base case failed\"",
+       [](const json& j, const std::string& what) {
+         EXPECT_FALSE(j["optimal"].get<bool>()) << what;
+         EXPECT_FALSE(j["base_case"]["converged"].get<bool>()) << what;
+       }},
+      {"a recovery objective on a component no feed carries",
+       [] {
+         json c = example("optimisation/propane-recovery-over-drum-t-and-p.json");
+         c["feed"]["flows"][2] = 0.0;
+         return c;
+       },
+       "optimise {} --json", 2, "objective.maximise.component: no feed carries PROPANE"},
+      {"qev solve of an optimisation case solves its base case",
+       [] { return example("optimisation/least-cooling-for-methane-purity.json"); }, "solve {}", 0,
+       "this is its base case (`qev optimise FILE` optimises it)"},
+      {"a sweep output named when the first point fails",
+       [] { return example("flowsheets/purity-spec.json"); },
+       "sweep {} --vary GAS.mole_fraction.METHANE=0.999:0.85:1 --output DRUM.duty,CHILLER.duty", 1, "CHILLER.duty"},
+      {"a sweep refusal names the case file", [] { return example("demo.json"); }, "sweep {} --vary bogus=1:2:1", 2,
+       "--vary bogus=1:2:1: unknown variable"},
+      {"a P-VF solve above the cricondenbar that fails shows no answer block",
+       [] {
+         return json::parse(R"({"components": ["METHANE", "ETHANE"], "thermo": {"model": "peng-robinson"},
+              "feed": {"flows": [0.5, 0.5], "T": 250, "P": 2e6}, "flash": {"P": 1.2e7, "VF": 0.5}})");
+       },
+       "solve {}", 1, "where the solve stopped (NOT an answer"},
+      {"a failed flowsheet's residuals are named by its units",
+       [] { return stopped_early(example("flowsheets/drum-recycle.json")); },
+       "solve {} --json", 1, "largest_residuals",
+       [](const json& j, const std::string& what) {
+         for (const json& w : j["largest_residuals"]) {
+           const std::string e = w["equation"].get<std::string>();
+           EXPECT_EQ(e.find("BLKEQN"), std::string::npos) << what << ": " << e;
+           EXPECT_TRUE(e.rfind("MIX", 0) == 0 || e.rfind("DRUM", 0) == 0 || e.find('.') != std::string::npos)
+               << what << ": " << e;
+         }
+       }},
+      {"a flash of 1e7 kmol/s",
+       [] {
+         json c = example("natural-gas-tp.json");
+         double total = 0;
+         for (const json& f : c["feed"]["flows"]) total += f.get<double>();
+         for (json& f : c["feed"]["flows"]) f = f.get<double>() * 1e7 / total;
+         return c;
+       },
+       "solve {} --json", 0, "\"converged\": true",
+       [](const json& j, const std::string& what) {
+         EXPECT_NEAR(j["V"].get<double>() + j["L"].get<double>(), 1e7, 1e-2) << what;
+       }},
+      {"a drum with a recycle at 1e6 times its flows",
+       [] { return scaled_feeds(example("flowsheets/drum-recycle.json"), 1e6); }, "solve {} --json", 0,
+       "\"converged\": true", expect_balanced},
+  };
+  for (const SurfaceRow& row : rows) {
+    const std::string file = write_file("surface.json", row.kase().dump()).string();
+    std::string args = row.args;
+    args.replace(args.find("{}"), 2, file);
+    const qevtest::CliRun r = run_qev(args);
+    EXPECT_EQ(r.status, row.status) << row.what << ": " << r.err << r.out.substr(0, 2000);
+    EXPECT_NE((r.err + r.out).find(row.says), std::string::npos) << row.what << ": " << r.err << r.out.substr(0, 2000);
+    EXPECT_EQ(r.err.find("internal error"), std::string::npos) << row.what << ": " << r.err;
+    if (r.status == 2) EXPECT_EQ(r.err.find(file), 5u) << row.what << ": the message names the file: " << r.err;
+    if (row.check && args.find("--json") != std::string::npos) row.check(r.json(), row.what);
+  }
 }
 
 }  // namespace

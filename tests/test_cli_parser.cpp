@@ -67,7 +67,12 @@ TEST(CliParser, EveryCommandsHelpDescribesEveryOptionItsParserAccepts) {
 TEST(CliParser, VersionIsTheProjectVersion) {
   const qevtest::CliRun r = run_qev("--version");
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, "qev " QEV_PROJECT_VERSION "\n");
+  // and says whether the batches and sweeps run over MPI.
+#ifdef QEV_WITH_MPI
+  EXPECT_EQ(r.out.rfind("qev " QEV_PROJECT_VERSION " with MPI (Open MPI ", 0), 0u) << r.out;
+#else
+  EXPECT_EQ(r.out, "qev " QEV_PROJECT_VERSION " without MPI\n");
+#endif
 }
 
 TEST(CliParser, CommandLineFaultsAreOneLineNamingTheOptionWithStatusTwo) {

@@ -36,6 +36,15 @@ check_layout() {
            share/doc/qev/README.md; do
     [ -e "$p/$f" ] || fail "$f not installed"
   done
+  # The documentation's relative links resolve in the installed tree: the
+  # host guide's, and the API reference's when it was built.
+  local doc=$p/share/doc/qev
+  for page in "$doc"/docs/*.md "$doc"/api/*.html; do
+    [ -e "$page" ] || continue
+    for link in $(grep -oE '\]\(\.\./[^)#]+\)|href="\.\./[^"#]+"' "$page" | sed -E 's/^\]\(|^href="//; s/[)"]$//'); do
+      [ -e "$(dirname "$page")/$link" ] || fail "$page links to $link, which is not installed"
+    done
+  done
   for l in qev qev_refhost qev_engine; do
     [ "$(readlink "$p/lib/lib$l.so.0")" = "lib$l.so.0.2.0" ] || fail "lib$l.so.0 does not name lib$l.so.0.2.0"
     readelf -d "$p/lib/lib$l.so.0.2.0" > "$work/dynamic"
@@ -69,6 +78,9 @@ check_command() {
   grep -q "converged" "$out" || fail "qev demo of $p did not converge: $(cat "$out")"
   (cd / && env -u QEV_DATA_DIR "$p/bin/qev" solve "$p/share/qev/examples/natural-gas-tp.json" > "$out") ||
     fail "qev solve of an installed case failed"
+  # The same build: MPI in or not, as the built command says.
+  [ "$("$p/bin/qev" --version)" = "$("$build/bin/qev" --version)" ] ||
+    fail "qev --version of $p: $("$p/bin/qev" --version)"
   check_python "$p"
 }
 
@@ -157,6 +169,11 @@ debian_package() {
   # The SONAMEs for packages built against it, and ldconfig run on install.
   dpkg-deb --info "$deb" shlibs | grep -q '^libqev_refhost 0 qev' || fail "no shlibs entry for libqev_refhost.so.0"
   dpkg-deb --info "$deb" postinst | grep -q ldconfig || fail "the package does not run ldconfig"
+  # A command built with MPI needs its library, and mpirun is recommended.
+  if "$build/bin/qev" --version | grep -q "with MPI"; then
+    dpkg-deb --field "$deb" Depends | grep -q libopenmpi3 || fail "the package does not depend on libopenmpi3"
+    dpkg-deb --field "$deb" Recommends | grep -q openmpi-bin || fail "the package does not recommend openmpi-bin"
+  fi
   dpkg-deb --extract "$deb" "$work/unpacked"
   check_layout "$work/unpacked/usr"
   check_command "$work/unpacked/usr"

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -28,16 +30,35 @@ inline std::string slurp(const std::filesystem::path& p) {
   return ss.str();
 }
 
-// A scratch directory of the test program, emptied at first use.
+// Output of one JSON value a line (qev batch), parsed line by line.
+inline std::vector<nlohmann::json> json_lines(const std::string& out) {
+  std::vector<nlohmann::json> v;
+  std::istringstream in(out);
+  for (std::string l; std::getline(in, l);) v.push_back(nlohmann::json::parse(l));
+  return v;
+}
+
+// A scratch directory of the test program, emptied at first use and
+// removed when the program ends (by the process that made it, not by a
+// forked child), so that a test run leaves nothing in TMPDIR.
 inline std::filesystem::path scratch_dir() {
-  static const std::filesystem::path dir = [] {
-    auto d = std::filesystem::temp_directory_path() /
-             ("qev_cli_test_" + std::to_string(static_cast<long>(::getpid())));
-    std::filesystem::remove_all(d);
-    std::filesystem::create_directories(d);
-    return d;
-  }();
-  return dir;
+  struct Scratch {
+    std::filesystem::path dir;
+    long owner = 0;
+    Scratch() : owner(static_cast<long>(::getpid())) {
+      dir = std::filesystem::temp_directory_path() / ("qev_cli_test_" + std::to_string(owner));
+      std::filesystem::remove_all(dir);
+      std::filesystem::create_directories(dir);
+    }
+    ~Scratch() {
+      std::error_code ignored;
+      if (static_cast<long>(::getpid()) == owner) std::filesystem::remove_all(dir, ignored);
+    }
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
+  };
+  static const Scratch scratch;
+  return scratch.dir;
 }
 
 inline std::filesystem::path write_file(const std::string& name, const std::string& text) {
