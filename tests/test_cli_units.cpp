@@ -199,6 +199,12 @@ TEST(Units, EveryReaderRefusesTheSameWay) {
       {"optimisation bound in a temperature unit", optimise,
        [](json& j) { j["optimisation"]["decisions"][0]["upper"] = "0 degC"; },
        "optimisation.decisions[0].upper: 'degC' is a unit of a temperature, not of a duty"},
+      {"pressure rise in a temperature unit", "flowsheets/compression-train.json",
+       [](json& j) {
+         j["units"][1].erase("pressure_ratio");
+         j["units"][1]["pressure_rise"] = "20 degC";
+       },
+       "units[1].pressure_rise: 'degC' is a unit of a temperature, not of a pressure"},
       {"no unit in the object", "", [](json& j) { j["flash"]["P"] = {{"value", 20}}; }, "flash.P.unit: missing"},
       {"no number", "", [](json& j) { j["flash"]["P"] = "bar"; }, "flash.P: expected a number in Pa (a pressure)"},
       {"a unit on a dimensionless field", "", [](json& j) { j["components"][2]["omega"] = "0.3 K"; },
