@@ -1,5 +1,7 @@
 #include "case_file.h"
 
+#include "quantity.h"
+
 #include "refhost/thermo.h"
 
 #include <cmath>
@@ -16,22 +18,8 @@ namespace {
 
 using nlohmann::json;
 
-// Stands in for a number too large for a double (see read_json_file).
-constexpr const char* kNonFinite = "~non-finite number~";
-
 [[noreturn]] void fail(const std::string& field, const std::string& what) {
   throw InputError(field + ": " + what);
-}
-
-const char* type_name(const json& v) {
-  switch (v.type()) {
-    case json::value_t::null: return "null";
-    case json::value_t::boolean: return "a boolean";
-    case json::value_t::string: return "a string";
-    case json::value_t::array: return "an array";
-    case json::value_t::object: return "an object";
-    default: return "a number";
-  }
 }
 
 // Text from the input as it may appear in a one-line message: control
@@ -96,32 +84,21 @@ std::string g(double v) {
   return buf;
 }
 
-// A finite number; -0 is read as 0.
-double number(const json& v, const std::string& field) {
-  if (v.is_string() && v.get<std::string>() == kNonFinite) fail(field, "must be finite");
-  if (!v.is_number()) fail(field, std::string("expected a number, found ") + type_name(v));
-  const double d = v.get<double>();
-  if (!std::isfinite(d)) fail(field, "must be finite");
-  return d == 0 ? 0.0 : d;
-}
+double number(const json& v, const std::string& field) { return read_number(v, field); }
 
-// A number inside [lo, hi]; the message names the range and its unit.
-double within(const json& v, const std::string& field, const Range& r) {
-  const double d = number(v, field);
-  if (!(d >= r.lo && d <= r.hi))
-    fail(field, "must lie between " + g(r.lo) + " and " + g(r.hi) + (*r.unit ? " " : "") + r.unit + " (" +
-                    r.why + "), found " + g(d));
-  return d;
-}
+// A number inside [lo, hi] (a quantity with its unit where the range has a
+// dimension); the message names the range and its unit.
+double within(const json& v, const std::string& field, const Range& r) { return read_within(v, field, r); }
 
-std::vector<double> numbers(const json& v, const std::string& field, size_t n) {
+// One number per component; each a quantity in the SI unit `si` if given.
+std::vector<double> numbers(const json& v, const std::string& field, size_t n, const char* si = "") {
   if (!v.is_array()) fail(field, std::string("expected an array of numbers, found ") + type_name(v));
   if (v.size() != n)
     fail(field, "expected " + std::to_string(n) + " values (one per component), found " +
                     std::to_string(v.size()));
   std::vector<double> out;
   for (size_t i = 0; i < v.size(); ++i)
-    out.push_back(number(v[i], field + "[" + std::to_string(i) + "]"));
+    out.push_back(read_in(v[i], field + "[" + std::to_string(i) + "]", si));
   return out;
 }
 
@@ -343,7 +320,7 @@ json parse_json_text(const std::string& text, const std::string& path) {
           size_t j = i + 1;
           while (j < text.size() && std::strchr("0123456789.eE+-", text[j])) ++j;
           const std::string number = text.substr(i, j - i);
-          marked += std::isfinite(std::strtod(number.c_str(), nullptr)) ? number : "\"" + std::string(kNonFinite) + "\"";
+          marked += std::isfinite(std::strtod(number.c_str(), nullptr)) ? number : "\"" + std::string(kNonFiniteNumber) + "\"";
           i = j;
         } else {
           marked += c;
@@ -372,7 +349,7 @@ Case parse_case(const json& j) {
   {
     Fields f(top.need("feed"), "feed");
     const json& flows = f.need("flows");
-    c.feed.flows = numbers(flows, "feed.flows", nc);
+    c.feed.flows = numbers(flows, "feed.flows", nc, "kmol/s");
     double sum = 0;
     for (size_t i = 0; i < nc; ++i) {
       if (c.feed.flows[i] < 0) fail("feed.flows[" + std::to_string(i) + "]", "must not be negative");
@@ -413,7 +390,7 @@ Case parse_case(const json& j) {
       if (*c.flash.vf < 0 || *c.flash.vf > 1) fail("flash.VF", "must lie between 0 and 1");
     }
     if (const json* q = f.find("duty")) {
-      c.flash.duty = number(*q, "flash.duty");
+      c.flash.duty = read_in(*q, "flash.duty", "W");
       double total = 0;
       for (double v : c.feed.flows) total += v;
       const double most = kMolarEnthalpyRange.hi * total;

@@ -1,5 +1,7 @@
 #include "column_file.h"
 
+#include "quantity.h"
+
 #include <cctype>
 #include <cmath>
 #include <set>
@@ -11,31 +13,15 @@ using nlohmann::json;
 
 [[noreturn]] void fail(const std::string& field, const std::string& what) { throw InputError(field + ": " + what); }
 
-const char* kind(const json& v) {
-  switch (v.type()) {
-    case json::value_t::null: return "null";
-    case json::value_t::boolean: return "a boolean";
-    case json::value_t::string: return "a string";
-    case json::value_t::array: return "an array";
-    case json::value_t::object: return "an object";
-    default: return "a number";
-  }
-}
-
-double number(const json& v, const std::string& field) {
-  if (!v.is_number()) fail(field, std::string("expected a number, found ") + kind(v));
-  const double d = v.get<double>();
-  if (!std::isfinite(d)) fail(field, "must be finite");
-  return d;
-}
+double number(const json& v, const std::string& field) { return read_number(v, field); }
 
 std::string text(const json& v, const std::string& field) {
-  if (!v.is_string() || v.get<std::string>().empty()) fail(field, std::string("expected a name, found ") + kind(v));
+  if (!v.is_string() || v.get<std::string>().empty()) fail(field, std::string("expected a name, found ") + type_name(v));
   return v.get<std::string>();
 }
 
 int64_t stage_number(const json& v, const std::string& field) {
-  if (!v.is_number_integer()) fail(field, std::string("expected a stage number, found ") + kind(v));
+  if (!v.is_number_integer()) fail(field, std::string("expected a stage number, found ") + type_name(v));
   return v.get<int64_t>();
 }
 
@@ -43,7 +29,7 @@ int64_t stage_number(const json& v, const std::string& field) {
 class Fields {
  public:
   Fields(const json& j, std::string path, std::set<std::string> known) : j_(j), path_(std::move(path)), known_(std::move(known)) {
-    if (!j.is_object()) fail(path_, std::string("expected an object, found ") + kind(j));
+    if (!j.is_object()) fail(path_, std::string("expected an object, found ") + type_name(j));
     for (auto it = j.begin(); it != j.end(); ++it)
       if (!known_.count(it.key())) fail(field(it.key()), "unknown field");
   }
@@ -65,7 +51,7 @@ class Fields {
 };
 
 const json& array(const json& v, const std::string& field, const char* of) {
-  if (!v.is_array()) fail(field, std::string("expected an array of ") + of + ", found " + kind(v));
+  if (!v.is_array()) fail(field, std::string("expected an array of ") + of + ", found " + type_name(v));
   return v;
 }
 
@@ -99,9 +85,8 @@ void read_column(const json& j, const std::string& field, UnitSpec& s) {
     if (v == "none") c.reboiler = false;
     else if (v != "kettle") fail(at("reboiler"), "unknown reboiler \"" + v + "\" (kettle, none)");
   }
-  c.top_pressure = number(need("top_pressure"), at("top_pressure"));
-  if (!(c.top_pressure > 0)) fail(at("top_pressure"), "must be positive");
-  if (auto it = j.find("pressure_drop"); it != j.end()) c.pressure_drop = number(*it, at("pressure_drop"));
+  c.top_pressure = read_within(need("top_pressure"), at("top_pressure"), kPressureRange);
+  if (auto it = j.find("pressure_drop"); it != j.end()) c.pressure_drop = read_in(*it, at("pressure_drop"), "Pa");
 
   const json& feeds = array(need("feeds"), at("feeds"), "feeds");
   if (feeds.empty()) fail(at("feeds"), "a column needs at least one feed");
@@ -124,7 +109,7 @@ void read_column(const json& j, const std::string& field, UnitSpec& s) {
       const std::string phase = text(o.need("phase"), o.field("phase"));
       if (phase != "liquid" && phase != "vapour") fail(o.field("phase"), "unknown phase \"" + phase + "\" (liquid, vapour)");
       d.vapour = phase == "vapour";
-      if (const json* r = o.find("rate")) d.rate = number(*r, o.field("rate"));
+      if (const json* r = o.find("rate")) d.rate = read_in(*r, o.field("rate"), "kmol/s");
       if (const json* r = o.find("fraction")) d.fraction = number(*r, o.field("fraction"));
       if (!d.rate && !d.fraction) fail(o.field("rate"), "missing (give a rate in kmol/s or a fraction of the phase)");
       s.outlets.push_back(d.stream);
@@ -138,7 +123,7 @@ void read_column(const json& j, const std::string& field, UnitSpec& s) {
     ColumnSpecItem item;
     item.field = f;
     item.quantity = text(o.need("quantity"), o.field("quantity"));
-    item.value = number(o.need("value"), o.field("value"));
+    item.value = read_in(o.need("value"), o.field("value"), si_unit_of_quantity(item.quantity));
     const bool composition = item.quantity == "mole_fraction" || item.quantity == "recovery";
     if (const json* p = o.find("product")) item.product = text(*p, o.field("product"));
     else if (composition) fail(o.field("product"), "missing (distillate or bottoms)");

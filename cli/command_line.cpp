@@ -69,6 +69,13 @@ std::unique_ptr<CLI::App> make_parser(Options& o) {
   CLI::App* solve = app->add_subcommand("solve", "solve a case: feed, flash, products and their properties");
   solve->add_option("file", o.file, "the case file (see docs/case-format.md)")->type_name("CASE.json");
   solve->add_flag("--json", o.json, "print one JSON object instead of the report");
+  solve->add_option("--units", o.units,
+                    "the report's units: si (default; K, Pa, kmol/s, W) or engineering (\u00b0C, bar, kmol/h, kW); "
+                    "the JSON is always in SI units, which its units_of_measure names")
+      ->type_name("UNITS")
+      ->check([](const std::string& u) -> std::string {
+        return u == "si" || u == "engineering" ? "" : "unknown units \"" + u + "\" (si, engineering)";
+      });
   add_block(solve, o);
   add_library(solve, o);
   solve->add_flag("--check-jacobian", o.check,

@@ -17,6 +17,7 @@ struct Options {
   std::string file, library, spy, block;
   bool json = false, check = false, profile = false;
   double jacobian_tolerance = 1e-2;  // --check-jacobian: largest scaled error accepted
+  std::string units = "si";  // solve: the text report's units, si or engineering
   // sweep, envelope
   std::vector<std::string> vary;  // NAME=FROM:TO:STEPS, one or two
   std::string outputs, csv, plot, quality;

@@ -1,6 +1,7 @@
 #include "flowsheet_file.h"
 
 #include "column_file.h"
+#include "quantity.h"
 
 #include <cmath>
 #include <cstdio>
@@ -14,17 +15,6 @@ using nlohmann::json;
 
 [[noreturn]] void fail(const std::string& field, const std::string& what) {
   throw InputError(field + ": " + what);
-}
-
-const char* type_name(const json& v) {
-  switch (v.type()) {
-    case json::value_t::null: return "null";
-    case json::value_t::boolean: return "a boolean";
-    case json::value_t::string: return "a string";
-    case json::value_t::array: return "an array";
-    case json::value_t::object: return "an object";
-    default: return "a number";
-  }
 }
 
 // An object read field by field; a field left unread is unknown.
@@ -56,25 +46,11 @@ class Object {
   std::set<std::string> seen_;
 };
 
-double number(const json& v, const std::string& field) {
-  if (!v.is_number()) fail(field, std::string("expected a number, found ") + type_name(v));
-  const double d = v.get<double>();
-  if (!std::isfinite(d)) fail(field, "must be finite");
-  return d;
-}
+double number(const json& v, const std::string& field) { return read_number(v, field); }
 
 // A number inside one of the command's limits (docs/case-format.md,
-// "Limits"); the message names the range and its unit.
-double within(const json& v, const std::string& field, const Range& r) {
-  const double d = number(v, field);
-  if (!(d >= r.lo && d <= r.hi)) {
-    char buf[160];
-    std::snprintf(buf, sizeof buf, "must lie between %g and %g%s%s (%s), found %g", r.lo, r.hi, *r.unit ? " " : "",
-                  r.unit, r.why, d);
-    fail(field, buf);
-  }
-  return d;
-}
+// "Limits"), a quantity with its unit where the range has a dimension.
+double within(const json& v, const std::string& field, const Range& r) { return read_within(v, field, r); }
 double temperature(const json& v, const std::string& field) { return within(v, field, kTemperatureRange); }
 double pressure(const json& v, const std::string& field) { return within(v, field, kPressureRange); }
 double enthalpy(const json& v, const std::string& field) { return within(v, field, kMolarEnthalpyRange); }
@@ -92,7 +68,7 @@ std::vector<double> flows(const json& v, const std::string& field, size_t nc, bo
   double sum = 0;
   for (size_t i = 0; i < nc; ++i) {
     const std::string f = field + "[" + std::to_string(i) + "]";
-    out.push_back(number(v[i], f));
+    out.push_back(read_in(v[i], f, "kmol/s"));
     if (out.back() < 0) fail(f, "must not be negative");
     sum += out.back();
   }
@@ -158,14 +134,14 @@ void read_report(Object& u, UnitSpec& s) {
 void read_flash_specs(Object& u, UnitSpec& s) {
   if (const json* t = u.find("T")) s.t = temperature(*t, u.field("T"));
   if (const json* p = u.find("P")) s.p = pressure(*p, u.field("P"));
-  if (const json* d = u.find("pressure_drop")) s.pressure_drop = number(*d, u.field("pressure_drop"));
+  if (const json* d = u.find("pressure_drop")) s.pressure_drop = read_in(*d, u.field("pressure_drop"), "Pa");
   if (s.type == "valve" && s.pressure_drop && *s.pressure_drop < 0)
     fail(u.field("pressure_drop"), "must not be negative (a valve only lowers the pressure)");
   if (const json* vf = u.find("VF")) {
     s.vf = number(*vf, u.field("VF"));
     if (*s.vf < 0 || *s.vf > 1) fail(u.field("VF"), "must lie between 0 and 1");
   }
-  if (const json* q = u.find("duty")) s.duty = number(*q, u.field("duty"));
+  if (const json* q = u.find("duty")) s.duty = read_in(*q, u.field("duty"), "W");
   if (const json* b = u.find("block")) s.block = block_of(*b, u.field("block"));
   if (s.p && s.pressure_drop) fail(s.field, "give either \"P\" or \"pressure_drop\", not both");
   const bool pressure = s.p || s.pressure_drop;
@@ -203,7 +179,7 @@ void read_pressure_changer(Object& u, UnitSpec& s) {
     s.pressure_ratio = v;
   }
   if (const json* d = u.find(change)) {
-    const double v = number(*d, u.field(change));
+    const double v = read_in(*d, u.field(change), "Pa");
     if (!(v > 0)) {
       std::snprintf(buf, sizeof buf, "must be positive (%s), found %g", rule.c_str(), v);
       fail(u.field(change), buf);
@@ -395,7 +371,7 @@ FlowsheetCase parse_flowsheet(const json& j) {
       DesignSpec d;
       d.field = field;
       d.fix = read_quantity(o.need("fix"), o.field("fix"));
-      d.value = number(o.need("value"), o.field("value"));
+      d.value = read_in(o.need("value"), o.field("value"), si_unit_of_quantity(d.fix.quantity));
       d.free = read_quantity(o.need("free"), o.field("free"));
       o.finish();
       c.specifications.push_back(d);

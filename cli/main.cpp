@@ -119,6 +119,8 @@ int solve_flowsheet(const Options& o, const nlohmann::json& j, Clock::time_point
     const std::string m = e.what();
     return InputError(m.rfind(o.file, 0) == 0 ? m : o.file + ": " + m);
   };
+  if (o.units != "si")
+    throw InputError("--units: a flowsheet's report is in SI units (engineering units are a single flash's)");
   FlowsheetCase c;
   try {
     c = parse_flowsheet(j);
@@ -392,7 +394,7 @@ int solve_case(const Options& o) {
     if (three.three_phases) j["three_phases"] = three_phase_json(three, c.components.size());
     std::cout << j.dump(2) << "\n";
   } else {
-    write_report(std::cout, *shown, sr, o.file);
+    write_report(std::cout, *shown, sr, o.file, o.units == "engineering" ? ReportUnits::engineering() : ReportUnits{});
     write_check(std::cout, check);
   }
   if (o.profile) write_profile(o.json ? std::cerr : std::cout,

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "flowsheet_file.h"
+#include "quantity.h"
 
 namespace qevcli {
 namespace {
@@ -43,12 +44,7 @@ class Object {
   std::set<std::string> seen_;
 };
 
-double number(const json& v, const std::string& field) {
-  if (!v.is_number()) fail(field, "expected a number");
-  const double d = v.get<double>();
-  if (!std::isfinite(d)) fail(field, "must be finite");
-  return d;
-}
+double number(const json& v, const std::string& field) { return read_number(v, field); }
 
 std::string text(const json& v, const std::string& field) {
   if (!v.is_string()) fail(field, "expected a string");
@@ -82,9 +78,13 @@ QuantityRef quantity(Object& o) {
 OptimisationSpec::Bounded bounded(const json& v, const std::string& field, bool limit) {
   Object o(v, field);
   OptimisationSpec::Bounded b;
-  if (const json* lo = o.find("lower")) b.lower = number(*lo, o.field("lower"));
-  if (const json* hi = o.find("upper")) b.upper = number(*hi, o.field("upper"));
+  const json* lo = o.find("lower");
+  const json* hi = o.find("upper");
   b.ref = quantity(o);
+  // A bound is in the unit of its quantity (a number in SI units, or with its unit).
+  const char* si = si_unit_of_quantity(b.ref.quantity);
+  if (lo) b.lower = read_in(*lo, o.field("lower"), si);
+  if (hi) b.upper = read_in(*hi, o.field("upper"), si);
   o.finish();
   if (limit && !b.lower && !b.upper) fail(field, "gives neither \"lower\" nor \"upper\"");
   if (b.lower && b.upper && *b.lower > *b.upper) fail(o.field("lower"), "is above \"upper\" (the bounds cross)");

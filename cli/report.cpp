@@ -37,13 +37,17 @@ const char* json_key(Family f) {
   return "?";
 }
 
-std::string spec_text(const FlashSpec& s) {
+// A value in SI units as text in the report's unit of its dimension, the
+// unit after it: "25 °C".
+std::string in_unit(const ReportUnits& u, Dimension d, double si) { return g(u.in(d, si)) + " " + u.unit(d); }
+
+std::string spec_text(const FlashSpec& s, const ReportUnits& u) {
   std::string t;
   auto add = [&](const std::string& piece) { t += (t.empty() ? "" : ", ") + piece; };
-  if (s.t) add("T = " + g(*s.t) + " K");
-  if (s.p) add("P = " + g(*s.p) + " Pa");
+  if (s.t) add("T = " + in_unit(u, Dimension::temperature, *s.t));
+  if (s.p) add("P = " + in_unit(u, Dimension::pressure, *s.p));
   if (s.vf) add("VF = " + g(*s.vf));
-  if (s.duty) add("duty = " + g(*s.duty) + " W");
+  if (s.duty) add("duty = " + in_unit(u, Dimension::power, *s.duty));
   return t + " (flash specification code " + std::to_string(s.code()) + ")";
 }
 
@@ -135,7 +139,8 @@ PhaseNames phase_names(const Results& r) {
 }
 }  // namespace
 
-void write_report(std::ostream& out, Flowsheet& fs, const SolveResult& sr, const std::string& source) {
+void write_report(std::ostream& out, Flowsheet& fs, const SolveResult& sr, const std::string& source,
+                  const ReportUnits& u) {
   const Case& k = *fs.single;
   const Results r = collect(fs);
   const size_t nc = k.components.size();
@@ -149,10 +154,12 @@ void write_report(std::ostream& out, Flowsheet& fs, const SolveResult& sr, const
   out << "\n";
   double total = 0;
   for (double f : k.feed.flows) total += f;
-  out << "  feed          " << g(total) << " kmol/s";
-  if (k.feed.t) out << " at T = " << g(*k.feed.t) << " K, P = " << g(*k.feed.p) << " Pa";
+  out << "  feed          " << in_unit(u, Dimension::molar_flow, total);
+  if (k.feed.t)
+    out << " at T = " << in_unit(u, Dimension::temperature, *k.feed.t)
+        << ", P = " << in_unit(u, Dimension::pressure, *k.feed.p);
   out << "; molar enthalpy " << g(fs.sys.value(fs.flash->ports().feed_enthalpy)) << " J/kmol\n";
-  out << "  specification " << spec_text(k.flash) << "\n";
+  out << "  specification " << spec_text(k.flash, u) << "\n";
   out << "  system        " << sr.equations << " equations in " << fs.blocks.size() << " blocks, "
       << sr.unknowns << " unknowns, " << fs.sys.nnz << " non-zeros\n";
   if (fs.held_slack)
@@ -181,26 +188,32 @@ void write_report(std::ostream& out, Flowsheet& fs, const SolveResult& sr, const
   // as an answer (the given VF there is the specification, not a split).
   if (!sr.converged)
     out << "\n  where the solve stopped (NOT an answer: these values do not solve the flash's equations)";
-  out << "\n  " << (sr.converged ? "" : "last iterate: ") << "T = " << fmt("%.6f", r.t) << " K   P = " << g(r.p)
-      << " Pa   VF = " << fmt("%.8f", r.vf);
+  out << "\n  " << (sr.converged ? "" : "last iterate: ") << "T = " << fmt("%.6f", u.in(Dimension::temperature, r.t))
+      << " " << u.temperature << "   P = " << in_unit(u, Dimension::pressure, r.p) << "   VF = " << fmt("%.8f", r.vf);
   if (r.relaxed) out << " (relaxed " << fmt("%.8f", r.vf_relaxed) << ")";
-  out << "   duty = " << g(r.duty) << " W\n";
+  out << "   duty = " << in_unit(u, Dimension::power, r.duty) << "\n";
   if (r.trivial)
     out << "  WARNING: trivial solution: every K-value is 1 and the phases are the same fluid\n";
   const bool no_vapour = sr.converged && r.vf <= 0, no_liquid = sr.converged && r.vf >= 1;
   const PhaseNames names = phase_names(r);
   const bool liquids = names.liquids;
-  out << "  " << (sr.converged ? "" : "last iterate: ") << names.vapour << " " << g(r.vapour.total) << " kmol/s"
-      << (no_vapour ? " (absent: y is the incipient vapour)" : "") << ", " << names.liquid << " " << g(r.liquid.total)
-      << " kmol/s" << (no_liquid ? " (absent: x is the incipient liquid)" : "") << "\n\n";
-  out << (liquids ? "  component        feed z        y (liquid 2)  x (liquid 1)  K             liquid 2 flow liquid 1 flow\n"
-                  : "  component        feed z        y (vapour)    x (liquid)    K             vapour flow   liquid flow\n");
+  const std::string flows = std::string(u.flow) == "kmol/s"
+                                ? std::string(liquids ? "liquid 2 flow liquid 1 flow" : "vapour flow   liquid flow")
+                                : std::string(liquids ? "liquid 2 " : "vapour ") + u.flow +
+                                      (liquids ? " liquid 1 " : " liquid ") + u.flow;
+  out << "  " << (sr.converged ? "" : "last iterate: ") << names.vapour << " "
+      << in_unit(u, Dimension::molar_flow, r.vapour.total) << (no_vapour ? " (absent: y is the incipient vapour)" : "")
+      << ", " << names.liquid << " " << in_unit(u, Dimension::molar_flow, r.liquid.total)
+      << (no_liquid ? " (absent: x is the incipient liquid)" : "") << "\n\n";
+  out << (liquids ? "  component        feed z        y (liquid 2)  x (liquid 1)  K             "
+                  : "  component        feed z        y (vapour)    x (liquid)    K             ")
+      << flows << "\n";
   for (size_t i = 0; i < nc; ++i) {
     char id[64];
     std::snprintf(id, sizeof id, "  %-12s", k.components[i].id.c_str());
     out << id;
     for (double v : {k.feed.flows[i] / total, r.vapour.fractions[i], r.liquid.fractions[i], r.k[i],
-                     r.vapour.flows[i], r.liquid.flows[i]})
+                     u.in(Dimension::molar_flow, r.vapour.flows[i]), u.in(Dimension::molar_flow, r.liquid.flows[i])})
       out << fmt(" %13.6e", v);
     out << "\n";
   }

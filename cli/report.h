@@ -11,6 +11,7 @@
 
 #include "flowsheet/flowsheet.h"
 #include "flowsheet/newton.h"
+#include "quantity.h"
 
 namespace qevcli {
 
@@ -43,7 +44,9 @@ std::string dense_vapour_note(const Results& r);
 // every component balanced. On a fault it becomes a failure with a message.
 void verify_answer(Flowsheet& fs, SolveResult& sr);
 
-void write_report(std::ostream& out, Flowsheet& fs, const SolveResult& sr, const std::string& source);
+// Temperatures, pressures, flows and duties in the units `u` (default SI).
+void write_report(std::ostream& out, Flowsheet& fs, const SolveResult& sr, const std::string& source,
+                  const ReportUnits& u = {});
 // The answer as one object (qev solve --json), "format": "qev-solve". The
 // version goes up when a key changes meaning or goes away.
 constexpr int kSolveFormatVersion = 1;

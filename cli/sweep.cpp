@@ -22,6 +22,7 @@
 #include "flowsheet/host.h"
 #include "plot.h"
 #include "progress.h"
+#include "quantity.h"
 #include "report.h"
 
 namespace qevcli {
@@ -218,7 +219,7 @@ bool flowsheet_name(const std::vector<std::string>& parts, const json& kase, con
       v.unit = "";
       return true;
     }
-    if (parts.size() == 2 && measure.count(q) && u.contains(q) && u[q].is_number()) {
+    if (parts.size() == 2 && measure.count(q) && u.contains(q) && is_quantity_value(u[q])) {
       not_freed(q, 1);
       v.at = at / q;
       v.unit = measure.at(q);
@@ -344,7 +345,8 @@ SweptValue parse_vary(const std::string& text, const json& kase) {
     throw InputError(field + ": unknown variable \"" + v.name + "\" (" +
                      (is_flowsheet_case(kase) ? kFlowsheetNames : kNames) + ", or a number the case file gives)");
   }
-  if (!node->is_number())
+  // A quantity given with its unit is swept in SI units (each point's value a number).
+  if (!is_quantity_value(*node))
     throw InputError(field + ": unknown variable \"" + v.name + "\" (not a number of the case file)");
   // The property data are installed in the host once for the whole sweep.
   if (parts[0] == "components" || parts[0] == "thermo")
@@ -361,8 +363,9 @@ void set_value(json& kase, const SweptValue& v, double value) {
   if (v.total_flow) {
     json& flows = kase.at(v.at);
     double total = 0;
-    for (const json& f : flows) total += f.get<double>();
-    for (json& f : flows) f = f.get<double>() * value / total;
+    std::vector<double> si;
+    for (const json& f : flows) total += si.emplace_back(read_in(f, v.name, "kmol/s"));
+    for (size_t i = 0; i < flows.size(); ++i) flows[i] = si[i] * value / total;
     return;
   }
   if (v.whole) kase.at(v.at) = static_cast<int64_t>(std::llround(value));
