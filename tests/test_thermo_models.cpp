@@ -515,3 +515,42 @@ TEST_F(Thermo, ServicesDoNotAllocate) {
 }
 
 }  // namespace
+
+namespace {
+
+// The exact critical point (Heidemann-Khalil) against independent
+// calculations, to 0.01 K and 1 kPa, from a start 15 K and 1 MPa away and
+// from no start at all; a pure component's is its Tc and Pc. The binary's
+// constants are those of the dense-phase methane/propane case (XC1, XC3).
+TEST_F(Thermo, CriticalPointsMatchIndependentCalculations) {
+  const int64_t methane = define("XC1", 190.564, 4599000.0, 0.0115), propane = define("XC3", 369.83, 4248000.0, 0.1523),
+                co2 = th::find_component("CO2"), ch4 = th::find_component("METHANE"),
+                ethane = th::find_component("ETHANE");
+  struct Case {
+    std::vector<int64_t> comps;
+    std::vector<double> z;
+    double t, p;
+  };
+  const Case cases[] = {
+      {{methane, propane}, {0.6, 0.4}, 304.550, 9.4017e6},
+      {{co2, ch4, ethane}, {0.25, 0.55, 0.20}, 247.641, 6.9475e6},
+      {{propane}, {1.0}, 369.83, 4248000.0},
+      {{methane, propane}, {0.0, 1.0}, 369.83, 4248000.0},
+  };
+  th::set_kij(co2, ch4, 0.10);
+  th::set_kij(co2, ethane, 0.13);
+  for (const Case& c : cases)
+    for (const double start : {0.0, 1.0}) {
+      SCOPED_TRACE(testing::Message() << c.comps.size() << " components, start " << start);
+      th::CriticalPoint cp;
+      ASSERT_TRUE(th::critical_point(c.comps.data(), c.z.data(), static_cast<int64_t>(c.z.size()), kPR,
+                                     start * (c.t + 15.0), start * (c.p - 1e6), &cp));
+      EXPECT_NEAR(cp.t, c.t, 0.01);
+      EXPECT_NEAR(cp.p, c.p, 1e3);
+    }
+  // Other models have no such point here.
+  th::CriticalPoint cp;
+  EXPECT_FALSE(th::critical_point(&propane, cases[2].z.data(), 1, kIdeal, 0, 0, &cp));
+}
+
+}  // namespace

@@ -305,6 +305,30 @@ bool flash(const int64_t* comps, const double* z, int64_t n, int64_t selector,
 bool is_stable(double t, double p, const double* z, int64_t n, const int64_t* comps,
                int64_t selector, double* k_guess);
 
+// ---- critical point ---------------------------------------------------------
+
+// The exact critical point of the Peng-Robinson fluid of feed z (n mole
+// fractions of the given host components, normalised here; components with
+// zero feed take no part), by the criteria of Heidemann and Khalil in
+// Michelsen's formulation: with the feed as one kmol at T and total volume
+// V, the matrix Q_ij = sqrt(z_i z_j) d ln f_i / d n_j (fixed T, V; analytic)
+// has a zero smallest eigenvalue, and the cubic form of the Helmholtz energy
+// along its eigenvector (dn_i = sqrt(z_i) u_i) vanishes, taken as the
+// central difference of dn^T Q dn along dn. At each reduced density b/V
+// the temperature of a zero eigenvalue is found by Newton's method, and b/V
+// by the secant method on the cubic form. t_guess, p_guess (0: none) start
+// it (without a T the start is 1.5 sum z_i Tc_i, without a P b/V = 1/4). A pure component's
+// answer is its Tc and Pc. False for another model, unusable input, or when
+// the iteration does not converge (out then holds zeros).
+struct CriticalPoint {
+  double t = 0;  // K
+  double p = 0;  // Pa
+  double v = 0;  // m3/kmol
+  int iterations = 0;  // secant steps in T
+};
+bool critical_point(const int64_t* comps, const double* z, int64_t n, int64_t selector, double t_guess,
+                    double p_guess, CriticalPoint* out);
+
 // ---- verification of an answer ----------------------------------------------
 
 // Whether an answer is a physically valid equilibrium, judged on the
