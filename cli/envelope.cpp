@@ -50,6 +50,8 @@ struct Curve {
 struct Special {
   std::string name;
   double t = 0, p = 0;
+  // A critical point taken where the traced curves meet, not the exact one.
+  bool estimate = false;
 };
 
 std::string g(double v, const char* f = "%.6g") {
@@ -278,6 +280,23 @@ std::optional<Special> critical_point(const Curve& bubble, const Curve& dew) {
   return Special{"critical point", std::exp(at_zero(s, lt)), std::exp(at_zero(s, lp))};
 }
 
+// The equation of state's exact critical point (Peng-Robinson), started
+// from where the curves meet; that estimate, marked as one, for the other
+// models and where the exact calculation fails or lands on a critical point
+// far from the curves' (another branch of the criticality conditions).
+Special exact_critical_point(Special estimate, const std::vector<int64_t>& comps, const std::vector<double>& z,
+                             int64_t selector) {
+  estimate.estimate = true;
+  if (selector != static_cast<int64_t>(Model::peng_robinson)) return estimate;
+  refhost::thermo::CriticalPoint cp;
+  if (!refhost::thermo::critical_point(comps.data(), z.data(), static_cast<int64_t>(z.size()), selector,
+                                       estimate.t, estimate.p, &cp))
+    return estimate;
+  if (std::fabs(cp.t - estimate.t) > 0.05 * estimate.t || std::fabs(cp.p - estimate.p) > 0.1 * estimate.p)
+    return estimate;
+  return Special{"critical point", cp.t, cp.p};
+}
+
 // The envelope's highest pressure (or temperature): the vertex of the
 // parabola through the highest point and its two neighbours on its curve.
 std::optional<Special> extreme(const std::vector<const Curve*>& curves, const std::optional<Special>& crit,
@@ -450,15 +469,17 @@ int run_envelope(const Options& o) {
       progress.update(curves.size(), 0);
     }
   }
-  std::optional<Special> crit = critical_point(curves[0], curves[1]);
-  if (pure_fluid && curves[0].critical && curves[1].critical)
-    crit = Special{"critical point", curves[0].points.back().t, curves[0].points.back().p};
-  const std::optional<Special> bar = extreme({&curves[0], &curves[1]}, crit, true);
-  const std::optional<Special> therm = extreme({&curves[0], &curves[1]}, crit, false);
   std::vector<double> z = base.feed.flows;
   double total = 0;
   for (double v : z) total += v;
   for (double& v : z) v /= total;
+  std::optional<Special> crit = critical_point(curves[0], curves[1]);
+  if (pure_fluid && curves[0].critical && curves[1].critical)
+    crit = Special{"critical point", curves[0].points.back().t, curves[0].points.back().p};
+  else if (crit)
+    crit = exact_critical_point(*crit, comps, z, selector);
+  const std::optional<Special> bar = extreme({&curves[0], &curves[1]}, crit, true);
+  const std::optional<Special> therm = extreme({&curves[0], &curves[1]}, crit, false);
   std::vector<Check> checks;
   // A pure fluid's curves are the engine's own saturation points.
   for (size_t k = 0; k < 2 && !pure_fluid; ++k)
@@ -533,6 +554,7 @@ int run_envelope(const Options& o) {
       return s ? ojson{{"T", s->t}, {"P", s->p}} : ojson();
     };
     j["critical_point"] = special(crit);
+    if (crit) j["critical_point"]["estimate"] = crit->estimate;
     j["cricondenbar"] = special(bar);
     j["cricondentherm"] = special(therm);
     ojson ch = ojson::array();
@@ -554,7 +576,9 @@ int run_envelope(const Options& o) {
     for (const char* name : {"critical point", "cricondenbar", "cricondentherm"}) {
       const auto it = std::find_if(specials.begin(), specials.end(), [&](const Special& s) { return s.name == name; });
       if (it == specials.end()) std::printf("  %-15s not found\n", name);
-      else std::printf("  %-15s T = %10.4f K   P = %9.5f MPa\n", name, it->t, it->p / 1e6);
+      else
+        std::printf("  %-15s T = %10.4f K   P = %9.5f MPa%s\n", name, it->t, it->p / 1e6,
+                    it->estimate ? "   (an estimate: where the curves meet)" : "");
     }
     size_t engine_failed = 0;
     for (const Check& c : checks) engine_failed += c.converged ? 0 : 1;

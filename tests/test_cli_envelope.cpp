@@ -274,3 +274,29 @@ TEST(CliEnvelope, TableCsvAndBadInput) {
 }
 
 }  // namespace
+
+namespace {
+
+// Methane/propane 0.6/0.4 (the dense-phase case's constants): the reported
+// critical point is the equation of state's exact one, 304.550 K and
+// 9.4017 MPa by an independent Heidemann-Khalil calculation, where the
+// curves' own estimate lies about 1 K off.
+TEST(CliEnvelope, MixtureReportsTheExactCriticalPoint) {
+  const auto file = write_file("methane-propane-critical.json", R"({
+    "components": [
+      {"id": "XC1", "tc": 190.564, "pc": 4599000.0, "omega": 0.0115, "mw": 16.043},
+      {"id": "XC3", "tc": 369.83, "pc": 4248000.0, "omega": 0.1523, "mw": 44.097}],
+    "thermo": {"model": "peng-robinson"},
+    "feed": {"flows": [0.6, 0.4], "T": 300.0, "P": 9.2017e6},
+    "flash": {"P": 9.2017e6, "VF": 0.0, "block": "two-phase"}
+  })");
+  const json j = envelope(file.string());
+  ASSERT_TRUE(j["critical_point"].is_object());
+  EXPECT_NEAR(j["critical_point"]["T"].get<double>(), 304.550, 0.01);
+  EXPECT_NEAR(j["critical_point"]["P"].get<double>(), 9.4017e6, 1e3);
+  EXPECT_EQ(j["critical_point"]["estimate"], false);
+  const qevtest::CliRun text = run_qev("envelope " + file.string());
+  EXPECT_NE(text.out.find("critical point  T =   304.5500 K   P =   9.40168 MPa\n"), std::string::npos) << text.out;
+}
+
+}  // namespace
