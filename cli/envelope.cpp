@@ -478,6 +478,15 @@ int run_envelope(const Options& o) {
     crit = Special{"critical point", curves[0].points.back().t, curves[0].points.back().p};
   else if (crit)
     crit = exact_critical_point(*crit, comps, z, selector);
+  else
+    // Only one curve reached the critical point: the exact point from its
+    // last point, reported only where the exact calculation finds it.
+    for (size_t k = 0; k < 2 && !crit && !pure_fluid; ++k)
+      if (curves[k].critical && !curves[k].points.empty()) {
+        const EnvPoint& e = curves[k].points.back();
+        const Special s = exact_critical_point(Special{"critical point", e.t, e.p}, comps, z, selector);
+        if (!s.estimate) crit = s;
+      }
   const std::optional<Special> bar = extreme({&curves[0], &curves[1]}, crit, true);
   const std::optional<Special> therm = extreme({&curves[0], &curves[1]}, crit, false);
   std::vector<Check> checks;

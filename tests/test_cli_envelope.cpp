@@ -297,6 +297,20 @@ TEST(CliEnvelope, MixtureReportsTheExactCriticalPoint) {
   EXPECT_EQ(j["critical_point"]["estimate"], false);
   const qevtest::CliRun text = run_qev("envelope " + file.string());
   EXPECT_NE(text.out.find("critical point  T =   304.5500 K   P =   9.40168 MPa\n"), std::string::npos) << text.out;
+
+  // CO2/methane/ethane 0.25/0.55/0.20 with kij: 247.641 K, 6.9475 MPa
+  // (independent), also where only the bubble curve reaches it.
+  const auto ternary = write_file("co2-methane-ethane-critical.json", R"({
+    "components": ["CO2", "METHANE", "ETHANE"],
+    "thermo": {"model": "peng-robinson", "kij": [[0, 0.10, 0.13], [0.10, 0, 0], [0.13, 0, 0]]},
+    "feed": {"flows": [0.25, 0.55, 0.20], "T": 230.0, "P": 3.0e6},
+    "flash": {"T": 230.0, "P": 3.0e6}
+  })");
+  const qevtest::CliRun r = run_qev("envelope " + ternary.string() + " --json");
+  ASSERT_TRUE(r.json()["critical_point"].is_object()) << r.err;
+  EXPECT_NEAR(r.json()["critical_point"]["T"].get<double>(), 247.641, 0.01);
+  EXPECT_NEAR(r.json()["critical_point"]["P"].get<double>(), 6.9475e6, 1e3);
+  EXPECT_EQ(r.json()["critical_point"]["estimate"], false);
 }
 
 }  // namespace

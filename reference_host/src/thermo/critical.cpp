@@ -19,8 +19,8 @@ struct Fluid {
   int64_t n = 0;
   const int64_t* comps = nullptr;
   double t = 0;
-  double b_i[kMaxComponents];
-  double a_ij[kMaxComponents][kMaxComponents];
+  double b_i[kMaxComponents] = {};
+  double a_ij[kMaxComponents][kMaxComponents] = {};
 };
 
 void fluid_at(double t, const int64_t* comps, const double* z, int64_t n, Fluid* f) {
@@ -197,7 +197,7 @@ bool critical_point(const int64_t* comps, const double* z_in, int64_t n, int64_t
     return false;
   // Only the components with feed take part.
   int64_t cs[kMaxComponents];
-  double z[kMaxComponents], total = 0;
+  double z[kMaxComponents] = {}, total = 0;
   int64_t m = 0;
   for (int64_t i = 0; i < n; ++i) {
     if (!(z_in[i] >= 0) || !std::isfinite(z_in[i]) || component(comps[i]) == nullptr) return false;
@@ -222,7 +222,7 @@ bool critical_point(const int64_t* comps, const double* z_in, int64_t n, int64_t
     if (e > 0.05 && e < 0.6) eta = e;
   }
   Fluid fl;
-  double dn[kMaxComponents];
+  double dn[kMaxComponents] = {};
   // The secant method in the reduced density on the cubic form, each step
   // at the temperature of a zero eigenvalue.
   auto cubic_at = [&](double e, double* tt, double* cf) {
