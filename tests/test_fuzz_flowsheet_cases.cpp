@@ -9,6 +9,7 @@
 // negative flow, mole fractions in 0..1 and finite numbers everywhere.
 // A fixed seed and a short run here; `make fuzz` runs many more
 // (QEV_FUZZ_RUNS, QEV_FUZZ_SEED).
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -136,6 +137,22 @@ std::vector<Unit> topology(const json& c) {
 const std::set<std::string> kBalancedTypes = {"feed",   "mixer",      "splitter", "flash",    "heater", "cooler",
                                               "valve",  "compressor", "expander", "pump",     "column"};
 
+// The streams no unit takes in, in the order the units give them.
+std::vector<std::string> products(const std::vector<Unit>& units) {
+  std::set<std::string> sinks;
+  for (const Unit& u : units)
+    for (auto& n : u.in) sinks.insert(n);
+  std::vector<std::string> p;
+  for (const Unit& u : units)
+    for (auto& n : u.out)
+      if (!sinks.count(n) && std::find(p.begin(), p.end(), n) == p.end()) p.push_back(n);
+  return p;
+}
+
+bool all_balanced_types(const std::vector<Unit>& units) {
+  return std::all_of(units.begin(), units.end(), [](const Unit& u) { return kBalancedTypes.count(u.type) > 0; });
+}
+
 // The answer's component flows by stream.
 std::map<std::string, Flows> answer_streams(const json& a, const std::vector<Unit>& units) {
   std::map<std::string, Flows> s;
@@ -189,17 +206,9 @@ void judge(const json& c, const json& a, const std::string& what) {
       EXPECT_GE(v, -1e-9 * total) << what << ": stream " << name << " has a negative flow";
     }
   }
-  // Each unit's component balance; products are streams no unit takes in.
-  std::set<std::string> sinks, sources;
-  bool all_balanced = true;
+  // Each unit's component balance.
   for (const Unit& u : units) {
-    for (auto& n : u.in) sinks.insert(n);
-    for (auto& n : u.out) sources.insert(n);
-    if (!kBalancedTypes.count(u.type)) {
-      all_balanced = false;
-      continue;
-    }
-    if (u.type == "feed") continue;
+    if (!kBalancedTypes.count(u.type) || u.type == "feed") continue;
     Flows in(nc, 0.0), out(nc, 0.0);
     double through = 0;
     for (auto& n : u.in) {
@@ -214,11 +223,10 @@ void judge(const json& c, const json& a, const std::string& what) {
       EXPECT_NEAR(in[i], out[i], rel * std::max(total, through))
           << what << ": unit " << u.name << " component " << i << " does not balance";
   }
-  if (all_balanced) {
+  if (all_balanced_types(units)) {
     Flows prod(nc, 0.0);
-    for (const auto& n : sources)
-      if (!sinks.count(n))
-        for (size_t i = 0; i < nc; ++i) prod[i] += s[n][i];
+    for (const auto& n : products(units))
+      for (size_t i = 0; i < nc; ++i) prod[i] += s[n][i];
     for (size_t i = 0; i < nc; ++i)
       EXPECT_NEAR(prod[i], feed[i], rel * total) << what << ": the flowsheet's component " << i << " does not balance";
   }
@@ -238,6 +246,51 @@ void judge(const json& c, const json& a, const std::string& what) {
     }
   };
   fractions(a, "");
+}
+
+// Each converged point of a sweep over a feed's total flow, whose outputs
+// are every product's component flows: the products against the case's
+// feeds at that point (the swept feed scaled, its composition kept). Returns
+// the points judged.
+size_t judge_sweep(const json& c, const std::string& swept, const json& a, const std::string& what) {
+  const std::vector<Unit> units = topology(c);
+  const size_t nc = c["components"].size();
+  bool moved = false;
+  for (const char* k : {"specifications", "optimisation"})
+    moved = moved || (c.contains(k) && c[k].dump().find("\"" + swept + "\"") != std::string::npos);
+  if (!all_balanced_types(units) || moved) return 0;
+  size_t judged = 0;
+  for (const auto& p : a.value("points", json::array())) {
+    EXPECT_TRUE(p.contains("converged")) << what;
+    if (!p.value("converged", false)) continue;
+    const double value = p["values"][0].get<double>();
+    Flows feed(nc, 0.0), prod(nc, 0.0);
+    double total = 0;
+    for (const Unit& u : units) {
+      if (u.type != "feed") continue;
+      if (u.feed.size() != nc) return judged;
+      double own = 0;
+      for (double f : u.feed) own += f;
+      for (size_t i = 0; i < nc; ++i) feed[i] += u.feed[i] * (u.name == swept ? value / own : 1.0);
+    }
+    for (double f : feed) total += f;
+    for (const auto& s : products(units))
+      for (size_t i = 0; i < nc; ++i) {
+        const std::string name = s + ".flows." + c["components"][i].get<std::string>();
+        if (!p["outputs"].contains(name) || !p["outputs"][name].is_number()) {
+          ADD_FAILURE() << what << ": point without " << name;
+          return judged;
+        }
+        const double f = p["outputs"][name].get<double>();
+        EXPECT_GE(f, -1e-9 * total) << what << ": " << name << " is negative";
+        prod[i] += f;
+      }
+    for (size_t i = 0; i < nc; ++i)
+      EXPECT_NEAR(prod[i], feed[i], 1e-6 * total) << what << ": point " << judged << " component " << i
+                                                  << ": the products do not balance the feeds";
+    ++judged;
+  }
+  return judged;
 }
 
 // Exit status, refusal and JSON checks of one run; the parsed answer.
@@ -282,6 +335,7 @@ TEST(FuzzFlowsheetCases, MutatedFlowsheetsColumnsSweepsBatchesAndEnvelopesAreAns
   ASSERT_FALSE(plant.empty());
   ASSERT_FALSE(optimisation.empty());
   size_t judged = 0;
+  std::map<std::string, size_t> judged_by_kind;
   for (size_t n = 0; n < runs; ++n) {
     static const char* const kinds[] = {"scale", "scale", "scale", "values", "bytes", "optimise",
                                         "optimise", "sweep", "batch", "envelope"};
@@ -295,7 +349,7 @@ TEST(FuzzFlowsheetCases, MutatedFlowsheetsColumnsSweepsBatchesAndEnvelopesAreAns
     else if (kind == "bytes") text = qevfuzz::mutate_bytes(qevtest::slurp(seed), rng);
     else text = scale_numbers(base, rng);
     const auto file = qevtest::write_file("fuzz-fs-" + std::to_string(n) + ".json", text);
-    std::string args;
+    std::string args, sweep_feed;
     json parsed_case;
     try {
       parsed_case = json::parse(text);
@@ -315,7 +369,15 @@ TEST(FuzzFlowsheetCases, MutatedFlowsheetsColumnsSweepsBatchesAndEnvelopesAreAns
       std::ostringstream v;
       v.precision(17);
       v << feed_name << ".flow=" << 0.8 * feed_total << ":" << 1.2 * feed_total << ":2";
-      args = "sweep " + file.string() + " --vary " + v.str() + " --json";
+      args = "sweep " + file.string() + " --vary " + v.str() + " --json --output ";
+      // Every product's component flows, to hold each point's products to
+      // the case's feeds at that point.
+      std::string outputs;
+      for (const auto& p : products(topology(parsed_case)))
+        for (const auto& id : parsed_case["components"])
+          outputs += (outputs.empty() ? "" : ",") + p + ".flows." + id.get<std::string>();
+      args += outputs;
+      sweep_feed = feed_name;
     } else if (kind == "batch") {
       std::string lines;
       std::vector<json> cases;
@@ -341,6 +403,7 @@ TEST(FuzzFlowsheetCases, MutatedFlowsheetsColumnsSweepsBatchesAndEnvelopesAreAns
         if (out[k].contains("result") && claims(out[k]["result"])) {
           judge(cases[k], out[k]["result"], what + " line " + std::to_string(k + 1) + "\n" + cases[k].dump().substr(0, 600));
           ++judged;
+          ++judged_by_kind[kind];
         }
       }
       if (HasFatalFailure()) return;
@@ -357,8 +420,9 @@ TEST(FuzzFlowsheetCases, MutatedFlowsheetsColumnsSweepsBatchesAndEnvelopesAreAns
     }
     if (kKnownFaultKinds.count(kind)) continue;
     if (kind == "sweep") {
-      for (const auto& p : a.value("points", json::array()))
-        EXPECT_TRUE(p.contains("converged")) << what;
+      const size_t points = judge_sweep(parsed_case, sweep_feed, a, what);
+      judged += points;
+      judged_by_kind[kind] += points;
     } else if (kind == "envelope") {
       for (const auto& curve : a.value("curves", json::array()))
         for (const auto& p : curve.value("points", json::array())) {
@@ -369,12 +433,54 @@ TEST(FuzzFlowsheetCases, MutatedFlowsheetsColumnsSweepsBatchesAndEnvelopesAreAns
       if (r.status != 0 && !(opt && a.value("status", "") == "infeasible")) ADD_FAILURE() << what << ": claims a solution, exit " << r.status;
       judge(parsed_case, a, what);
       ++judged;
+      ++judged_by_kind[kind];
     }
     if (HasFatalFailure()) return;
   }
   // The short run must judge some answers, or it proves nothing.
   EXPECT_GT(judged, runs / 10) << "answers judged";
-  std::cout << "[ fuzz    ] " << runs << " runs, " << judged << " answers judged\n";
+  std::cout << "[ fuzz    ] " << runs << " runs, " << judged << " answers judged:";
+  for (const auto& [k, count] : judged_by_kind) std::cout << " " << k << " " << count;
+  std::cout << "\n";
+}
+
+// The judge itself: it passes the bundled recycle's answer and fails the
+// same answer with a flow lost, a negative flow or a mole fraction above 1.
+std::string judge_failures(const json& c, const json& a) {
+  ::testing::TestPartResultArray results;
+  {
+    ::testing::ScopedFakeTestPartResultReporter reporter(
+        ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &results);
+    judge(c, a, "tampered");
+  }
+  std::string all;
+  for (int i = 0; i < results.size(); ++i) all += results.GetTestPartResult(i).message() + std::string("\n");
+  return all;
+}
+
+TEST(FuzzFlowsheetCases, TheJudgeFailsAnAnswerThatLosesFlowOrLeavesItsRanges) {
+  const auto path = std::filesystem::path(QEV_SOURCE_DIR) / "examples/flowsheets/drum-recycle.json";
+  const json c = json::parse(qevtest::slurp(path));
+  const qevtest::CliRun r = qevtest::run_qev("solve " + path.string() + " --json");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const json answer = r.json();
+  EXPECT_EQ(judge_failures(c, answer), "");
+  struct Tamper {
+    const char* stream;
+    const char* list;
+    size_t i;
+    double value;
+    const char* expected;
+  };
+  for (const Tamper& t : {Tamper{"PURGE", "flows", 0, 0.0, "unit SPLIT component 0 does not balance"},
+                          Tamper{"RECYCLE", "flows", 1, -0.01, "stream RECYCLE has a negative flow"},
+                          Tamper{"GAS", "mole_fractions", 0, 1.5, "mole_fractions"}}) {
+    json a = answer;
+    for (auto& s : a["streams"])
+      if (s["name"] == t.stream)
+        s[t.list][t.i] = t.value;
+    EXPECT_NE(judge_failures(c, a).find(t.expected), std::string::npos) << t.stream << " " << t.list;
+  }
 }
 
 }  // namespace
