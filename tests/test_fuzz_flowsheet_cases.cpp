@@ -26,17 +26,15 @@
 
 #include "fuzz/case_mutator.h"
 #include "support/cli_runner.h"
+#include "support/fuzz_run.h"
 
 namespace {
 
 using nlohmann::json;
 using qevfuzz::Rng;
+using qevtest::env_count;
 using Flows = std::vector<double>;
 
-size_t env_count(const char* name, size_t fallback) {
-  const char* v = std::getenv(name);
-  return v && *v ? static_cast<size_t>(std::strtoull(v, nullptr, 10)) : fallback;
-}
 
 // Mutation kinds that find a fault not mended yet: each is still run (its
 // exit status and output checked) but its answers are not judged. Empty
@@ -51,16 +49,6 @@ std::vector<std::filesystem::path> seeds(const char* sub) {
   return out;
 }
 
-bool finite_everywhere(const json& j, std::string* where, const std::string& path = "") {
-  if (j.is_number_float() && !std::isfinite(j.get<double>())) return *where = path + " is not finite", false;
-  if (j.is_object())
-    for (auto it = j.begin(); it != j.end(); ++it)
-      if (!finite_everywhere(*it, where, path + "." + it.key())) return false;
-  if (j.is_array())
-    for (size_t i = 0; i < j.size(); ++i)
-      if (!finite_everywhere(j[i], where, path + "[" + std::to_string(i) + "]")) return false;
-  return true;
-}
 
 // A plausible mutation: one to three numbers of the case scaled by 0.5 to
 // 1.5, so that most cases still solve and their answers get judged.
@@ -313,7 +301,7 @@ bool check_output(const qevtest::CliRun& r, const std::string& what, json* out) 
     return false;
   }
   std::string where;
-  EXPECT_TRUE(finite_everywhere(*out, &where)) << what << ": " << where;
+  EXPECT_TRUE(qevtest::finite_everywhere(*out, &where, true)) << what << ": " << where;
   return true;
 }
 
@@ -396,7 +384,7 @@ TEST(FuzzFlowsheetCases, MutatedFlowsheetsColumnsSweepsBatchesAndEnvelopesAreAns
         const int st = out[k].value("status", -9);
         EXPECT_TRUE(st == 0 || st == 1 || st == 2) << what << " line " << k + 1 << ": " << out[k].dump().substr(0, 300);
         std::string where;
-        EXPECT_TRUE(finite_everywhere(out[k], &where)) << what << ": " << where;
+        EXPECT_TRUE(qevtest::finite_everywhere(out[k], &where, true)) << what << ": " << where;
         if (st == 2) {
           EXPECT_TRUE(out[k].contains("error")) << what;
         }
