@@ -28,9 +28,10 @@ test-sanitize: deps
 	cd $(BUILD_SAN) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
 
 # The fuzz harness at length (the test suite runs a short fixed-seed part of
-# it): the random host over every exported routine and the mutated and
-# extreme case files, both in the sanitizer build, then libFuzzer on the
-# case-file reader (clang, its own build tree). FUZZ_SEED picks another
+# it): the random host over every exported routine, the mutated and
+# extreme case files and the mutated flowsheets, columns, optimisations,
+# sweeps, batches and envelopes (their answers judged from the case), in
+# the sanitizer build, then libFuzzer on the case-file reader (clang, its own build tree). FUZZ_SEED picks another
 # sequence; FUZZ_CALLS, FUZZ_RUNS and FUZZ_TIME (seconds) set the lengths.
 FUZZ_SEED  ?= 13
 FUZZ_CALLS ?= 300000
@@ -46,8 +47,9 @@ fuzz-library: deps $(BUILD_SAN)/CMakeCache.txt
 	QEV_FUZZ_CALLS=$(FUZZ_CALLS) QEV_FUZZ_SEED=$(FUZZ_SEED) QEV_FUZZ_MAX_NC=64 $(BUILD_SAN)/bin/test_fuzz_library
 
 fuzz-cases: deps $(BUILD_SAN)/CMakeCache.txt
-	cmake --build $(BUILD_SAN) -j $(JOBS) --target test_fuzz_case_files qev_cli
+	cmake --build $(BUILD_SAN) -j $(JOBS) --target test_fuzz_case_files test_fuzz_flowsheet_cases qev_cli
 	QEV_FUZZ_RUNS=$(FUZZ_RUNS) QEV_FUZZ_SEED=$(FUZZ_SEED) $(BUILD_SAN)/bin/test_fuzz_case_files
+	QEV_FUZZ_RUNS=$(FUZZ_RUNS) QEV_FUZZ_SEED=$(FUZZ_SEED) $(BUILD_SAN)/bin/test_fuzz_flowsheet_cases
 
 fuzz-reader: deps
 	cmake -S . -B $(BUILD_FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQEV_LIBFUZZER=ON -DQEV_SANITIZE=ON \

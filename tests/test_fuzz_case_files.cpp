@@ -16,16 +16,14 @@
 
 #include "fuzz/case_mutator.h"
 #include "support/cli_runner.h"
+#include "support/fuzz_run.h"
 
 namespace {
 
 using nlohmann::json;
 using qevfuzz::Rng;
+using qevtest::env_count;
 
-size_t env_count(const char* name, size_t fallback) {
-  const char* v = std::getenv(name);
-  return v && *v ? static_cast<size_t>(std::strtoull(v, nullptr, 10)) : fallback;
-}
 
 std::vector<std::filesystem::path> seeds() {
   std::vector<std::filesystem::path> out;
@@ -36,17 +34,6 @@ std::vector<std::filesystem::path> seeds() {
   return out;
 }
 
-bool finite_everywhere(const json& j, std::string* where, const std::string& path = "") {
-  if (j.is_null()) return *where = path + " is null", false;
-  if (j.is_number_float() && !std::isfinite(j.get<double>())) return *where = path + " is not finite", false;
-  if (j.is_object())
-    for (auto it = j.begin(); it != j.end(); ++it)
-      if (!finite_everywhere(*it, where, path + "." + it.key())) return false;
-  if (j.is_array())
-    for (size_t i = 0; i < j.size(); ++i)
-      if (!finite_everywhere(j[i], where, path + "[" + std::to_string(i) + "]")) return false;
-  return true;
-}
 
 // The checks of one run; `what` names the input for a failure.
 void check_run(const qevtest::CliRun& r, bool json_out, const std::string& what) {
@@ -72,7 +59,7 @@ void check_run(const qevtest::CliRun& r, bool json_out, const std::string& what)
   json j;
   ASSERT_NO_THROW(j = json::parse(r.out)) << what << ": not one JSON object\n" << r.out.substr(0, 400);
   std::string where;
-  EXPECT_TRUE(finite_everywhere(j, &where)) << what << ": " << where;
+  EXPECT_TRUE(qevtest::finite_everywhere(j, &where)) << what << ": " << where;
   if (j.contains("converged") && j["converged"].get<bool>()) {
     EXPECT_EQ(r.status, 0) << what;
     double feed = 0;
