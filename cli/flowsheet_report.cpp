@@ -42,7 +42,7 @@ std::string column(const std::string& s, size_t w) { return s.size() >= w ? s + 
 const char* quantity_unit(const std::string& q) {
   if (q == "T") return "K";
   if (q == "P" || q == "pressure_drop" || q == "pressure_rise") return "Pa";
-  if (q == "duty" || q == "power" || q == "power_isentropic") return "W";
+  if (q == "duty" || q == "duty1" || q == "duty2" || q == "power" || q == "power_isentropic") return "W";
   if (q == "T_isentropic") return "K";
   if (q == "volume_flow") return "m3/s";
   return "";
@@ -147,10 +147,11 @@ FlowsheetResults collect_flowsheet(Flowsheet& fs) {
       // The general block's vapour fraction is relaxed (below 0 for a
       // liquid, above 1 for a vapour): VF is the physical one, as for the
       // single flash, and VF_relaxed the block's.
-      const bool relaxed = q.name == "VF" && u->flash && u->flash->is_general();
+      // (A component splitter's VF1 and VF2 alike.)
+      const bool relaxed = q.name.rfind("VF", 0) == 0 && u->flash && u->flash->is_general();
       const double v = s.value(q.var);
       o.quantities.emplace_back(q.name, relaxed ? std::clamp(v, 0.0, 1.0) : v);
-      if (relaxed) o.quantities.emplace_back("VF_relaxed", v);
+      if (relaxed) o.quantities.emplace_back(q.name + "_relaxed", v);
       if (fs.is_fixed(q.var)) o.specified.push_back(q.name);
     }
     for (PropertyBlock* b : u->properties)

@@ -403,6 +403,116 @@ class RecombinedFlash : public FlashBased {
 
 #include "pressure_changers.inc"
 
+// ---- component splitter ----------------------------------------------------
+
+// An idealised separation: fraction f_i of each component's inlet flow to
+// the first outlet, the rest to the second, both outlets at the given T and
+// P. Each outlet is a flash block on the outlet's own flows at T and P whose
+// feed enthalpy is the inlet's molar enthalpy, so its duty is the heat that
+// outlet takes in; the host recombines the block's products into the
+// outlet's molar enthalpy.
+class ComponentSplitter : public FlashBased {
+ public:
+  using FlashBased::FlashBased;
+  void declare(Flowsheet& fs) override {
+    const Stream& in = *inlets[0];
+    const int64_t nc = fs.ctx.nc;
+    const std::string& n = name();
+    first_var = fs.nhost + 1;
+    t_ = fs.add_var(n + ".TEMP", 22, s2(), spec_.t.value_or(0.0), true);
+    p_ = fs.add_var(n + ".PRES", 20, s5(), spec_.p.value_or(0.0), true);
+    for (size_t k = 0; k < 2; ++k) {
+      const std::string j = std::to_string(k + 1);
+      vfs_[k] = fs.add_var(n + ".VFRC" + j, 44, 1.0, 0.5, false);
+      duties_[k] = fs.add_var(n + ".DUTY" + j, 13, s3() * s1(), 0.0, false);
+    }
+    last_var = fs.nhost;
+    add_quantity("T", t_);
+    add_quantity("P", p_);
+    for (size_t k = 0; k < 2; ++k) add_quantity("VF" + std::to_string(k + 1), vfs_[k]);
+    for (size_t k = 0; k < 2; ++k) add_quantity("duty" + std::to_string(k + 1), duties_[k]);
+    HostEquations& h = fs.add_host_block(this, n + " split");
+    const Stream& a = *outlets[0];
+    const Stream& b = *outlets[1];
+    for (int64_t i = 0; i < nc; ++i) {
+      HostRow r;
+      r.name = a.name + "." + fs.component_id(i) + ".FLOW";
+      r.scale = s1();
+      r.add(1.0, host_var(a.first + i)).add(-spec_.fractions[static_cast<size_t>(i)], host_var(in.first + i));
+      h.add(r);
+      HostRow rest;
+      rest.name = b.name + "." + fs.component_id(i) + ".FLOW";
+      rest.scale = s1();
+      rest.add(1.0, host_var(b.first + i)).add(1.0, host_var(a.first + i)).add(-1.0, host_var(in.first + i));
+      h.add(rest);
+    }
+    for (size_t k = 0; k < 2; ++k) {
+      const Stream& o = *outlets[k];
+      FlashPorts f;
+      f.feed_first = o.first;
+      f.feed_enthalpy = in.h;
+      f.pressure = p_;
+      f.temperature = t_;
+      f.vapour_fraction = vfs_[k];
+      f.duty = duties_[k];
+      f.code = 2;
+      flashes_[k] = &fs.add_flash(this, block_kind(fs), f);
+      HostRow e;
+      e.name = o.name + ".ENTH";
+      e.scale = s1() * s3();
+      for (int64_t i = 0; i < nc; ++i) e.add(1.0, host_var(o.h), host_var(o.first + i));
+      e.add(-1.0, {flashes_[k]->index_cell(24), 0}).add(-1.0, {flashes_[k]->index_cell(25), 0});
+      h.add(e);
+      h.add(equal(o.name + ".TEMP", o.t, t_, s2()));
+      h.add(equal(o.name + ".PRES", o.p, p_, s5()));
+    }
+    flash = flashes_[0];
+  }
+
+  std::vector<int64_t> duties() const override { return {duties_[0], duties_[1]}; }
+
+  void initialise(Flowsheet& fs) override {
+    System& s = fs.sys;
+    const Stream& in = *inlets[0];
+    const int64_t nc = fs.ctx.nc;
+    for (int64_t i = 0; i < nc; ++i) {
+      const double f = spec_.fractions[static_cast<size_t>(i)] * s.value(in.first + i);
+      s.value(outlets[0]->first + i) = f;
+      s.value(outlets[1]->first + i) = s.value(in.first + i) - f;
+    }
+    for (size_t k = 0; k < 2; ++k) {
+      const Stream& o = *outlets[k];
+      fs.initialise_flash(*flashes_[k]);
+      const double f = total_flow(s, o, nc);
+      const double hv = s.value(flashes_[k]->position(24)), hl = s.value(flashes_[k]->position(25));
+      s.value(o.h) = f > 0 ? (hv + hl) / f : s.value(in.h);
+      s.value(o.t) = s.value(t_);
+      s.value(o.p) = s.value(p_);
+    }
+  }
+
+  void bound(Flowsheet& fs) override {
+    for (size_t k = 0; k < 2; ++k) {
+      if (flashes_[k]->is_general()) continue;
+      fs.sys.lower[vfs_[k] - 1] = 0.0;
+      fs.sys.upper[vfs_[k] - 1] = 1.0;
+      fs.sys.step[vfs_[k] - 1] = 1.0;
+    }
+  }
+
+  void verify(Flowsheet& fs, std::vector<std::string>& problems) override {
+    for (FlashBlockBase* f : flashes_) {
+      flash = f;
+      verify_flash(fs, problems);
+    }
+    flash = flashes_[0];
+  }
+
+ private:
+  FlashBlockBase* flashes_[2] = {nullptr, nullptr};
+  int64_t vfs_[2] = {0, 0}, duties_[2] = {0, 0};
+};
+
 // ---- mixer and splitter -----------------------------------------------------
 
 // Any number of inlets, one outlet: component and enthalpy balances, the
@@ -583,6 +693,7 @@ Connections connections_of(const std::string& type) {
   if (type == "feed") return {0, 1};
   if (type == "mixer") return {-1, 1};
   if (type == "splitter") return {1, -2};
+  if (type == "component_splitter") return {1, 2};
   if (type == "flash") return {1, 2};
   if (type == "column") return {-1, -2};  // feeds; distillate, bottoms, side draws
   return {1, 1};  // heater, cooler, valve
@@ -593,6 +704,7 @@ std::unique_ptr<Unit> make_unit(const UnitSpec& spec, bool single_flash) {
   if (t == "feed") return std::make_unique<FeedUnit>(spec);
   if (t == "mixer") return std::make_unique<MixerUnit>(spec);
   if (t == "splitter") return std::make_unique<SplitterUnit>(spec);
+  if (t == "component_splitter") return std::make_unique<ComponentSplitter>(spec);
   if (t == "flash") return std::make_unique<FlashUnit>(spec, single_flash);
   if (t == "heater" || t == "cooler") return std::make_unique<RecombinedFlash>(spec, false);
   if (t == "valve") return std::make_unique<RecombinedFlash>(spec, true);
@@ -601,7 +713,7 @@ std::unique_ptr<Unit> make_unit(const UnitSpec& spec, bool single_flash) {
   if (t == "expander") return std::make_unique<PressureChanger>(spec, PressureChanger::Kind::expander);
   if (t == "pump") return std::make_unique<PressureChanger>(spec, PressureChanger::Kind::pump);
   throw InputError(spec.field + ".type: unknown unit type \"" + t +
-                   "\" (feed, mixer, splitter, flash, heater, cooler, valve, column, compressor, expander, pump)");
+                   "\" (feed, mixer, splitter, component_splitter, flash, heater, cooler, valve, column, compressor, expander, pump)");
 }
 
 }  // namespace qevfs
