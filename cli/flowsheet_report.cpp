@@ -43,7 +43,8 @@ const char* quantity_unit(const std::string& q) {
   if (q == "T") return "K";
   if (q == "P" || q == "pressure_drop" || q == "pressure_rise") return "Pa";
   if (q == "duty" || q == "duty1" || q == "duty2" || q == "power" || q == "power_isentropic") return "W";
-  if (q == "T_isentropic") return "K";
+  if (q == "T_isentropic" || q == "hot_T" || q == "cold_T" || q == "min_approach") return "K";
+  if (q == "UA") return "W/K";
   if (q == "volume_flow") return "m3/s";
   return "";
 }
@@ -152,7 +153,9 @@ FlowsheetResults collect_flowsheet(Flowsheet& fs) {
       const double v = s.value(q.var);
       o.quantities.emplace_back(q.name, relaxed ? std::clamp(v, 0.0, 1.0) : v);
       if (relaxed) o.quantities.emplace_back(q.name + "_relaxed", v);
-      if (fs.is_fixed(q.var)) o.specified.push_back(q.name);
+      // An exchanger's zone results are held variables no equation holds.
+      const bool result = q.name == "min_approach" || q.name == "UA";
+      if (fs.is_fixed(q.var) && !result) o.specified.push_back(q.name);
     }
     for (PropertyBlock* b : u->properties)
       o.properties.emplace_back(std::string(b->vapour() ? "vapour " : "liquid ") + family_code(b->family()),
@@ -357,7 +360,8 @@ nlohmann::ordered_json flowsheet_json(Flowsheet& fs, const SolveResult& sr) {
   j["components"] = ids;
   j["units_of_measure"] = {{"T", "K"},           {"P", "Pa"},       {"flow", "kmol/s"}, {"enthalpy", "J/kmol"},
                            {"duty", "W"},        {"VF", ""},        {"fraction", ""},   {"pressure_drop", "Pa"},
-                           {"power", "W"},       {"pressure_rise", "Pa"}, {"volume_flow", "m3/s"}};
+                           {"power", "W"},       {"pressure_rise", "Pa"}, {"volume_flow", "m3/s"},
+                           {"UA", "W/K"}};
   nlohmann::ordered_json order = nlohmann::ordered_json::array(), tears = nlohmann::ordered_json::array();
   for (const Unit* u : fs.order) order.push_back(u->name());
   for (const Stream* s : fs.tears) tears.push_back(s->name);
