@@ -148,8 +148,11 @@ FlowsheetResults collect_flowsheet(Flowsheet& fs) {
       // The general block's vapour fraction is relaxed (below 0 for a
       // liquid, above 1 for a vapour): VF is the physical one, as for the
       // single flash, and VF_relaxed the block's.
-      // (A component splitter's VF1 and VF2 alike.)
-      const bool relaxed = q.name.rfind("VF", 0) == 0 && u->flash && u->flash->is_general();
+      // (A component splitter's VF1 and VF2, an exchanger's hot_VF and
+      // cold_VF alike.)
+      const bool vf = q.name.rfind("VF", 0) == 0 ||
+                      (q.name.size() > 3 && q.name.compare(q.name.size() - 3, 3, "_VF") == 0);
+      const bool relaxed = vf && u->flash && u->flash->is_general();
       const double v = s.value(q.var);
       o.quantities.emplace_back(q.name, relaxed ? std::clamp(v, 0.0, 1.0) : v);
       if (relaxed) o.quantities.emplace_back(q.name + "_relaxed", v);

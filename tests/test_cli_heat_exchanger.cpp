@@ -67,6 +67,30 @@ TEST(CliHeatExchanger, HotDutyIsColdDutyAndTheApproachIsTheZonesLeastOnBothBlock
   }
 }
 
+// Co-current with the propane kept liquid: the approach narrows all the way
+// to the outlets, so the zones' least is the outlets' difference; the
+// general block's vapour fractions are the physical ones.
+TEST(CliHeatExchanger, CoCurrentApproachIsTheOutletsDifference) {
+  const std::string path = variant(
+      [](json& c) {
+        c["units"][2]["flow"] = "co-current";
+        c["units"][2]["cold_T"] = 280.0;
+      },
+      "co-current");
+  for (const char* block : {"two-phase", "general"}) {
+    const qevtest::CliRun r = run_qev("solve " + path + " --json --block " + block);
+    ASSERT_EQ(r.status, 0) << block << ": " << r.err;
+    const json j = r.json();
+    const auto s = by_name(j["streams"]);
+    const json hx = by_name(j["units"]).at("HX");
+    const double q = hx["duty"].get<double>();
+    EXPECT_NEAR(enthalpy_flow(s.at("H1")) - enthalpy_flow(s.at("H2")), q, 1e-8 * q) << block;
+    EXPECT_NEAR(hx["min_approach"].get<double>(), s.at("H2")["T"].get<double>() - 280.0, 1e-6) << block;
+    EXPECT_DOUBLE_EQ(hx["cold_VF"].get<double>(), 0.0) << block;
+    EXPECT_DOUBLE_EQ(hx["hot_VF"].get<double>(), 1.0) << block;
+  }
+}
+
 // A third of the methane: the hot outlet still lies above the cold inlet
 // and the hot inlet above the cold outlet, but the hot side falls below the
 // propane's boiling temperature before the propane has boiled.
