@@ -34,6 +34,41 @@ HostRow equal(const std::string& name, int64_t a, int64_t b, double scale) {
   return r;
 }
 
+// The enthalpy flow of an outlet the flash block's two products recombine
+// into: theirs.
+void recombined_enthalpy_row(HostEquations& h, const Flowsheet& fs, const Stream& o, const FlashBlockBase& f) {
+  HostRow e;
+  e.name = o.name + ".ENTH";
+  e.scale = s1() * s3();
+  for (int64_t i = 0; i < fs.ctx.nc; ++i) e.add(1.0, host_var(o.h), host_var(o.first + i));
+  e.add(-1.0, {f.index_cell(24), 0}).add(-1.0, {f.index_cell(25), 0});
+  h.add(e);
+}
+
+// The outlet a flash block's two products recombine into: its component
+// flows the products' sum, its enthalpy flow theirs.
+void recombine_rows(HostEquations& h, const Flowsheet& fs, const Stream& o, const FlashBlockBase& f) {
+  const int64_t nc = fs.ctx.nc;
+  for (int64_t i = 0; i < nc; ++i) {
+    HostRow r;
+    r.name = o.name + "." + fs.component_id(i) + ".FLOW";
+    r.scale = s1();
+    r.add(1.0, host_var(o.first + i)).add(-1.0, {f.index_cell(20), i}).add(-1.0, {f.index_cell(21), i});
+    h.add(r);
+  }
+  recombined_enthalpy_row(h, fs, o, f);
+}
+
+// Starting values of that outlet from the block's initialised products
+// (the inlet's molar enthalpy when nothing flows).
+void recombine_start(System& s, const Flowsheet& fs, const Stream& o, const FlashBlockBase& f, double h_in) {
+  const int64_t v1 = f.position(20), l1 = f.position(21);
+  for (int64_t i = 0; i < fs.ctx.nc; ++i) s.value(o.first + i) = s.value(v1 + i) + s.value(l1 + i);
+  const double total = total_flow(s, o, fs.ctx.nc);
+  const double hv = s.value(f.position(24)), hl = s.value(f.position(25));
+  s.value(o.h) = total > 0 ? (hv + hl) / total : h_in;
+}
+
 struct PropertyKind {
   const char* code;
   Family family;
@@ -350,26 +385,11 @@ class RecombinedFlash : public FlashBased {
   void declare(Flowsheet& fs) override {
     const Stream& in = *inlets[0];
     const Stream& o = *outlets[0];
-    const int64_t nc = fs.ctx.nc;
     declare_state(fs, !fixed_duty_ && !pressure_set_);
     if (fixed_duty_) fs.fix_start(q_);
     flash = &fs.add_flash(this, block_kind(fs), ports_from(in));
     HostEquations& h = fs.add_host_block(this, name() + " outlet");
-    for (int64_t i = 0; i < nc; ++i) {
-      HostRow r;
-      r.name = o.name + "." + fs.component_id(i) + ".FLOW";
-      r.scale = s1();
-      r.add(1.0, host_var(o.first + i))
-          .add(-1.0, {flash->index_cell(20), i})
-          .add(-1.0, {flash->index_cell(21), i});
-      h.add(r);
-    }
-    HostRow e;
-    e.name = o.name + ".ENTH";
-    e.scale = s1() * s3();
-    for (int64_t i = 0; i < nc; ++i) e.add(1.0, host_var(o.h), host_var(o.first + i));
-    e.add(-1.0, {flash->index_cell(24), 0}).add(-1.0, {flash->index_cell(25), 0});
-    h.add(e);
+    recombine_rows(h, fs, o, *flash);
     h.add(equal(o.name + ".TEMP", o.t, t_, s2()));
     h.add(equal(o.name + ".PRES", o.p, p_, s5()));
     pressure_drop_row(h, in);
@@ -384,11 +404,7 @@ class RecombinedFlash : public FlashBased {
     const Stream& o = *outlets[0];
     start_state(fs, in);
     fs.initialise_flash(*flash);
-    const int64_t v1 = flash->position(20), l1 = flash->position(21);
-    for (int64_t i = 0; i < fs.ctx.nc; ++i) s.value(o.first + i) = s.value(v1 + i) + s.value(l1 + i);
-    const double f = total_flow(s, o, fs.ctx.nc);
-    const double hv = s.value(flash->position(24)), hl = s.value(flash->position(25));
-    s.value(o.h) = f > 0 ? (hv + hl) / f : s.value(in.h);
+    recombine_start(s, fs, o, *flash, s.value(in.h));
     s.value(o.t) = s.value(t_);
     s.value(o.p) = s.value(p_);
     for (PropertyBlock* b : properties) fs.settle(*b);
@@ -457,12 +473,7 @@ class ComponentSplitter : public FlashBased {
       f.duty = duties_[k];
       f.code = 2;
       flashes_[k] = &fs.add_flash(this, block_kind(fs), f);
-      HostRow e;
-      e.name = o.name + ".ENTH";
-      e.scale = s1() * s3();
-      for (int64_t i = 0; i < nc; ++i) e.add(1.0, host_var(o.h), host_var(o.first + i));
-      e.add(-1.0, {flashes_[k]->index_cell(24), 0}).add(-1.0, {flashes_[k]->index_cell(25), 0});
-      h.add(e);
+      recombined_enthalpy_row(h, fs, o, *flashes_[k]);
       h.add(equal(o.name + ".TEMP", o.t, t_, s2()));
       h.add(equal(o.name + ".PRES", o.p, p_, s5()));
     }
@@ -556,7 +567,6 @@ class HeatExchanger : public FlashBased {
     shared.scale = s3() * s1();
     shared.add(1.0, host_var(side_[0].q)).add(1.0, host_var(q_));
     h.add(shared);
-    const int64_t nc = fs.ctx.nc;
     for (int k = 0; k < 2; ++k) {
       Side& d = side_[k];
       const Stream& in = *inlets[static_cast<size_t>(k)];
@@ -571,19 +581,7 @@ class HeatExchanger : public FlashBased {
       f.code = (k == 0 ? spec_.hot_t : spec_.cold_t).has_value() ? 2 : 1;
       d.f = &fs.add_flash(this, block_kind(fs), f);
       h.add(equal(n + "." + (k == 0 ? "HOT" : "COLD") + ".PRES", d.p, in.p, s5()));
-      for (int64_t i = 0; i < nc; ++i) {
-        HostRow r;
-        r.name = o.name + "." + fs.component_id(i) + ".FLOW";
-        r.scale = s1();
-        r.add(1.0, host_var(o.first + i)).add(-1.0, {d.f->index_cell(20), i}).add(-1.0, {d.f->index_cell(21), i});
-        h.add(r);
-      }
-      HostRow e;
-      e.name = o.name + ".ENTH";
-      e.scale = s1() * s3();
-      for (int64_t i = 0; i < nc; ++i) e.add(1.0, host_var(o.h), host_var(o.first + i));
-      e.add(-1.0, {d.f->index_cell(24), 0}).add(-1.0, {d.f->index_cell(25), 0});
-      h.add(e);
+      recombine_rows(h, fs, o, *d.f);
       h.add(equal(o.name + ".TEMP", o.t, d.t, s2()));
       h.add(equal(o.name + ".PRES", o.p, d.p, s5()));
     }
@@ -607,11 +605,7 @@ class HeatExchanger : public FlashBased {
       else s.value(side_[0].q) = -s.value(q_);
       const Stream& in = *inlets[static_cast<size_t>(k)];
       const Stream& o = *outlets[static_cast<size_t>(k)];
-      const int64_t v1 = side_[k].f->position(20), l1 = side_[k].f->position(21);
-      for (int64_t i = 0; i < fs.ctx.nc; ++i) s.value(o.first + i) = s.value(v1 + i) + s.value(l1 + i);
-      const double f = total_flow(s, o, fs.ctx.nc);
-      const double hv = s.value(side_[k].f->position(24)), hl = s.value(side_[k].f->position(25));
-      s.value(o.h) = f > 0 ? (hv + hl) / f : s.value(in.h);
+      recombine_start(s, fs, o, *side_[k].f, s.value(in.h));
       s.value(o.t) = s.value(side_[k].t);
       s.value(o.p) = s.value(side_[k].p);
     }
