@@ -595,10 +595,11 @@ class HeatExchanger : public FlashBased {
     for (int k = 0; k < 2; ++k) {
       const Stream& in = *inlets[static_cast<size_t>(k)];
       s.value(side_[k].p) = s.value(in.p);
-      if (!fs.is_fixed(side_[k].t)) s.value(side_[k].t) = s.value(in.t);
+      if (!fs.is_fixed(side_[k].t) && s.value(side_[k].t) <= 0) s.value(side_[k].t) = s.value(in.t);
     }
-    // The side whose outlet temperature is given first: its duty is Q.
-    const int first = fs.is_fixed(side_[1].t) ? 1 : 0;
+    // The side whose outlet temperature is given first (at that start value
+    // when a specification frees it): its duty is Q.
+    const int first = spec_.cold_t ? 1 : 0;
     for (int k : {first, 1 - first}) {
       fs.initialise_flash(*side_[k].f);
       if (k == 0) s.value(q_) = -s.value(side_[0].q);

@@ -91,6 +91,34 @@ TEST(CliHeatExchanger, CoCurrentApproachIsTheOutletsDifference) {
   }
 }
 
+// The hot outlet's temperature fixed by a design specification in exchange
+// for the cold one's: the Newton method moves the exchanger into the
+// propane's two-phase region, both blocks to the same answer.
+TEST(CliHeatExchanger, ADesignSpecificationMovesTheExchangerThroughTheNewtonMethod) {
+  const std::string path = variant(
+      [](json& c) {
+        c["specifications"] = {{{"fix", {{"stream", "H2"}, {"quantity", "T"}}}, {"value", 305.0},
+                                {"free", {{"unit", "HX"}, {"quantity", "cold_T"}}}}};
+      },
+      "specification");
+  json answer[2];
+  int k = 0;
+  for (const char* block : {"two-phase", "general"}) {
+    const qevtest::CliRun r = run_qev("solve " + path + " --json --block " + block);
+    ASSERT_EQ(r.status, 0) << block << ": " << r.err;
+    answer[k] = by_name(r.json()["units"]).at("HX");
+    EXPECT_GT(r.json()["iterations"].get<int>(), 0) << block;
+    EXPECT_DOUBLE_EQ(answer[k]["hot_T"].get<double>(), 305.0) << block;
+    ++k;
+  }
+  const double cold_vf = answer[0]["cold_VF"].get<double>();
+  EXPECT_GT(cold_vf, 0.0);
+  EXPECT_LT(cold_vf, 1.0);
+  for (const char* q : {"duty", "cold_T", "cold_VF", "min_approach", "UA"})
+    EXPECT_NEAR(answer[0][q].get<double>(), answer[1][q].get<double>(), 1e-7 * std::fabs(answer[0][q].get<double>()))
+        << q;
+}
+
 // A third of the methane: the hot outlet still lies above the cold inlet
 // and the hot inlet above the cold outlet, but the hot side falls below the
 // propane's boiling temperature before the propane has boiled.
