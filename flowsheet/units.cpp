@@ -563,7 +563,7 @@ class HeatExchanger : public FlashBased {
     add_quantity("UA", ua_);
     HostEquations& h = fs.add_host_block(this, n + " sides");
     HostRow shared;
-    shared.name = n + ".HOT.DUTY";
+    shared.name = n + ".DUTIES";
     shared.scale = s3() * s1();
     shared.add(1.0, host_var(side_[0].q)).add(1.0, host_var(q_));
     h.add(shared);
