@@ -18,15 +18,11 @@
 namespace {
 
 using nlohmann::json;
+using qevtest::by_name;
 using qevtest::run_qev;
 
 const std::string kCase = QEV_SOURCE_DIR "/examples/flowsheets/component-split.json";
 
-std::map<std::string, json> by_name(const json& list) {
-  std::map<std::string, json> m;
-  for (const json& s : list) m[s["name"].get<std::string>()] = s;
-  return m;
-}
 
 std::string variant(const std::function<void(json&)>& change, const std::string& tag) {
   json c = json::parse(qevtest::slurp(kCase));
