@@ -222,10 +222,12 @@ UnitSpec read_unit(const json& v, const std::string& field, size_t nc) {
   s.name = text(u.need("name"), u.field("name"));
   s.type = text(u.need("type"), u.field("type"));
   const std::string& t = s.type;
-  if (t != "feed" && t != "mixer" && t != "splitter" && t != "flash" && t != "heater" && t != "cooler" &&
+  if (t != "feed" && t != "mixer" && t != "splitter" && t != "component_splitter" && t != "heat_exchanger" && t != "flash" && t != "heater" && t != "cooler" &&
       t != "valve" && t != "column" && !is_pressure_changer(t))
     fail(u.field("type"), "unknown unit type \"" + t +
-                              "\" (feed, mixer, splitter, flash, heater, cooler, valve, column, compressor, expander, "
+                              "\" (feed, mixer, splitter, component_splitter, heat_exchanger, flash, heater, cooler, valve, column, "
+                              "compressor, "
+                              "expander, "
                               "pump)");
   if (t == "column") {
     read_column(v, field, s);
@@ -234,9 +236,9 @@ UnitSpec read_unit(const json& v, const std::string& field, size_t nc) {
     u.finish();
     return s;
   }
-  if (t == "mixer") s.inlets = names(u.need("inlets"), u.field("inlets"));
+  if (t == "mixer" || t == "heat_exchanger") s.inlets = names(u.need("inlets"), u.field("inlets"));
   else if (t != "feed") s.inlets = {text(u.need("inlet"), u.field("inlet"))};
-  if (t == "splitter") s.outlets = names(u.need("outlets"), u.field("outlets"));
+  if (t == "splitter" || t == "component_splitter" || t == "heat_exchanger") s.outlets = names(u.need("outlets"), u.field("outlets"));
   else if (t == "flash") s.outlets = {text(u.need("vapour"), u.field("vapour")), text(u.need("liquid"), u.field("liquid"))};
   else s.outlets = {text(u.need("outlet"), u.field("outlet"))};
 
@@ -265,6 +267,37 @@ UnitSpec read_unit(const json& v, const std::string& field, size_t nc) {
       sum += s.fractions.back();
     }
     if (sum > 1) fail(ff, "the split fractions add up to more than 1");
+  } else if (t == "heat_exchanger") {
+    if (s.inlets.size() != 2) fail(u.field("inlets"), "expected two inlets: the hot, then the cold");
+    if (s.outlets.size() != 2) fail(u.field("outlets"), "expected two outlets: the hot side's, then the cold side's");
+    if (const json* x = u.find("duty")) {
+      s.duty = number(*x, u.field("duty"));
+      if (!(*s.duty > 0)) fail(u.field("duty"), "must be positive (the heat from the hot side to the cold)");
+    }
+    if (const json* x = u.find("hot_T")) s.hot_t = temperature(*x, u.field("hot_T"));
+    if (const json* x = u.find("cold_T")) s.cold_t = temperature(*x, u.field("cold_T"));
+    const int given = !!s.duty + !!s.hot_t + !!s.cold_t;
+    if (given != 1) fail(s.field, "give exactly one of duty, hot_T and cold_T");
+    if (const json* x = u.find("flow")) {
+      const std::string f = text(*x, u.field("flow"));
+      if (f != "counter-current" && f != "co-current") fail(u.field("flow"), "expected counter-current or co-current");
+      s.co_current = f == "co-current";
+    }
+    if (const json* b = u.find("block")) s.block = block_of(*b, u.field("block"));
+  } else if (t == "component_splitter") {
+    if (s.outlets.size() != 2) fail(u.field("outlets"), "expected two outlets");
+    const json& f = u.need("fractions");
+    const std::string ff = u.field("fractions");
+    if (!f.is_array() || f.size() != nc)
+      fail(ff, "expected " + std::to_string(nc) + " fractions (one per component: its share to the first outlet)");
+    for (size_t k = 0; k < f.size(); ++k) {
+      const std::string fk = ff + "[" + std::to_string(k) + "]";
+      s.fractions.push_back(number(f[k], fk));
+      if (!(s.fractions.back() >= 0 && s.fractions.back() <= 1)) fail(fk, "must lie between 0 and 1");
+    }
+    s.t = temperature(u.need("T"), u.field("T"));
+    s.p = pressure(u.need("P"), u.field("P"));
+    if (const json* b = u.find("block")) s.block = block_of(*b, u.field("block"));
   } else if (is_pressure_changer(t)) {
     read_pressure_changer(u, s);
     read_report(u, s);
@@ -355,11 +388,15 @@ FlowsheetCase parse_flowsheet(const json& j) {
     };
     for (size_t k = 0; k < u.inlets.size(); ++k)
       mention(u.inlets[k], u.type == "column" ? column_stream_field(u, true, k)
-                                              : u.field + (u.type == "mixer" ? ".inlets[" + std::to_string(k) + "]" : ".inlet"));
+                                              : u.field + (u.type == "mixer" || u.type == "heat_exchanger"
+                                                                ? ".inlets[" + std::to_string(k) + "]"
+                                                                : ".inlet"));
     for (size_t k = 0; k < u.outlets.size(); ++k)
       if (u.type == "column") mention(u.outlets[k], column_stream_field(u, false, k));
       else mention(u.outlets[k], u.field + (u.type == "flash"      ? (k ? ".liquid" : ".vapour")
-                                       : u.type == "splitter" ? ".outlets[" + std::to_string(k) + "]"
+                                       : u.type == "splitter" || u.type == "component_splitter" ||
+                                                 u.type == "heat_exchanger"
+                                           ? ".outlets[" + std::to_string(k) + "]"
                                                               : ".outlet"));
   }
 

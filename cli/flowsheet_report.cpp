@@ -42,8 +42,9 @@ std::string column(const std::string& s, size_t w) { return s.size() >= w ? s + 
 const char* quantity_unit(const std::string& q) {
   if (q == "T") return "K";
   if (q == "P" || q == "pressure_drop" || q == "pressure_rise") return "Pa";
-  if (q == "duty" || q == "power" || q == "power_isentropic") return "W";
-  if (q == "T_isentropic") return "K";
+  if (q == "duty" || q == "duty1" || q == "duty2" || q == "power" || q == "power_isentropic") return "W";
+  if (q == "T_isentropic" || q == "hot_T" || q == "cold_T" || q == "min_approach") return "K";
+  if (q == "UA") return "W/K";
   if (q == "volume_flow") return "m3/s";
   return "";
 }
@@ -147,11 +148,17 @@ FlowsheetResults collect_flowsheet(Flowsheet& fs) {
       // The general block's vapour fraction is relaxed (below 0 for a
       // liquid, above 1 for a vapour): VF is the physical one, as for the
       // single flash, and VF_relaxed the block's.
-      const bool relaxed = q.name == "VF" && u->flash && u->flash->is_general();
+      // (A component splitter's VF1 and VF2, an exchanger's hot_VF and
+      // cold_VF alike.)
+      const bool vf = q.name.rfind("VF", 0) == 0 ||
+                      (q.name.size() > 3 && q.name.compare(q.name.size() - 3, 3, "_VF") == 0);
+      const bool relaxed = vf && u->flash && u->flash->is_general();
       const double v = s.value(q.var);
       o.quantities.emplace_back(q.name, relaxed ? std::clamp(v, 0.0, 1.0) : v);
-      if (relaxed) o.quantities.emplace_back("VF_relaxed", v);
-      if (fs.is_fixed(q.var)) o.specified.push_back(q.name);
+      if (relaxed) o.quantities.emplace_back(q.name + "_relaxed", v);
+      // An exchanger's zone results are held variables no equation holds.
+      const bool result = q.name == "min_approach" || q.name == "UA";
+      if (fs.is_fixed(q.var) && !result) o.specified.push_back(q.name);
     }
     for (PropertyBlock* b : u->properties)
       o.properties.emplace_back(std::string(b->vapour() ? "vapour " : "liquid ") + family_code(b->family()),
@@ -356,7 +363,8 @@ nlohmann::ordered_json flowsheet_json(Flowsheet& fs, const SolveResult& sr) {
   j["components"] = ids;
   j["units_of_measure"] = {{"T", "K"},           {"P", "Pa"},       {"flow", "kmol/s"}, {"enthalpy", "J/kmol"},
                            {"duty", "W"},        {"VF", ""},        {"fraction", ""},   {"pressure_drop", "Pa"},
-                           {"power", "W"},       {"pressure_rise", "Pa"}, {"volume_flow", "m3/s"}};
+                           {"power", "W"},       {"pressure_rise", "Pa"}, {"volume_flow", "m3/s"},
+                           {"UA", "W/K"}};
   nlohmann::ordered_json order = nlohmann::ordered_json::array(), tears = nlohmann::ordered_json::array();
   for (const Unit* u : fs.order) order.push_back(u->name());
   for (const Stream* s : fs.tears) tears.push_back(s->name);

@@ -125,6 +125,10 @@ struct UnitSpec {
   std::vector<double> flows;         // feed
   std::optional<double> enthalpy;    // feed
   std::vector<double> fractions;     // splitter: one per outlet but the last
+  // Heat exchanger: the hot or the cold outlet's temperature (or `duty`),
+  // and the flow arrangement.
+  std::optional<double> hot_t, cold_t;
+  bool co_current = false;
   // Property relations on the products of flash-type units: "MW", "EN", "SM",
   // "VM", "CP", "ENC", "SMC" on the vapour and on the liquid.
   std::vector<std::string> report_vapour, report_liquid;

@@ -34,6 +34,41 @@ HostRow equal(const std::string& name, int64_t a, int64_t b, double scale) {
   return r;
 }
 
+// The enthalpy flow of an outlet the flash block's two products recombine
+// into: theirs.
+void recombined_enthalpy_row(HostEquations& h, const Flowsheet& fs, const Stream& o, const FlashBlockBase& f) {
+  HostRow e;
+  e.name = o.name + ".ENTH";
+  e.scale = s1() * s3();
+  for (int64_t i = 0; i < fs.ctx.nc; ++i) e.add(1.0, host_var(o.h), host_var(o.first + i));
+  e.add(-1.0, {f.index_cell(24), 0}).add(-1.0, {f.index_cell(25), 0});
+  h.add(e);
+}
+
+// The outlet a flash block's two products recombine into: its component
+// flows the products' sum, its enthalpy flow theirs.
+void recombine_rows(HostEquations& h, const Flowsheet& fs, const Stream& o, const FlashBlockBase& f) {
+  const int64_t nc = fs.ctx.nc;
+  for (int64_t i = 0; i < nc; ++i) {
+    HostRow r;
+    r.name = o.name + "." + fs.component_id(i) + ".FLOW";
+    r.scale = s1();
+    r.add(1.0, host_var(o.first + i)).add(-1.0, {f.index_cell(20), i}).add(-1.0, {f.index_cell(21), i});
+    h.add(r);
+  }
+  recombined_enthalpy_row(h, fs, o, f);
+}
+
+// Starting values of that outlet from the block's initialised products
+// (the inlet's molar enthalpy when nothing flows).
+void recombine_start(System& s, const Flowsheet& fs, const Stream& o, const FlashBlockBase& f, double h_in) {
+  const int64_t v1 = f.position(20), l1 = f.position(21);
+  for (int64_t i = 0; i < fs.ctx.nc; ++i) s.value(o.first + i) = s.value(v1 + i) + s.value(l1 + i);
+  const double total = total_flow(s, o, fs.ctx.nc);
+  const double hv = s.value(f.position(24)), hl = s.value(f.position(25));
+  s.value(o.h) = total > 0 ? (hv + hl) / total : h_in;
+}
+
 struct PropertyKind {
   const char* code;
   Family family;
@@ -350,26 +385,11 @@ class RecombinedFlash : public FlashBased {
   void declare(Flowsheet& fs) override {
     const Stream& in = *inlets[0];
     const Stream& o = *outlets[0];
-    const int64_t nc = fs.ctx.nc;
     declare_state(fs, !fixed_duty_ && !pressure_set_);
     if (fixed_duty_) fs.fix_start(q_);
     flash = &fs.add_flash(this, block_kind(fs), ports_from(in));
     HostEquations& h = fs.add_host_block(this, name() + " outlet");
-    for (int64_t i = 0; i < nc; ++i) {
-      HostRow r;
-      r.name = o.name + "." + fs.component_id(i) + ".FLOW";
-      r.scale = s1();
-      r.add(1.0, host_var(o.first + i))
-          .add(-1.0, {flash->index_cell(20), i})
-          .add(-1.0, {flash->index_cell(21), i});
-      h.add(r);
-    }
-    HostRow e;
-    e.name = o.name + ".ENTH";
-    e.scale = s1() * s3();
-    for (int64_t i = 0; i < nc; ++i) e.add(1.0, host_var(o.h), host_var(o.first + i));
-    e.add(-1.0, {flash->index_cell(24), 0}).add(-1.0, {flash->index_cell(25), 0});
-    h.add(e);
+    recombine_rows(h, fs, o, *flash);
     h.add(equal(o.name + ".TEMP", o.t, t_, s2()));
     h.add(equal(o.name + ".PRES", o.p, p_, s5()));
     pressure_drop_row(h, in);
@@ -384,11 +404,7 @@ class RecombinedFlash : public FlashBased {
     const Stream& o = *outlets[0];
     start_state(fs, in);
     fs.initialise_flash(*flash);
-    const int64_t v1 = flash->position(20), l1 = flash->position(21);
-    for (int64_t i = 0; i < fs.ctx.nc; ++i) s.value(o.first + i) = s.value(v1 + i) + s.value(l1 + i);
-    const double f = total_flow(s, o, fs.ctx.nc);
-    const double hv = s.value(flash->position(24)), hl = s.value(flash->position(25));
-    s.value(o.h) = f > 0 ? (hv + hl) / f : s.value(in.h);
+    recombine_start(s, fs, o, *flash, s.value(in.h));
     s.value(o.t) = s.value(t_);
     s.value(o.p) = s.value(p_);
     for (PropertyBlock* b : properties) fs.settle(*b);
@@ -402,6 +418,304 @@ class RecombinedFlash : public FlashBased {
 };
 
 #include "pressure_changers.inc"
+
+// ---- component splitter ----------------------------------------------------
+
+// An idealised separation: fraction f_i of each component's inlet flow to
+// the first outlet, the rest to the second, both outlets at the given T and
+// P. Each outlet is a flash block on the outlet's own flows at T and P whose
+// feed enthalpy is the inlet's molar enthalpy, so its duty is the heat that
+// outlet takes in; the host recombines the block's products into the
+// outlet's molar enthalpy.
+class ComponentSplitter : public FlashBased {
+ public:
+  using FlashBased::FlashBased;
+  void declare(Flowsheet& fs) override {
+    const Stream& in = *inlets[0];
+    const int64_t nc = fs.ctx.nc;
+    const std::string& n = name();
+    first_var = fs.nhost + 1;
+    t_ = fs.add_var(n + ".TEMP", 22, s2(), spec_.t.value_or(0.0), true);
+    p_ = fs.add_var(n + ".PRES", 20, s5(), spec_.p.value_or(0.0), true);
+    for (size_t k = 0; k < 2; ++k) {
+      const std::string j = std::to_string(k + 1);
+      vfs_[k] = fs.add_var(n + ".VFRC" + j, 44, 1.0, 0.5, false);
+      duties_[k] = fs.add_var(n + ".DUTY" + j, 13, s3() * s1(), 0.0, false);
+    }
+    last_var = fs.nhost;
+    add_quantity("T", t_);
+    add_quantity("P", p_);
+    for (size_t k = 0; k < 2; ++k) add_quantity("VF" + std::to_string(k + 1), vfs_[k]);
+    for (size_t k = 0; k < 2; ++k) add_quantity("duty" + std::to_string(k + 1), duties_[k]);
+    HostEquations& h = fs.add_host_block(this, n + " split");
+    const Stream& a = *outlets[0];
+    const Stream& b = *outlets[1];
+    for (int64_t i = 0; i < nc; ++i) {
+      HostRow r;
+      r.name = a.name + "." + fs.component_id(i) + ".FLOW";
+      r.scale = s1();
+      r.add(1.0, host_var(a.first + i)).add(-spec_.fractions[static_cast<size_t>(i)], host_var(in.first + i));
+      h.add(r);
+      HostRow rest;
+      rest.name = b.name + "." + fs.component_id(i) + ".FLOW";
+      rest.scale = s1();
+      rest.add(1.0, host_var(b.first + i)).add(1.0, host_var(a.first + i)).add(-1.0, host_var(in.first + i));
+      h.add(rest);
+    }
+    for (size_t k = 0; k < 2; ++k) {
+      const Stream& o = *outlets[k];
+      FlashPorts f;
+      f.feed_first = o.first;
+      f.feed_enthalpy = in.h;
+      f.pressure = p_;
+      f.temperature = t_;
+      f.vapour_fraction = vfs_[k];
+      f.duty = duties_[k];
+      f.code = 2;
+      flashes_[k] = &fs.add_flash(this, block_kind(fs), f);
+      recombined_enthalpy_row(h, fs, o, *flashes_[k]);
+      h.add(equal(o.name + ".TEMP", o.t, t_, s2()));
+      h.add(equal(o.name + ".PRES", o.p, p_, s5()));
+    }
+    flash = flashes_[0];
+  }
+
+  std::vector<int64_t> duties() const override { return {duties_[0], duties_[1]}; }
+
+  void initialise(Flowsheet& fs) override {
+    System& s = fs.sys;
+    const Stream& in = *inlets[0];
+    const int64_t nc = fs.ctx.nc;
+    for (int64_t i = 0; i < nc; ++i) {
+      const double f = spec_.fractions[static_cast<size_t>(i)] * s.value(in.first + i);
+      s.value(outlets[0]->first + i) = f;
+      s.value(outlets[1]->first + i) = s.value(in.first + i) - f;
+    }
+    for (size_t k = 0; k < 2; ++k) {
+      const Stream& o = *outlets[k];
+      fs.initialise_flash(*flashes_[k]);
+      const double f = total_flow(s, o, nc);
+      const double hv = s.value(flashes_[k]->position(24)), hl = s.value(flashes_[k]->position(25));
+      s.value(o.h) = f > 0 ? (hv + hl) / f : s.value(in.h);
+      s.value(o.t) = s.value(t_);
+      s.value(o.p) = s.value(p_);
+    }
+  }
+
+  void bound(Flowsheet& fs) override {
+    for (size_t k = 0; k < 2; ++k) {
+      if (flashes_[k]->is_general()) continue;
+      fs.sys.lower[vfs_[k] - 1] = 0.0;
+      fs.sys.upper[vfs_[k] - 1] = 1.0;
+      fs.sys.step[vfs_[k] - 1] = 1.0;
+    }
+  }
+
+  void verify(Flowsheet& fs, std::vector<std::string>& problems) override {
+    for (FlashBlockBase* f : flashes_) {
+      flash = f;
+      verify_flash(fs, problems);
+    }
+    flash = flashes_[0];
+  }
+
+ private:
+  FlashBlockBase* flashes_[2] = {nullptr, nullptr};
+  int64_t vfs_[2] = {0, 0}, duties_[2] = {0, 0};
+};
+
+// ---- heat exchanger --------------------------------------------------------
+
+// Two streams, hot (inlet and outlet 1) and cold (2), each through a
+// heater-like flash block at its inlet's pressure: the cold side takes in
+// the duty Q, the hot side -Q. One of Q, the hot outlet's T and the cold
+// outlet's T is given. After the solve the temperature profile is evaluated
+// in zones of equal duty by the host's own flashes of each side, giving the
+// minimum approach and UA; a crossover inside the exchanger is a problem of
+// the answer, whatever its outlet temperatures.
+class HeatExchanger : public FlashBased {
+ public:
+  using FlashBased::FlashBased;
+  static constexpr int kZones = 20;
+
+  void declare(Flowsheet& fs) override {
+    const std::string& n = name();
+    first_var = fs.nhost + 1;
+    q_ = fs.add_var(n + ".DUTY", 13, s3() * s1(), spec_.duty.value_or(0.0), spec_.duty.has_value());
+    for (int k = 0; k < 2; ++k) {
+      Side& d = side_[k];
+      const std::string w = k == 0 ? "HOT" : "COLD";
+      const std::optional<double>& t = k == 0 ? spec_.hot_t : spec_.cold_t;
+      d.t = fs.add_var(n + "." + w + ".TEMP", 22, s2(), t.value_or(0.0), t.has_value());
+      d.p = fs.add_var(n + "." + w + ".PRES", 20, s5(), 0.0, false);
+      d.vf = fs.add_var(n + "." + w + ".VFRC", 44, 1.0, 0.5, false);
+      d.q = k == 0 ? fs.add_var(n + ".HOT.DUTY", 13, s3() * s1(), -spec_.duty.value_or(0.0), false) : q_;
+    }
+    approach_ = fs.add_var(n + ".MINAPP", 22, s2(), 0.0, true);
+    ua_ = fs.add_var(n + ".UA", 13, s3() * s1() / s2(), 0.0, true);
+    last_var = fs.nhost;
+    add_quantity("duty", q_);
+    add_quantity("hot_T", side_[0].t);
+    add_quantity("cold_T", side_[1].t);
+    add_quantity("hot_VF", side_[0].vf);
+    add_quantity("cold_VF", side_[1].vf);
+    add_quantity("min_approach", approach_);
+    add_quantity("UA", ua_);
+    HostEquations& h = fs.add_host_block(this, n + " sides");
+    HostRow shared;
+    shared.name = n + ".DUTIES";
+    shared.scale = s3() * s1();
+    shared.add(1.0, host_var(side_[0].q)).add(1.0, host_var(q_));
+    h.add(shared);
+    for (int k = 0; k < 2; ++k) {
+      Side& d = side_[k];
+      const Stream& in = *inlets[static_cast<size_t>(k)];
+      const Stream& o = *outlets[static_cast<size_t>(k)];
+      FlashPorts f;
+      f.feed_first = in.first;
+      f.feed_enthalpy = in.h;
+      f.pressure = d.p;
+      f.temperature = d.t;
+      f.vapour_fraction = d.vf;
+      f.duty = d.q;
+      f.code = (k == 0 ? spec_.hot_t : spec_.cold_t).has_value() ? 2 : 1;
+      d.f = &fs.add_flash(this, block_kind(fs), f);
+      h.add(equal(n + "." + (k == 0 ? "HOT" : "COLD") + ".PRES", d.p, in.p, s5()));
+      recombine_rows(h, fs, o, *d.f);
+      h.add(equal(o.name + ".TEMP", o.t, d.t, s2()));
+      h.add(equal(o.name + ".PRES", o.p, d.p, s5()));
+    }
+    flash = side_[0].f;
+  }
+
+  std::vector<int64_t> duties() const override { return {side_[0].q, q_}; }
+
+  void initialise(Flowsheet& fs) override {
+    System& s = fs.sys;
+    for (int k = 0; k < 2; ++k) {
+      const Stream& in = *inlets[static_cast<size_t>(k)];
+      s.value(side_[k].p) = s.value(in.p);
+      if (!fs.is_fixed(side_[k].t) && s.value(side_[k].t) <= 0) s.value(side_[k].t) = s.value(in.t);
+    }
+    // The side whose outlet temperature is given first (at that start value
+    // when a specification frees it): its duty is Q.
+    const int first = spec_.cold_t ? 1 : 0;
+    for (int k : {first, 1 - first}) {
+      fs.initialise_flash(*side_[k].f);
+      if (k == 0) s.value(q_) = -s.value(side_[0].q);
+      else s.value(side_[0].q) = -s.value(q_);
+      const Stream& in = *inlets[static_cast<size_t>(k)];
+      const Stream& o = *outlets[static_cast<size_t>(k)];
+      recombine_start(s, fs, o, *side_[k].f, s.value(in.h));
+      s.value(o.t) = s.value(side_[k].t);
+      s.value(o.p) = s.value(side_[k].p);
+    }
+  }
+
+  // What the streams cannot do is a fault of the input, named by the field
+  // that asked for it: the hot inlet must be the hotter, the given outlet
+  // temperature must lie between the inlets', and the outlets at the start
+  // values (the given duty's) must not cross at the exchanger's ends.
+  void bound(Flowsheet& fs) override {
+    System& s = fs.sys;
+    const double th = s.value(inlets[0]->t), tc = s.value(inlets[1]->t);
+    const double to_h = s.value(side_[0].t), to_c = s.value(side_[1].t);
+    char buf[240];
+    if (!(th > tc)) {
+      std::snprintf(buf, sizeof buf, "the hot inlet at %.6g K is not hotter than the cold inlet at %.6g K", th, tc);
+      throw InputError(spec_.field + ".inlets: " + buf);
+    }
+    const std::string field = spec_.field + (spec_.hot_t ? ".hot_T" : spec_.cold_t ? ".cold_T" : ".duty");
+    const bool cross = spec_.co_current ? !(to_h > to_c) : !(to_h > tc && th > to_c);
+    const bool wrong_way = !(to_h < th) || !(to_c > tc);
+    if (cross || wrong_way) {
+      std::snprintf(buf, sizeof buf,
+                    ": the streams cannot exchange this duty (%.6g W): the hot side would leave at %.6g K "
+                    "and the cold at %.6g K, between inlets at %.6g K and %.6g K (%s)",
+                    s.value(q_), to_h, to_c, th, tc, spec_.co_current ? "co-current" : "counter-current");
+      throw InputError(field + buf);
+    }
+    for (const Side& d : side_) {
+      const double t0 = s.value(d.t);
+      if (!fs.is_fixed(d.t) && t0 > 0) {
+        s.lower[d.t - 1] = 0.5 * t0;
+        s.upper[d.t - 1] = 1.5 * t0;
+        s.step[d.t - 1] = 0.15 * t0;
+      }
+      if (!d.f->is_general()) {
+        s.lower[d.vf - 1] = 0.0;
+        s.upper[d.vf - 1] = 1.0;
+        s.step[d.vf - 1] = 1.0;
+      }
+    }
+  }
+
+  void verify(Flowsheet& fs, std::vector<std::string>& problems) override {
+    for (const Side& d : side_) {
+      flash = d.f;
+      verify_flash(fs, problems);
+    }
+    flash = side_[0].f;
+    zones(fs, problems);
+  }
+
+ private:
+  struct Side {
+    int64_t t = 0, p = 0, vf = 0, q = 0;
+    FlashBlockBase* f = nullptr;
+  };
+
+  // The temperature of one side after it has taken in `heat` (W) from its
+  // inlet: the host's flash of the inlet's flows at the side's pressure.
+  bool side_temperature(Flowsheet& fs, int k, double heat, double* t) const {
+    System& s = fs.sys;
+    const Stream& in = *inlets[static_cast<size_t>(k)];
+    std::vector<double> flows;
+    for (int64_t i = 0; i < fs.ctx.nc; ++i) flows.push_back(s.value(in.first + i));
+    const double f = total_flow(s, in, fs.ctx.nc);
+    if (!(f > 0)) return false;
+    return feed_temperature(fs.ctx.comps, flows, fs.ctx.selector, s.value(side_[k].p), s.value(in.h) + heat / f, t);
+  }
+
+  // The approach hot minus cold at kZones + 1 sections of equal duty, from
+  // the hot inlet's end; UA the sum of each zone's duty over its log-mean
+  // temperature difference.
+  void zones(Flowsheet& fs, std::vector<std::string>& problems) {
+    System& s = fs.sys;
+    const double q = s.value(q_);
+    double least = INFINITY, at = 0, ua = 0, previous = 0;
+    for (int j = 0; j <= kZones; ++j) {
+      const double released = q * j / kZones;
+      const double cold_heat = spec_.co_current ? released : q - released;
+      double th = 0, tc = 0;
+      if (!side_temperature(fs, 0, -released, &th) || !side_temperature(fs, 1, cold_heat, &tc)) {
+        problems.push_back("unit " + quoted_name() + ": the host's flash of a zone of the exchanger failed, so its "
+                           "temperature profile is unknown");
+        return;
+      }
+      const double dt = th - tc;
+      if (dt < least) least = dt, at = static_cast<double>(j) / kZones;
+      if (j > 0 && dt > 0 && previous > 0) {
+        const double lmtd = std::fabs(dt - previous) < 1e-9 * dt ? dt : (dt - previous) / std::log(dt / previous);
+        ua += q / kZones / lmtd;
+      }
+      previous = dt;
+    }
+    s.value(approach_) = least;
+    s.value(ua_) = least > 0 ? ua : NAN;
+    if (!(least > 0)) {
+      char buf[240];
+      std::snprintf(buf, sizeof buf,
+                    ": the temperatures cross inside the exchanger: the hot side lies %.6g K %s the cold at %.0f%% "
+                    "of the duty from the hot inlet's end",
+                    std::fabs(least), least < 0 ? "below" : "level with", 100 * at);
+      problems.push_back("unit " + quoted_name() + buf);
+    }
+  }
+
+  Side side_[2];
+  int64_t approach_ = 0, ua_ = 0;
+};
 
 // ---- mixer and splitter -----------------------------------------------------
 
@@ -583,6 +897,8 @@ Connections connections_of(const std::string& type) {
   if (type == "feed") return {0, 1};
   if (type == "mixer") return {-1, 1};
   if (type == "splitter") return {1, -2};
+  if (type == "component_splitter") return {1, 2};
+  if (type == "heat_exchanger") return {2, 2};  // hot, cold
   if (type == "flash") return {1, 2};
   if (type == "column") return {-1, -2};  // feeds; distillate, bottoms, side draws
   return {1, 1};  // heater, cooler, valve
@@ -593,6 +909,8 @@ std::unique_ptr<Unit> make_unit(const UnitSpec& spec, bool single_flash) {
   if (t == "feed") return std::make_unique<FeedUnit>(spec);
   if (t == "mixer") return std::make_unique<MixerUnit>(spec);
   if (t == "splitter") return std::make_unique<SplitterUnit>(spec);
+  if (t == "component_splitter") return std::make_unique<ComponentSplitter>(spec);
+  if (t == "heat_exchanger") return std::make_unique<HeatExchanger>(spec);
   if (t == "flash") return std::make_unique<FlashUnit>(spec, single_flash);
   if (t == "heater" || t == "cooler") return std::make_unique<RecombinedFlash>(spec, false);
   if (t == "valve") return std::make_unique<RecombinedFlash>(spec, true);
@@ -601,7 +919,7 @@ std::unique_ptr<Unit> make_unit(const UnitSpec& spec, bool single_flash) {
   if (t == "expander") return std::make_unique<PressureChanger>(spec, PressureChanger::Kind::expander);
   if (t == "pump") return std::make_unique<PressureChanger>(spec, PressureChanger::Kind::pump);
   throw InputError(spec.field + ".type: unknown unit type \"" + t +
-                   "\" (feed, mixer, splitter, flash, heater, cooler, valve, column, compressor, expander, pump)");
+                   "\" (feed, mixer, splitter, component_splitter, heat_exchanger, flash, heater, cooler, valve, column, compressor, expander, pump)");
 }
 
 }  // namespace qevfs

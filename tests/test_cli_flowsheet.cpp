@@ -20,6 +20,7 @@
 namespace {
 
 using nlohmann::json;
+using qevtest::by_name;
 using qevtest::run_qev;
 
 const std::string kFlowsheets = QEV_SOURCE_DIR "/examples/flowsheets/";
@@ -39,11 +40,6 @@ json solve_file(const std::string& path, const std::string& block, int* status =
   return r.out.empty() ? json::object() : r.json();
 }
 
-std::map<std::string, json> by_name(const json& list) {
-  std::map<std::string, json> m;
-  for (const json& s : list) m[s["name"].get<std::string>()] = s;
-  return m;
-}
 
 TEST(CliFlowsheet, EveryExampleClosesItsBalancesAndBothBlocksAgree) {
   const std::vector<std::string> names = flowsheet_examples();

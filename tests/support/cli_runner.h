@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -65,6 +66,13 @@ inline std::filesystem::path write_file(const std::string& name, const std::stri
   const auto p = scratch_dir() / name;
   std::ofstream(p) << text;
   return p;
+}
+
+// The entries of a JSON list of named objects (streams, units) by name.
+inline std::map<std::string, nlohmann::json> by_name(const nlohmann::json& list) {
+  std::map<std::string, nlohmann::json> m;
+  for (const nlohmann::json& s : list) m[s["name"].get<std::string>()] = s;
+  return m;
 }
 
 // qev with the arguments given (a shell word list); env: settings for env(1)

@@ -1,0 +1,157 @@
+// The heat exchanger through the qev command: the duty the hot side gives
+// equals the duty the cold side takes in, checked from the streams'
+// enthalpies; the minimum approach and UA from its zones; a case built to
+// cross inside the exchanger, with outlets that look fine, refused as an
+// answer; and the faults of its input, refused by field.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <map>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "support/cli_runner.h"
+
+namespace {
+
+using nlohmann::json;
+using qevtest::by_name;
+using qevtest::run_qev;
+
+const std::string kCase = QEV_SOURCE_DIR "/examples/flowsheets/lpg-vaporiser.json";
+
+
+std::string variant(const std::function<void(json&)>& change, const std::string& tag) {
+  json c = json::parse(qevtest::slurp(kCase));
+  change(c);
+  return qevtest::write_file("heat-exchanger-" + tag + ".json", c.dump()).string();
+}
+
+double enthalpy_flow(const json& s) { return s["flow"].get<double>() * s["enthalpy"].get<double>(); }
+
+// Propane boiled at 1 MPa (about 300 K) by methane from 320 K: the pinch
+// lies where the propane starts to boil, inside the exchanger.
+TEST(CliHeatExchanger, HotDutyIsColdDutyAndTheApproachIsTheZonesLeastOnBothBlocks) {
+  for (const char* block : {"two-phase", "general"}) {
+    const qevtest::CliRun r = run_qev("solve " + kCase + " --json --block " + block);
+    ASSERT_EQ(r.status, 0) << block << ": " << r.err;
+    const json j = r.json();
+    ASSERT_TRUE(j["converged"].get<bool>()) << block;
+    const auto s = by_name(j["streams"]);
+    const double hot = enthalpy_flow(s.at("H1")) - enthalpy_flow(s.at("H2"));
+    const double cold = enthalpy_flow(s.at("C2")) - enthalpy_flow(s.at("C1"));
+    const json hx = by_name(j["units"]).at("HX");
+    const double q = hx["duty"].get<double>();
+    EXPECT_NEAR(hot, q, 1e-8 * q) << block;
+    EXPECT_NEAR(cold, q, 1e-8 * q) << block;
+    EXPECT_GT(q, 1e6) << block;
+    EXPECT_DOUBLE_EQ(s.at("C2")["T"].get<double>(), 310.0) << block;
+    // The ends' approaches are 10 K (hot inlet, cold outlet) and the hot
+    // outlet less 240 K; the least inside lies below both.
+    const double end_cold = s.at("H2")["T"].get<double>() - 240.0;
+    const double least = hx["min_approach"].get<double>();
+    EXPECT_GT(least, 0.0) << block;
+    EXPECT_LT(least, std::min(10.0, end_cold) - 1.0) << block;
+    // UA at least the duty over the largest end difference, at most over the least.
+    const double ua = hx["UA"].get<double>();
+    EXPECT_GT(ua, q / std::max(10.0, end_cold)) << block;
+    EXPECT_LT(ua, q / least) << block;
+    EXPECT_EQ(std::count(hx["specified"].begin(), hx["specified"].end(), "UA"), 0) << block;
+  }
+}
+
+// Co-current with the propane kept liquid: the approach narrows all the way
+// to the outlets, so the zones' least is the outlets' difference; the
+// general block's vapour fractions are the physical ones.
+TEST(CliHeatExchanger, CoCurrentApproachIsTheOutletsDifference) {
+  const std::string path = variant(
+      [](json& c) {
+        c["units"][2]["flow"] = "co-current";
+        c["units"][2]["cold_T"] = 280.0;
+      },
+      "co-current");
+  for (const char* block : {"two-phase", "general"}) {
+    const qevtest::CliRun r = run_qev("solve " + path + " --json --block " + block);
+    ASSERT_EQ(r.status, 0) << block << ": " << r.err;
+    const json j = r.json();
+    const auto s = by_name(j["streams"]);
+    const json hx = by_name(j["units"]).at("HX");
+    const double q = hx["duty"].get<double>();
+    EXPECT_NEAR(enthalpy_flow(s.at("H1")) - enthalpy_flow(s.at("H2")), q, 1e-8 * q) << block;
+    EXPECT_NEAR(hx["min_approach"].get<double>(), s.at("H2")["T"].get<double>() - 280.0, 1e-6) << block;
+    EXPECT_DOUBLE_EQ(hx["cold_VF"].get<double>(), 0.0) << block;
+    EXPECT_DOUBLE_EQ(hx["hot_VF"].get<double>(), 1.0) << block;
+  }
+}
+
+// The hot outlet's temperature fixed by a design specification in exchange
+// for the cold one's: the Newton method moves the exchanger into the
+// propane's two-phase region, both blocks to the same answer.
+TEST(CliHeatExchanger, ADesignSpecificationMovesTheExchangerThroughTheNewtonMethod) {
+  const std::string path = variant(
+      [](json& c) {
+        c["specifications"] = {{{"fix", {{"stream", "H2"}, {"quantity", "T"}}}, {"value", 305.0},
+                                {"free", {{"unit", "HX"}, {"quantity", "cold_T"}}}}};
+      },
+      "specification");
+  json answer[2];
+  int k = 0;
+  for (const char* block : {"two-phase", "general"}) {
+    const qevtest::CliRun r = run_qev("solve " + path + " --json --block " + block);
+    ASSERT_EQ(r.status, 0) << block << ": " << r.err;
+    answer[k] = by_name(r.json()["units"]).at("HX");
+    EXPECT_GT(r.json()["iterations"].get<int>(), 0) << block;
+    EXPECT_DOUBLE_EQ(answer[k]["hot_T"].get<double>(), 305.0) << block;
+    ++k;
+  }
+  const double cold_vf = answer[0]["cold_VF"].get<double>();
+  EXPECT_GT(cold_vf, 0.0);
+  EXPECT_LT(cold_vf, 1.0);
+  for (const char* q : {"duty", "cold_T", "cold_VF", "min_approach", "UA"})
+    EXPECT_NEAR(answer[0][q].get<double>(), answer[1][q].get<double>(), 1e-7 * std::fabs(answer[0][q].get<double>()))
+        << q;
+}
+
+// A third of the methane: the hot outlet still lies above the cold inlet
+// and the hot inlet above the cold outlet, but the hot side falls below the
+// propane's boiling temperature before the propane has boiled.
+TEST(CliHeatExchanger, ACrossoverInsideIsNoAnswerThoughTheOutletsLookFine) {
+  const std::string path = variant([](json& c) { c["units"][0]["flows"] = {1.0, 0.0}; }, "cross");
+  const qevtest::CliRun r = run_qev("solve " + path + " --json");
+  EXPECT_NE(r.status, 0);
+  const json j = r.json();
+  EXPECT_FALSE(j["converged"].get<bool>());
+  EXPECT_NE(j["message"].get<std::string>().find("unit \"HX\": the temperatures cross inside the exchanger"),
+            std::string::npos)
+      << j["message"];
+}
+
+TEST(CliHeatExchanger, FaultsAreOneLineNamingTheFieldWithStatusTwo) {
+  struct Fault {
+    const char* tag;
+    std::function<void(json&)> change;
+    const char* message;
+  };
+  const Fault faults[] = {
+      {"too-much-duty", [](json& c) { c["units"][2].erase("cold_T"); c["units"][2]["duty"] = 2.0e7; },
+       "units[2].duty: the streams cannot exchange this duty"},
+      {"cold-above-hot", [](json& c) { c["units"][2]["cold_T"] = 330.0; }, "units[2].cold_T: the streams cannot"},
+      {"negative-duty", [](json& c) { c["units"][2].erase("cold_T"); c["units"][2]["duty"] = -1.0; },
+       "units[2].duty: must be positive"},
+      {"two-given", [](json& c) { c["units"][2]["hot_T"] = 300.0; }, "units[2]: give exactly one of duty, hot_T"},
+      {"swapped", [](json& c) { c["units"][2]["inlets"] = {"C1", "H1"}; }, "units[2].inlets: the hot inlet at 240 K"},
+      {"flow", [](json& c) { c["units"][2]["flow"] = "cross"; }, "units[2].flow: expected counter-current"},
+  };
+  for (const Fault& f : faults) {
+    const qevtest::CliRun r = run_qev("solve " + variant(f.change, f.tag));
+    EXPECT_EQ(r.status, 2) << f.tag << ": " << r.err;
+    EXPECT_EQ(r.out, "") << f.tag;
+    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << f.tag << ": not one line: " << r.err;
+    EXPECT_NE(r.err.find(f.message), std::string::npos) << f.tag << ": " << r.err;
+  }
+}
+
+}  // namespace
