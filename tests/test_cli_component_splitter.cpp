@@ -25,9 +25,7 @@ const std::string kCase = QEV_SOURCE_DIR "/examples/flowsheets/component-split.j
 
 
 std::string variant(const std::function<void(json&)>& change, const std::string& tag) {
-  json c = json::parse(qevtest::slurp(kCase));
-  change(c);
-  return qevtest::write_file("component-split-" + tag + ".json", c.dump()).string();
+  return qevtest::write_variant(kCase, change, "component-split-" + tag + ".json");
 }
 
 // Two feeds of the outlets' expected flows at the splitter's T and P stand

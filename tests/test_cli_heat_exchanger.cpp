@@ -25,9 +25,7 @@ const std::string kCase = QEV_SOURCE_DIR "/examples/flowsheets/lpg-vaporiser.jso
 
 
 std::string variant(const std::function<void(json&)>& change, const std::string& tag) {
-  json c = json::parse(qevtest::slurp(kCase));
-  change(c);
-  return qevtest::write_file("heat-exchanger-" + tag + ".json", c.dump()).string();
+  return qevtest::write_variant(kCase, change, "heat-exchanger-" + tag + ".json");
 }
 
 double enthalpy_flow(const json& s) { return s["flow"].get<double>() * s["enthalpy"].get<double>(); }

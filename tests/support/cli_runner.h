@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -66,6 +67,15 @@ inline std::filesystem::path write_file(const std::string& name, const std::stri
   const auto p = scratch_dir() / name;
   std::ofstream(p) << text;
   return p;
+}
+
+// The case file `path` changed by `change`, written to the scratch
+// directory as `name`: the path of the copy.
+inline std::string write_variant(const std::string& path, const std::function<void(nlohmann::json&)>& change,
+                                 const std::string& name) {
+  nlohmann::json c = nlohmann::json::parse(slurp(path));
+  change(c);
+  return write_file(name, c.dump()).string();
 }
 
 // The entries of a JSON list of named objects (streams, units) by name.
