@@ -276,8 +276,19 @@ UnitSpec read_unit(const json& v, const std::string& field, size_t nc) {
     }
     if (const json* x = u.find("hot_T")) s.hot_t = temperature(*x, u.field("hot_T"));
     if (const json* x = u.find("cold_T")) s.cold_t = temperature(*x, u.field("cold_T"));
-    const int given = !!s.duty + !!s.hot_t + !!s.cold_t;
-    if (given != 1) fail(s.field, "give exactly one of duty, hot_T and cold_T");
+    if (const json* x = u.find("min_approach")) {
+      s.min_approach = number(*x, u.field("min_approach"));
+      if (!(*s.min_approach > 0))
+        fail(u.field("min_approach"), "must be positive (the least of hot minus cold along the exchanger)");
+    }
+    const int given = !!s.duty + !!s.hot_t + !!s.cold_t + !!s.min_approach;
+    if (given != 1) fail(s.field, "give exactly one of duty, hot_T, cold_T and min_approach");
+    for (const char* side : {"hot_pressure_drop", "cold_pressure_drop"})
+      if (const json* x = u.find(side)) {
+        const double dp = read_in(*x, u.field(side), "Pa");
+        if (!(dp >= 0)) fail(u.field(side), "must not be negative (a side's pressure falls along the exchanger)");
+        (std::string(side) == "hot_pressure_drop" ? s.hot_pressure_drop : s.cold_pressure_drop) = dp;
+      }
     if (const json* x = u.find("flow")) {
       const std::string f = text(*x, u.field("flow"));
       if (f != "counter-current" && f != "co-current") fail(u.field("flow"), "expected counter-current or co-current");

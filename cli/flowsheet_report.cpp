@@ -158,7 +158,9 @@ FlowsheetResults collect_flowsheet(Flowsheet& fs) {
       if (relaxed) o.quantities.emplace_back(q.name + "_relaxed", v);
       // An exchanger's zone results are held variables no equation holds.
       const bool result = q.name == "min_approach" || q.name == "UA";
-      if (fs.is_fixed(q.var) && !result) o.specified.push_back(q.name);
+      // A given minimum approach fixes the duty it sets.
+      if (fs.is_fixed(q.var) && !result)
+        o.specified.push_back(q.name == "duty" && u->spec().min_approach ? "min_approach" : q.name);
     }
     for (PropertyBlock* b : u->properties)
       o.properties.emplace_back(std::string(b->vapour() ? "vapour " : "liquid ") + family_code(b->family()),

@@ -125,10 +125,12 @@ struct UnitSpec {
   std::vector<double> flows;         // feed
   std::optional<double> enthalpy;    // feed
   std::vector<double> fractions;     // splitter: one per outlet but the last
-  // Heat exchanger: the hot or the cold outlet's temperature (or `duty`),
-  // and the flow arrangement.
-  std::optional<double> hot_t, cold_t;
+  // Heat exchanger: the hot or the cold outlet's temperature, the minimum
+  // approach over its zones (or `duty`), the flow arrangement, and each
+  // side's pressure drop (Pa, none when not given).
+  std::optional<double> hot_t, cold_t, min_approach;
   bool co_current = false;
+  std::optional<double> hot_pressure_drop, cold_pressure_drop;
   // Property relations on the products of flash-type units: "MW", "EN", "SM",
   // "VM", "CP", "ENC", "SMC" on the vapour and on the liquid.
   std::vector<std::string> report_vapour, report_liquid;

@@ -857,8 +857,42 @@ void clear_flow_residues(Flowsheet& fs, double tolerance, SolveResult& result) {
 
 }  // namespace
 
+// The units' specifications that no row holds (Unit::adjust_outer): after
+// each converged solve every such unit sets its fixed variable from the
+// answer and the Newton method runs again from there, until none moves.
+// The work of every run is added up; the history is the last run's.
+constexpr int kOuterIterations = 30;
+
 SolveResult solve(Flowsheet& fs, double tolerance, int max_iterations, const NewtonOptions& options) {
   SolveResult result = solve_unpolished(fs, tolerance, max_iterations, options);
+  for (int outer = 0; result.converged; ++outer) {
+    double moved = 0;
+    const Unit* mover = nullptr;
+    for (const auto& u : fs.units) {
+      const double m = u->adjust_outer(fs);
+      if (!(m <= moved)) moved = m, mover = u.get();
+      if (std::isnan(m)) break;
+    }
+    if (!mover) break;
+    if (std::isnan(moved) || outer == kOuterIterations) {
+      result.converged = false;
+      result.message = "unit \"" + mover->name() + "\": " +
+                       (std::isnan(moved) ? std::string("no duty gives its minimum approach on the answer's inlets")
+                                          : "its minimum approach did not settle in " +
+                                                std::to_string(kOuterIterations) + " solves");
+      break;
+    }
+    SolveResult again = solve_unpolished(fs, tolerance, max_iterations, options);
+    again.iterations += result.iterations;
+    again.factorisations += result.factorisations;
+    again.refactorisations += result.refactorisations;
+    again.linear_solves += result.linear_solves;
+    again.residual_passes += result.residual_passes;
+    again.jacobian_passes += result.jacobian_passes;
+    again.regularised_steps += result.regularised_steps;
+    again.attempts.insert(again.attempts.begin(), result.attempts.begin(), result.attempts.end());
+    result = std::move(again);
+  }
   if (result.converged) clear_flow_residues(fs, tolerance, result);
   return result;
 }

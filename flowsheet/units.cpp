@@ -527,12 +527,22 @@ class ComponentSplitter : public FlashBased {
 // ---- heat exchanger --------------------------------------------------------
 
 // Two streams, hot (inlet and outlet 1) and cold (2), each through a
-// heater-like flash block at its inlet's pressure: the cold side takes in
-// the duty Q, the hot side -Q. One of Q, the hot outlet's T and the cold
-// outlet's T is given. After the solve the temperature profile is evaluated
-// in zones of equal duty by the host's own flashes of each side, giving the
-// minimum approach and UA; a crossover inside the exchanger is a problem of
-// the answer, whatever its outlet temperatures.
+// heater-like flash block at its inlet's pressure less the side's pressure
+// drop: the cold side takes in the duty Q, the hot side -Q. One of Q, the
+// hot outlet's T, the cold outlet's T and the minimum approach is given.
+// After the solve the temperature profile is evaluated in zones of equal
+// duty by the host's own flashes of each side, giving the minimum approach
+// and UA; a crossover inside the exchanger is a problem of the answer,
+// whatever its outlet temperatures.
+//
+// The minimum approach is the least of the zones' sections, a function of Q
+// that is not smooth where the pinch moves from one section to another, so
+// it is no row of the Newton method: Q stays a fixed variable, set from the
+// profile of the current inlets (the root of least(Q) = given, which falls
+// as Q grows, bracketed between no duty and the duty that brings one
+// outlet to the other side's inlet temperature), and after each converged
+// solve set again from the answer's inlets, until the answer's least
+// approach is the given one (adjust_outer).
 class HeatExchanger : public FlashBased {
  public:
   using FlashBased::FlashBased;
@@ -541,15 +551,18 @@ class HeatExchanger : public FlashBased {
   void declare(Flowsheet& fs) override {
     const std::string& n = name();
     first_var = fs.nhost + 1;
-    q_ = fs.add_var(n + ".DUTY", 13, s3() * s1(), spec_.duty.value_or(0.0), spec_.duty.has_value());
+    const bool duty_fixed = spec_.duty.has_value() || spec_.min_approach.has_value();
+    q_ = fs.add_var(n + ".DUTY", 13, s3() * s1(), spec_.duty.value_or(0.0), duty_fixed);
     for (int k = 0; k < 2; ++k) {
       Side& d = side_[k];
       const std::string w = k == 0 ? "HOT" : "COLD";
       const std::optional<double>& t = k == 0 ? spec_.hot_t : spec_.cold_t;
+      const std::optional<double>& dp = k == 0 ? spec_.hot_pressure_drop : spec_.cold_pressure_drop;
       d.t = fs.add_var(n + "." + w + ".TEMP", 22, s2(), t.value_or(0.0), t.has_value());
       d.p = fs.add_var(n + "." + w + ".PRES", 20, s5(), 0.0, false);
       d.vf = fs.add_var(n + "." + w + ".VFRC", 44, 1.0, 0.5, false);
       d.q = k == 0 ? fs.add_var(n + ".HOT.DUTY", 13, s3() * s1(), -spec_.duty.value_or(0.0), false) : q_;
+      if (dp) d.dp = fs.add_var(n + "." + w + ".PDROP", 20, s5(), *dp, true);
     }
     approach_ = fs.add_var(n + ".MINAPP", 22, s2(), 0.0, true);
     ua_ = fs.add_var(n + ".UA", 13, s3() * s1() / s2(), 0.0, true);
@@ -561,6 +574,8 @@ class HeatExchanger : public FlashBased {
     add_quantity("cold_VF", side_[1].vf);
     add_quantity("min_approach", approach_);
     add_quantity("UA", ua_);
+    if (side_[0].dp) add_quantity("hot_pressure_drop", side_[0].dp);
+    if (side_[1].dp) add_quantity("cold_pressure_drop", side_[1].dp);
     HostEquations& h = fs.add_host_block(this, n + " sides");
     HostRow shared;
     shared.name = n + ".DUTIES";
@@ -580,7 +595,9 @@ class HeatExchanger : public FlashBased {
       f.duty = d.q;
       f.code = (k == 0 ? spec_.hot_t : spec_.cold_t).has_value() ? 2 : 1;
       d.f = &fs.add_flash(this, block_kind(fs), f);
-      h.add(equal(n + "." + (k == 0 ? "HOT" : "COLD") + ".PRES", d.p, in.p, s5()));
+      HostRow pres = equal(n + "." + (k == 0 ? "HOT" : "COLD") + ".PRES", d.p, in.p, s5());
+      if (d.dp) pres.add(1.0, host_var(d.dp));
+      h.add(pres);
       recombine_rows(h, fs, o, *d.f);
       h.add(equal(o.name + ".TEMP", o.t, d.t, s2()));
       h.add(equal(o.name + ".PRES", o.p, d.p, s5()));
@@ -594,8 +611,19 @@ class HeatExchanger : public FlashBased {
     System& s = fs.sys;
     for (int k = 0; k < 2; ++k) {
       const Stream& in = *inlets[static_cast<size_t>(k)];
-      s.value(side_[k].p) = s.value(in.p);
+      s.value(side_[k].p) = s.value(in.p) - (side_[k].dp ? s.value(side_[k].dp) : 0.0);
       if (!fs.is_fixed(side_[k].t) && s.value(side_[k].t) <= 0) s.value(side_[k].t) = s.value(in.t);
+    }
+    // A given minimum approach: the duty that gives it on these inlets, the
+    // fixed value from here on.
+    if (spec_.min_approach) {
+      outer_ = {};
+      const double q = duty_for_approach(fs);
+      if (std::isfinite(q)) {
+        s.value(q_) = q;
+        fs.sys_start(q_, q);
+      }
+      s.value(side_[0].q) = -s.value(q_);
     }
     // The side whose outlet temperature is given first (at that start value
     // when a specification frees it): its duty is Q.
@@ -625,9 +653,32 @@ class HeatExchanger : public FlashBased {
       std::snprintf(buf, sizeof buf, "the hot inlet at %.6g K is not hotter than the cold inlet at %.6g K", th, tc);
       throw InputError(spec_.field + ".inlets: " + buf);
     }
-    const std::string field = spec_.field + (spec_.hot_t ? ".hot_T" : spec_.cold_t ? ".cold_T" : ".duty");
+    for (const Side& d : side_)
+      if (d.dp && !(s.value(d.p) > 0)) {
+        const bool hot = &d == &side_[0];
+        std::snprintf(buf, sizeof buf, ": the drop of %.6g Pa is not below the %s inlet's pressure of %.6g Pa",
+                      s.value(d.dp), hot ? "hot" : "cold", s.value(inlets[hot ? 0 : 1]->p));
+        throw InputError(spec_.field + (hot ? ".hot_pressure_drop" : ".cold_pressure_drop") + buf);
+      }
+    if (spec_.min_approach) {
+      if (!fs.is_fixed(q_))
+        throw InputError(spec_.field + ".min_approach: a design specification frees the duty that the minimum "
+                         "approach sets; give the exchanger a duty or an outlet temperature instead");
+      if (!(*spec_.min_approach < th - tc)) {
+        std::snprintf(buf, sizeof buf, ": %.6g K is not below the inlets' difference of %.6g K (hot %.6g K, cold %.6g K)",
+                      *spec_.min_approach, th - tc, th, tc);
+        throw InputError(spec_.field + ".min_approach" + buf);
+      }
+    }
+    const std::string field = spec_.field + (spec_.hot_t          ? ".hot_T"
+                                             : spec_.cold_t       ? ".cold_T"
+                                             : spec_.min_approach ? ".min_approach"
+                                                                  : ".duty");
     const bool cross = spec_.co_current ? !(to_h > to_c) : !(to_h > tc && th > to_c);
-    const bool wrong_way = !(to_h < th) || !(to_c > tc);
+    // The heat must go from the hot side to the cold; by temperature only
+    // where no side boils or condenses at a falling pressure (a pure fluid
+    // boiling along a pressure drop leaves colder than it came in).
+    const bool wrong_way = !(s.value(q_) > 0) || (!side_[0].dp && !(to_h < th)) || (!side_[1].dp && !(to_c > tc));
     if (cross || wrong_way) {
       std::snprintf(buf, sizeof buf,
                     ": the streams cannot exchange this duty (%.6g W): the hot side would leave at %.6g K "
@@ -659,50 +710,142 @@ class HeatExchanger : public FlashBased {
     zones(fs, problems);
   }
 
+  // A given minimum approach: the duty that gives it on the answer's inlets,
+  // and how far that moves the duty (relative). Zero when the answer's least
+  // approach is the given one to kApproachTolerance.
+  double adjust_outer(Flowsheet& fs) override {
+    if (!spec_.min_approach || !fs.is_fixed(q_)) return 0.0;
+    System& s = fs.sys;
+    const Profile now = profile(fs, s.value(q_));
+    if (now.ok && std::fabs(now.least - *spec_.min_approach) <= kApproachTolerance) return 0.0;
+    const double old = s.value(q_), mapped = duty_for_approach(fs);
+    if (!std::isfinite(mapped)) return NAN;
+    // The duty the answer's inlets ask for moves those inlets again where
+    // the exchanger lies in a loop (a cold side that its own hot outlet
+    // feeds): a secant step on mapped(Q) - Q over the last two solves, the
+    // mapped duty itself where that step is not in between.
+    double q = mapped;
+    const double gap = mapped - old;
+    if (outer_.valid && gap != outer_.gap && old != outer_.duty) {
+      const double secant = old - gap * (old - outer_.duty) / (gap - outer_.gap);
+      if (secant > 0 && std::fabs(secant - old) <= 4 * std::fabs(gap)) q = secant;
+    }
+    outer_ = {true, old, gap};
+    s.value(q_) = q;
+    s.value(side_[0].q) = -q;
+    return std::fabs(q - old) / std::max(std::fabs(q), 1e-300);
+  }
+
  private:
+  // How near the answer's least approach comes to a given one (K).
+  static constexpr double kApproachTolerance = 1e-6;
+
   struct Side {
-    int64_t t = 0, p = 0, vf = 0, q = 0;
+    int64_t t = 0, p = 0, vf = 0, q = 0, dp = 0;
     FlashBlockBase* f = nullptr;
   };
 
-  // The temperature of one side after it has taken in `heat` (W) from its
-  // inlet: the host's flash of the inlet's flows at the side's pressure.
-  bool side_temperature(Flowsheet& fs, int k, double heat, double* t) const {
+  // The temperature of one side after it has taken in `heat` (W) of its
+  // whole duty `whole` from its inlet: the host's flash of the inlet's
+  // flows at the pressure reached (the pressure drop taken in proportion to
+  // the heat exchanged).
+  bool side_temperature(Flowsheet& fs, int k, double heat, double whole, double* t) const {
     System& s = fs.sys;
     const Stream& in = *inlets[static_cast<size_t>(k)];
     std::vector<double> flows;
     for (int64_t i = 0; i < fs.ctx.nc; ++i) flows.push_back(s.value(in.first + i));
     const double f = total_flow(s, in, fs.ctx.nc);
     if (!(f > 0)) return false;
-    return feed_temperature(fs.ctx.comps, flows, fs.ctx.selector, s.value(side_[k].p), s.value(in.h) + heat / f, t);
+    const double drop = side_[k].dp ? s.value(side_[k].dp) : 0.0;
+    const double p = s.value(in.p) - (whole != 0 ? drop * heat / whole : 0.0);
+    return feed_temperature(fs.ctx.comps, flows, fs.ctx.selector, p, s.value(in.h) + heat / f, t);
   }
 
   // The approach hot minus cold at kZones + 1 sections of equal duty, from
-  // the hot inlet's end; UA the sum of each zone's duty over its log-mean
-  // temperature difference.
-  void zones(Flowsheet& fs, std::vector<std::string>& problems) {
-    System& s = fs.sys;
-    const double q = s.value(q_);
-    double least = INFINITY, at = 0, ua = 0, previous = 0;
+  // the hot inlet's end, at a duty q; UA the sum of each zone's duty over
+  // its log-mean temperature difference.
+  struct Profile {
+    bool ok = false;
+    double least = INFINITY, at = 0, ua = 0;
+  };
+  Profile profile(Flowsheet& fs, double q) const {
+    Profile r;
+    double previous = 0;
     for (int j = 0; j <= kZones; ++j) {
       const double released = q * j / kZones;
       const double cold_heat = spec_.co_current ? released : q - released;
       double th = 0, tc = 0;
-      if (!side_temperature(fs, 0, -released, &th) || !side_temperature(fs, 1, cold_heat, &tc)) {
-        problems.push_back("unit " + quoted_name() + ": the host's flash of a zone of the exchanger failed, so its "
-                           "temperature profile is unknown");
-        return;
-      }
+      if (!side_temperature(fs, 0, -released, -q, &th) || !side_temperature(fs, 1, cold_heat, q, &tc)) return r;
       const double dt = th - tc;
-      if (dt < least) least = dt, at = static_cast<double>(j) / kZones;
+      if (dt < r.least) r.least = dt, r.at = static_cast<double>(j) / kZones;
       if (j > 0 && dt > 0 && previous > 0) {
         const double lmtd = std::fabs(dt - previous) < 1e-9 * dt ? dt : (dt - previous) / std::log(dt / previous);
-        ua += q / kZones / lmtd;
+        r.ua += q / kZones / lmtd;
       }
       previous = dt;
     }
+    r.ok = true;
+    return r;
+  }
+
+  // The duty whose least approach on the current inlets is the given one:
+  // Illinois regula falsi between no duty (the inlets' difference) and the
+  // duty that takes one side to the other's inlet temperature at its outlet
+  // pressure (an approach of zero at that end, or less inside); NaN when a
+  // flash of the host fails or the given approach lies outside.
+  double duty_for_approach(Flowsheet& fs) const {
+    System& s = fs.sys;
+    const double target = *spec_.min_approach;
+    double most = INFINITY;
+    for (int k = 0; k < 2; ++k) {
+      const Stream& in = *inlets[static_cast<size_t>(k)];
+      const Stream& other = *inlets[static_cast<size_t>(1 - k)];
+      std::vector<double> flows;
+      for (int64_t i = 0; i < fs.ctx.nc; ++i) flows.push_back(s.value(in.first + i));
+      const double f = total_flow(s, in, fs.ctx.nc);
+      double h = 0;
+      const double p = s.value(in.p) - (side_[k].dp ? s.value(side_[k].dp) : 0.0);
+      if (!(f > 0) || !feed_enthalpy(fs.ctx.comps, flows, fs.ctx.selector, s.value(other.t), p, &h)) return NAN;
+      most = std::min(most, k == 0 ? f * (s.value(in.h) - h) : f * (h - s.value(in.h)));
+    }
+    if (!(most > 0)) return NAN;
+    auto gap = [&](double q) {
+      const Profile r = profile(fs, q);
+      return r.ok ? r.least - target : NAN;
+    };
+    double a = 0, b = most, ga = gap(a), gb = gap(b);
+    if (!(ga > 0) || !(gb < 0)) return NAN;
+    int side = 0;
+    double q = b;
+    for (int k = 0; k < 100; ++k) {
+      q = (a * gb - b * ga) / (gb - ga);
+      const double g = gap(q);
+      if (!std::isfinite(g)) return NAN;
+      if (std::fabs(g) <= 1e-3 * kApproachTolerance || b - a <= 1e-15 * most) break;
+      if (g < 0) {
+        b = q, gb = g;
+        if (side == -1) ga *= 0.5;
+        side = -1;
+      } else {
+        a = q, ga = g;
+        if (side == 1) gb *= 0.5;
+        side = 1;
+      }
+    }
+    return q;
+  }
+
+  void zones(Flowsheet& fs, std::vector<std::string>& problems) {
+    System& s = fs.sys;
+    const Profile r = profile(fs, s.value(q_));
+    if (!r.ok) {
+      problems.push_back("unit " + quoted_name() + ": the host's flash of a zone of the exchanger failed, so its "
+                         "temperature profile is unknown");
+      return;
+    }
+    const double least = r.least, at = r.at;
     s.value(approach_) = least;
-    s.value(ua_) = least > 0 ? ua : NAN;
+    s.value(ua_) = least > 0 ? r.ua : NAN;
     if (!(least > 0)) {
       char buf[240];
       std::snprintf(buf, sizeof buf,
@@ -715,6 +858,11 @@ class HeatExchanger : public FlashBased {
 
   Side side_[2];
   int64_t approach_ = 0, ua_ = 0;
+  // The last outer step: the duty solved with and mapped minus it.
+  struct OuterStep {
+    bool valid = false;
+    double duty = 0, gap = 0;
+  } outer_;
 };
 
 // ---- mixer and splitter -----------------------------------------------------

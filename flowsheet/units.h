@@ -60,6 +60,13 @@ class Unit {
   // phases in equilibrium on real roots, stable); what fails is added to
   // problems, one line each.
   virtual void verify(Flowsheet&, std::vector<std::string>& /*problems*/) {}
+  // A specification the equations do not hold because it is not smooth in
+  // the variables (an exchanger's minimum approach over its zones): after a
+  // converged solve the unit sets the fixed variable it governs from the
+  // answer, and the solve runs again from there. Returns how far it moved
+  // that variable (relative): 0 when the specification holds, NaN when the
+  // unit cannot find the value.
+  virtual double adjust_outer(Flowsheet&) { return 0.0; }
 
   // Named quantities ("duty", "VF", "T", "P", "pressure_drop", "fraction1",
   // ...): variable positions, for specifications and the unit table.
