@@ -127,6 +127,69 @@ TEST(CliHeatExchanger, ACrossoverInsideIsNoAnswerThoughTheOutletsLookFine) {
       << j["message"];
 }
 
+// A given minimum approach: the duty whose zones reach it. At 8 and 9 K the
+// propane's pinch lies inside, where it starts to boil, so both ends stay
+// wider; the smaller approach takes more duty.
+TEST(CliHeatExchanger, AGivenMinimumApproachSetsTheDutyOfTheInsidePinch) {
+  double duty[2] = {0, 0};
+  for (const double approach : {8.0, 9.0}) {
+    const std::string path = variant(
+        [&](json& c) {
+          c["units"][2].erase("cold_T");
+          c["units"][2]["min_approach"] = approach;
+        },
+        "approach-" + std::to_string(static_cast<int>(approach)));
+    for (const char* block : {"two-phase", "general"}) {
+      const std::string what = std::string(block) + " at " + std::to_string(approach) + " K";
+      const qevtest::CliRun r = run_qev("solve " + path + " --json --block " + block);
+      ASSERT_EQ(r.status, 0) << what << ": " << r.err;
+      const json j = r.json();
+      const auto s = by_name(j["streams"]);
+      const json hx = by_name(j["units"]).at("HX");
+      EXPECT_NEAR(hx["min_approach"].get<double>(), approach, 1e-6) << what;
+      EXPECT_EQ(hx["specified"], json::array({"min_approach"})) << what;
+      EXPECT_GT(320.0 - s.at("C2")["T"].get<double>(), approach + 1.0) << what;
+      EXPECT_GT(s.at("H2")["T"].get<double>() - 240.0, approach + 1.0) << what;
+      const double q = hx["duty"].get<double>();
+      EXPECT_NEAR(enthalpy_flow(s.at("H1")) - enthalpy_flow(s.at("H2")), q, 1e-8 * q) << what;
+      duty[approach < 8.5 ? 0 : 1] = q;
+    }
+  }
+  EXPECT_GT(duty[0], duty[1] * 1.01);
+}
+
+// Pressure drops on both sides: each outlet at its inlet's pressure less
+// the drop, and the propane, boiling at a pressure that falls with the heat
+// it has taken in, boils colder at the pinch, so the least approach widens
+// (from about 7.3 K to 9.5 K).
+TEST(CliHeatExchanger, PressureDropsLowerTheOutletsAndTheBoilingSide) {
+  const std::string path = variant(
+      [](json& c) {
+        c["units"][2]["hot_pressure_drop"] = 2.0e4;
+        c["units"][2]["cold_pressure_drop"] = "2 bar";
+      },
+      "drops");
+  double without = 0;
+  {
+    const qevtest::CliRun r = run_qev("solve " + kCase + " --json");
+    ASSERT_EQ(r.status, 0) << r.err;
+    without = by_name(r.json()["units"]).at("HX")["min_approach"].get<double>();
+  }
+  for (const char* block : {"two-phase", "general"}) {
+    const qevtest::CliRun r = run_qev("solve " + path + " --json --block " + block);
+    ASSERT_EQ(r.status, 0) << block << ": " << r.err;
+    const json j = r.json();
+    const auto s = by_name(j["streams"]);
+    const json hx = by_name(j["units"]).at("HX");
+    EXPECT_NEAR(s.at("H2")["P"].get<double>(), 5.0e6 - 2.0e4, 1e-6) << block;
+    EXPECT_NEAR(s.at("C2")["P"].get<double>(), 1.0e6 - 2.0e5, 1e-6) << block;
+    EXPECT_DOUBLE_EQ(hx["cold_pressure_drop"].get<double>(), 2.0e5) << block;
+    const double q = hx["duty"].get<double>();
+    EXPECT_NEAR(enthalpy_flow(s.at("C2")) - enthalpy_flow(s.at("C1")), q, 1e-8 * q) << block;
+    EXPECT_GT(hx["min_approach"].get<double>(), without + 1.0) << block;
+  }
+}
+
 TEST(CliHeatExchanger, FaultsAreOneLineNamingTheFieldWithStatusTwo) {
   struct Fault {
     const char* tag;
@@ -142,6 +205,15 @@ TEST(CliHeatExchanger, FaultsAreOneLineNamingTheFieldWithStatusTwo) {
       {"two-given", [](json& c) { c["units"][2]["hot_T"] = 300.0; }, "units[2]: give exactly one of duty, hot_T"},
       {"swapped", [](json& c) { c["units"][2]["inlets"] = {"C1", "H1"}; }, "units[2].inlets: the hot inlet at 240 K"},
       {"flow", [](json& c) { c["units"][2]["flow"] = "cross"; }, "units[2].flow: expected counter-current"},
+      {"approach-and-T", [](json& c) { c["units"][2]["min_approach"] = 5.0; }, "units[2]: give exactly one of"},
+      {"approach-negative", [](json& c) { c["units"][2].erase("cold_T"); c["units"][2]["min_approach"] = -5.0; },
+       "units[2].min_approach: must be positive"},
+      {"approach-too-wide", [](json& c) { c["units"][2].erase("cold_T"); c["units"][2]["min_approach"] = 90.0; },
+       "units[2].min_approach: 90 K is not below the inlets' difference of 80 K"},
+      {"drop-negative", [](json& c) { c["units"][2]["cold_pressure_drop"] = -1.0e4; },
+       "units[2].cold_pressure_drop: must not be negative"},
+      {"drop-too-large", [](json& c) { c["units"][2]["hot_pressure_drop"] = 6.0e6; },
+       "units[2].hot_pressure_drop: the drop of 6e+06 Pa is not below the hot inlet's pressure"},
   };
   for (const Fault& f : faults) {
     const qevtest::CliRun r = run_qev("solve " + variant(f.change, f.tag));

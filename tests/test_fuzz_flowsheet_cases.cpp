@@ -157,8 +157,8 @@ std::map<std::string, Flows> answer_streams(const json& a, const std::vector<Uni
 }
 
 // The judge: the answer `a` held to the topology and feeds of the case `c`.
-// A feed that a specification or decision names may move, so its flows are
-// then the answer's.
+// A feed that a specification or decision names may move (by the unit, or by
+// its outlet stream's flow), so its flows are then the answer's.
 void judge(const json& c, const json& a, const std::string& what) {
   const std::vector<Unit> units = topology(c);
   std::map<std::string, Flows> s = answer_streams(a, units);
@@ -174,7 +174,7 @@ void judge(const json& c, const json& a, const std::string& what) {
   for (const Unit& u : units)
     if (u.type == "feed") {
       ASSERT_EQ(u.out.size(), 1u) << what;
-      const Flows& f = u.feed.size() == nc && !moved(u.name) ? u.feed : s[u.out[0]];
+      const Flows& f = u.feed.size() == nc && !moved(u.name) && !moved(u.out[0]) ? u.feed : s[u.out[0]];
       ASSERT_EQ(f.size(), nc) << what << ": feed " << u.name;
       s[u.out[0]] = f;
       for (size_t i = 0; i < nc; ++i) feed[i] += f[i];
