@@ -883,6 +883,7 @@ SolveResult solve(Flowsheet& fs, double tolerance, int max_iterations, const New
       break;
     }
     SolveResult again = solve_unpolished(fs, tolerance, max_iterations, options);
+    for (Attempt& a : again.attempts) a.method = "outer solve " + std::to_string(outer + 2) + ": " + a.method;
     again.iterations += result.iterations;
     again.factorisations += result.factorisations;
     again.refactorisations += result.refactorisations;

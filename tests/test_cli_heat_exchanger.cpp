@@ -30,6 +30,23 @@ std::string variant(const std::function<void(json&)>& change, const std::string&
 
 double enthalpy_flow(const json& s) { return s["flow"].get<double>() * s["enthalpy"].get<double>(); }
 
+// A case solved on a block: its answer, streams by name and the exchanger.
+struct Solved {
+  json j;
+  std::map<std::string, json> s;
+  json hx;
+};
+Solved solved(const std::string& path, const std::string& block) {
+  const qevtest::CliRun r = run_qev("solve " + path + " --json --block " + block);
+  EXPECT_EQ(r.status, 0) << path << " " << block << ": " << r.err;
+  Solved a;
+  if (r.status != 0) return a;
+  a.j = r.json();
+  a.s = by_name(a.j["streams"]);
+  a.hx = by_name(a.j["units"]).at("HX");
+  return a;
+}
+
 // Propane boiled at 1 MPa (about 300 K) by methane from 320 K: the pinch
 // lies where the propane starts to boil, inside the exchanger.
 TEST(CliHeatExchanger, HotDutyIsColdDutyAndTheApproachIsTheZonesLeastOnBothBlocks) {
@@ -72,11 +89,8 @@ TEST(CliHeatExchanger, CoCurrentApproachIsTheOutletsDifference) {
       },
       "co-current");
   for (const char* block : {"two-phase", "general"}) {
-    const qevtest::CliRun r = run_qev("solve " + path + " --json --block " + block);
-    ASSERT_EQ(r.status, 0) << block << ": " << r.err;
-    const json j = r.json();
-    const auto s = by_name(j["streams"]);
-    const json hx = by_name(j["units"]).at("HX");
+    const auto [j, s, hx] = solved(path, block);
+    if (hx.is_null()) continue;
     const double q = hx["duty"].get<double>();
     EXPECT_NEAR(enthalpy_flow(s.at("H1")) - enthalpy_flow(s.at("H2")), q, 1e-8 * q) << block;
     EXPECT_NEAR(hx["min_approach"].get<double>(), s.at("H2")["T"].get<double>() - 280.0, 1e-6) << block;
@@ -141,11 +155,8 @@ TEST(CliHeatExchanger, AGivenMinimumApproachSetsTheDutyOfTheInsidePinch) {
         "approach-" + std::to_string(static_cast<int>(approach)));
     for (const char* block : {"two-phase", "general"}) {
       const std::string what = std::string(block) + " at " + std::to_string(approach) + " K";
-      const qevtest::CliRun r = run_qev("solve " + path + " --json --block " + block);
-      ASSERT_EQ(r.status, 0) << what << ": " << r.err;
-      const json j = r.json();
-      const auto s = by_name(j["streams"]);
-      const json hx = by_name(j["units"]).at("HX");
+      const auto [j, s, hx] = solved(path, block);
+      if (hx.is_null()) continue;
       EXPECT_NEAR(hx["min_approach"].get<double>(), approach, 1e-6) << what;
       EXPECT_EQ(hx["specified"], json::array({"min_approach"})) << what;
       EXPECT_GT(320.0 - s.at("C2")["T"].get<double>(), approach + 1.0) << what;
@@ -169,18 +180,12 @@ TEST(CliHeatExchanger, PressureDropsLowerTheOutletsAndTheBoilingSide) {
         c["units"][2]["cold_pressure_drop"] = "2 bar";
       },
       "drops");
-  double without = 0;
-  {
-    const qevtest::CliRun r = run_qev("solve " + kCase + " --json");
-    ASSERT_EQ(r.status, 0) << r.err;
-    without = by_name(r.json()["units"]).at("HX")["min_approach"].get<double>();
-  }
+  const json base = solved(kCase, "two-phase").hx;
+  ASSERT_FALSE(base.is_null());
+  const double without = base["min_approach"].get<double>();
   for (const char* block : {"two-phase", "general"}) {
-    const qevtest::CliRun r = run_qev("solve " + path + " --json --block " + block);
-    ASSERT_EQ(r.status, 0) << block << ": " << r.err;
-    const json j = r.json();
-    const auto s = by_name(j["streams"]);
-    const json hx = by_name(j["units"]).at("HX");
+    const auto [j, s, hx] = solved(path, block);
+    if (hx.is_null()) continue;
     EXPECT_NEAR(s.at("H2")["P"].get<double>(), 5.0e6 - 2.0e4, 1e-6) << block;
     EXPECT_NEAR(s.at("C2")["P"].get<double>(), 1.0e6 - 2.0e5, 1e-6) << block;
     EXPECT_DOUBLE_EQ(hx["cold_pressure_drop"].get<double>(), 2.0e5) << block;
