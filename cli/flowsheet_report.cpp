@@ -41,7 +41,8 @@ std::string column(const std::string& s, size_t w) { return s.size() >= w ? s + 
 
 const char* quantity_unit(const std::string& q) {
   if (q == "T") return "K";
-  if (q == "P" || q == "pressure_drop" || q == "pressure_rise") return "Pa";
+  if (q == "P" || q == "pressure_drop" || q == "pressure_rise" || q == "hot_pressure_drop" || q == "cold_pressure_drop")
+    return "Pa";
   if (q == "duty" || q == "duty1" || q == "duty2" || q == "power" || q == "power_isentropic") return "W";
   if (q == "T_isentropic" || q == "hot_T" || q == "cold_T" || q == "min_approach") return "K";
   if (q == "UA") return "W/K";

@@ -207,7 +207,9 @@ bool is_quantity_value(const json& v) {
 
 const char* si_unit_of_quantity(const std::string& name) {
   if (name == "T") return "K";
-  if (name == "P" || name == "pressure_drop" || name == "pressure_rise" || name == "top_pressure") return "Pa";
+  if (name == "P" || name == "pressure_drop" || name == "pressure_rise" || name == "top_pressure" ||
+      name == "hot_pressure_drop" || name == "cold_pressure_drop")
+    return "Pa";
   if (name == "duty" || name == "Q" || name == "power" || name == "condenser_duty" || name == "reboiler_duty") return "W";
   if (name == "enthalpy") return "J/kmol";
   if (name == "flow" || name == "total_flow" || name == "rate" || name == "distillate_rate" || name == "bottoms_rate")
