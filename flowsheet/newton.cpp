@@ -869,7 +869,7 @@ SolveResult solve(Flowsheet& fs, double tolerance, int max_iterations, const New
     double moved = 0;
     const Unit* mover = nullptr;
     for (const auto& u : fs.units) {
-      const double m = u->adjust_outer(fs);
+      const double m = u->adjust_outer(fs, outer == 0);
       if (!(m <= moved)) moved = m, mover = u.get();
       if (std::isnan(m)) break;
     }

@@ -617,7 +617,6 @@ class HeatExchanger : public FlashBased {
     // A given minimum approach: the duty that gives it on these inlets, the
     // fixed value from here on.
     if (spec_.min_approach) {
-      outer_ = {};
       const double q = duty_for_approach(fs);
       if (std::isfinite(q)) {
         s.value(q_) = q;
@@ -713,8 +712,9 @@ class HeatExchanger : public FlashBased {
   // A given minimum approach: the duty that gives it on the answer's inlets,
   // and how far that moves the duty (relative). Zero when the answer's least
   // approach is the given one to kApproachTolerance.
-  double adjust_outer(Flowsheet& fs) override {
+  double adjust_outer(Flowsheet& fs, bool first) override {
     if (!spec_.min_approach || !fs.is_fixed(q_)) return 0.0;
+    if (first) outer_ = {};
     System& s = fs.sys;
     const Profile now = profile(fs, s.value(q_));
     if (now.ok && std::fabs(now.least - *spec_.min_approach) <= kApproachTolerance) return 0.0;

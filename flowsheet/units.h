@@ -65,8 +65,9 @@ class Unit {
   // converged solve the unit sets the fixed variable it governs from the
   // answer, and the solve runs again from there. Returns how far it moved
   // that variable (relative): 0 when the specification holds, NaN when the
-  // unit cannot find the value.
-  virtual double adjust_outer(Flowsheet&) { return 0.0; }
+  // unit cannot find the value. `first`: the first adjustment of a solve
+  // (what earlier solves taught the unit no longer applies).
+  virtual double adjust_outer(Flowsheet&, bool /*first*/) { return 0.0; }
 
   // Named quantities ("duty", "VF", "T", "P", "pressure_drop", "fraction1",
   // ...): variable positions, for specifications and the unit table.
