@@ -26,7 +26,7 @@ std::string g(double v) { return fmt("%.6g", v); }
 double vapour_fraction(Flowsheet& fs, const Stream& s, int depth = 0) {
   const Unit* u = s.source;
   if (!u || depth > 100) return NAN;
-  if (u->type() == "flash") return &s == u->outlets[0] ? 1.0 : 0.0;
+  if (u->type() == "flash" || u->type() == "three-phase") return &s == u->outlets[0] ? 1.0 : 0.0;
   if (u->type() == "splitter") return vapour_fraction(fs, *u->inlets[0], depth + 1);
   if (const int64_t vf = u->quantity("VF")) return std::clamp(fs.sys.value(vf), 0.0, 1.0);
   std::vector<double> f;
@@ -92,6 +92,10 @@ ShownFlows shown(Flowsheet& fs, const Stream& s, double round_off, int depth) {
       for (double v : x) o.fractions.push_back(std::max(v, 0.0) / sum);
       return o;
     }
+  } else if (u && !u->incipient_composition(fs.sys, s).empty()) {
+    // A vanished phase: the incipient one in equilibrium with the others.
+    o.fractions = u->incipient_composition(fs.sys, s);
+    return o;
   } else if (depth < 100 && (type == "splitter" || type == "heater" || type == "cooler" || type == "valve" ||
                              type == "mixer")) {
     // The inlets carry what a split, heated or mixed stream would.
