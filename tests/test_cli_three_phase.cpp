@@ -306,6 +306,20 @@ TEST(CliThreePhase, SweepLosesAndRegainsALiquidAtOneTemperature) {
   EXPECT_NEAR(at[0], at[1], 0.01);
 }
 
+// The phase-equilibrium block's analytic Jacobian against central
+// differences: three phases present, and at 430 K with the hydrocarbon
+// liquid vanished (its unnormalised incipient composition, sum w below 1).
+TEST(CliThreePhase, JacobianMatchesDifferences) {
+  const std::string vanished =
+      qevtest::write_variant(kDecanter, [](json& c) { c["units"][1]["T"] = 430.0; }, "vanished.json");
+  for (const std::string& path : {kDecanter, kSeparator, vanished}) {
+    const qevtest::CliRun r = run_qev("solve " + path + " --check-jacobian");
+    ASSERT_EQ(r.status, 0) << path << ": " << r.out << r.err;
+    EXPECT_NE(r.out.find("phase equilibrium"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(" 0 entries above the tolerance"), std::string::npos) << path << "\n" << r.out;
+  }
+}
+
 TEST(CliThreePhase, FaultsOfTheInputAreRefusedByField) {
   const struct {
     const char* tag;
