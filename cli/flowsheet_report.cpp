@@ -167,6 +167,13 @@ FlowsheetResults collect_flowsheet(Flowsheet& fs) {
     for (PropertyBlock* b : u->properties)
       o.properties.emplace_back(std::string(b->vapour() ? "vapour " : "liquid ") + family_code(b->family()),
                                 s.value(b->variable()));
+    if (u->type() == "three-phase") {
+      const char* names[3] = {"vapour", "liquid 1", "liquid 2"};
+      const char* fractions[3] = {"VF", "liquid1_fraction", "liquid2_fraction"};
+      for (size_t k = 0; k < 3 && k < u->outlets.size(); ++k)
+        o.phases.push_back({names[k], u->outlets[k]->name, s.value(u->quantity(fractions[k])),
+                            shown_flows(fs, *u->outlets[k]).fractions});
+    }
     r.units.push_back(o);
   }
 
@@ -293,6 +300,12 @@ void write_flowsheet_report(std::ostream& out, Flowsheet& fs, const SolveResult&
     }
     out << "\n";
     for (const auto& [name, v] : u.properties) out << "  " << column("", 34) << name << " = " << g(v) << "\n";
+    for (const UnitResult::Phase& p : u.phases) {
+      out << "  " << column("", 34) << column(p.name, 9) << column(p.stream, 10) << fmt("%.6f", p.fraction)
+          << " of the feed, mole fractions";
+      for (double x : p.composition) out << " " << fmt("%.6g", x);
+      out << "\n";
+    }
   }
   if (!k.specifications.empty()) {
     out << "\n  specifications\n";
@@ -413,6 +426,13 @@ nlohmann::ordered_json flowsheet_json(Flowsheet& fs, const SolveResult& sr) {
         nlohmann::ordered_json p;
         for (const auto& [name, v] : u.properties) p[name] = v;
         o["properties"] = p;
+      }
+      if (!u.phases.empty()) {
+        nlohmann::ordered_json ps = nlohmann::ordered_json::array();
+        for (const UnitResult::Phase& p : u.phases)
+          ps.push_back({{"name", p.name}, {"stream", p.stream}, {"fraction", p.fraction},
+                        {"composition", p.composition}});
+        o["phases"] = ps;
       }
       units.push_back(o);
     }

@@ -232,6 +232,15 @@ TEST(CliThreePhase, DecanterIsTheVerifiedSplit) {
   } want[] = {{"GAS", "VF", 0.23150, {0.05393, 0.16759, 0.77848}},
               {"OIL", "liquid1_fraction", 0.28345, {0.00869, 0.92152, 0.06979}},
               {"WATER", "liquid2_fraction", 0.48505, {1.0, 0.0, 0.0}}};
+  const char* names[3] = {"vapour", "liquid 1", "liquid 2"};
+  ASSERT_EQ(a.unit["phases"].size(), 3u);
+  for (size_t k = 0; k < 3; ++k) {
+    const json& ph = a.unit["phases"][k];
+    EXPECT_EQ(ph["name"].get<std::string>(), names[k]);
+    EXPECT_EQ(ph["stream"].get<std::string>(), want[k].stream);
+    EXPECT_NEAR(ph["fraction"].get<double>(), want[k].beta, 1e-5) << names[k];
+    for (size_t i = 0; i < 3; ++i) EXPECT_NEAR(ph["composition"][i].get<double>(), want[k].x[i], 1e-4) << names[k];
+  }
   for (const auto& w : want) {
     EXPECT_NEAR(a.unit[w.fraction].get<double>(), w.beta, 1e-5) << w.stream;
     EXPECT_NEAR(a.streams.at(w.stream)["flow"].get<double>(), w.beta, 1e-5) << w.stream;
