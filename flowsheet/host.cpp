@@ -180,6 +180,13 @@ bool stream_vapour_fraction(const std::vector<int64_t>& comps, const std::vector
   const bool ok = thermo::flash(comps.data(), flows.data(), static_cast<int64_t>(comps.size()),
                                 selector, req, &r);
   *vf = r.vf;
+  if (!ok && r.three_phase_split) {
+    // Three phases: the fraction of the one off the liquid root.
+    *vf = 0;
+    for (int j = 0; j < 3; ++j)
+      if (!r.phase_liquid[j]) *vf += r.phase_fraction[j];
+    return true;
+  }
   return ok && std::isfinite(r.vf);
 }
 
