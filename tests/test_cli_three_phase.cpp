@@ -213,9 +213,26 @@ void expect_gibbs_minimum(const std::string& path, const std::string& feed, cons
   }
 }
 
+// The decanter and the separator with three phases, and the decanter at
+// 380 K and 13 MPa, two liquids far above their bubble pressure (no vapour
+// stationary point of the vapour's own kind: the vapour starts as a copy of
+// a liquid).
 TEST(CliThreePhase, DecanterAndSeparatorAreTheGibbsMinimum) {
   expect_gibbs_minimum(kDecanter, "F", {"GAS", "OIL", "WATER"});
   expect_gibbs_minimum(kSeparator, "F", {"GAS", "OIL", "CO2LIQ"});
+  const std::string dense = qevtest::write_variant(
+      kDecanter,
+      [](json& c) {
+        c["units"][1]["T"] = 380.0;
+        c["units"][1]["P"] = 13e6;
+      },
+      "dense.json");
+  expect_gibbs_minimum(dense, "F", {"GAS", "OIL", "WATER"});
+  const Answer a = solve(dense);
+  if (a.unit.is_null()) return;
+  EXPECT_EQ(a.unit["VF"].get<double>(), 0.0);
+  EXPECT_GT(a.unit["liquid1_fraction"].get<double>(), 0.4);
+  EXPECT_GT(a.unit["liquid2_fraction"].get<double>(), 0.4);
 }
 
 // The independently verified split of water/n-hexane/methane 0.5/0.3/0.2
