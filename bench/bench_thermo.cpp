@@ -204,6 +204,58 @@ void BM_SaturationPointCost(benchmark::State& state) {
   state.counters["converged"] = ok ? 1 : 0;
 }
 
+// The engine's TP flash of a three-phase state (the two-phase split found
+// unstable, split afresh, the three-phase split and its check) against its
+// TP flash of the same mixture where two phases are stable, timed side by
+// side in one run: the counter tp_flashes is the three-phase flash's cost
+// in two-phase flashes. Mixture 0: water/n-hexane/methane 0.5/0.3/0.2
+// (kij 0.48 and 0.485 with water) at 375 K and 2 MPa, two phases at 440 K;
+// 1: CO2/methane/n-butane/n-octane 0.85/0.05/0.02/0.08 (CO2 kij 0.105,
+// 0.13, 0.11) at 240 K and 1.5 MPa, two phases at 250 K.
+void BM_ThreePhaseFlashCost(benchmark::State& state) {
+  th::install();
+  struct Case {
+    std::vector<const char*> ids;
+    std::vector<double> z, kij;  // kij of the first component with each other
+    double t3, t2, p;
+  };
+  const Case cases[] = {{{"WATER", "NHEXANE", "METHANE"}, {0.5, 0.3, 0.2}, {0.48, 0.485}, 375.0, 440.0, 2e6},
+                        {{"CO2", "METHANE", "NBUTANE", "NOCTANE"},
+                         {0.85, 0.05, 0.02, 0.08},
+                         {0.105, 0.13, 0.11},
+                         240.0,
+                         250.0,
+                         1.5e6}};
+  const Case& c = cases[state.range(0)];
+  std::vector<int64_t> comps;
+  for (const char* id : c.ids) comps.push_back(th::find_component(id));
+  for (size_t j = 1; j < comps.size(); ++j) th::set_kij(comps[0], comps[j], c.kij[j - 1]);
+  const int64_t n = static_cast<int64_t>(comps.size());
+  th::FlashRequest three, two;
+  three.t = c.t3;
+  three.p = two.p = c.p;
+  two.t = c.t2;
+  th::FlashResult r;
+  using clock = std::chrono::steady_clock;
+  double t_two = 0, t_three = 0;
+  bool split = true, two_phase = true;
+  for (auto _ : state) {
+    const auto a = clock::now();
+    two_phase = th::flash(comps.data(), c.z.data(), n, 3, two, &r) && r.phases == 2 && two_phase;
+    const auto b = clock::now();
+    th::flash(comps.data(), c.z.data(), n, 3, three, &r);
+    const auto d = clock::now();
+    split = r.three_phase_split && split;
+    t_two += std::chrono::duration<double>(b - a).count();
+    t_three += std::chrono::duration<double>(d - b).count();
+    benchmark::DoNotOptimize(r.phase_fraction);
+  }
+  for (size_t j = 1; j < comps.size(); ++j) th::set_kij(comps[0], comps[j], 0.0);
+  state.counters["tp_flashes"] = t_two > 0 ? t_three / t_two : 0;
+  state.counters["three_phase_split"] = split ? 1 : 0;
+  state.counters["two_phases"] = two_phase ? 1 : 0;
+}
+
 void model_sizes(benchmark::internal::Benchmark* b) {
   for (int64_t sel : {1, 3})
     for (int64_t n : {2, 10, 44}) b->Args({n, sel});
@@ -221,6 +273,7 @@ BENCHMARK(BM_Enthalpy<false>)->Name("BM_VapourEnthalpy")->Apply(enthalpy_sizes)-
 BENCHMARK(BM_TemperaturePressureFlash)->Args({10, 1})->Args({10, 3})->Args({44, 3})->ArgNames({"nc", "model"});
 BENCHMARK(BM_SinglePhaseFlash)->DenseRange(0, 2)->ArgName("state");
 BENCHMARK(BM_FlashSpecifications)->DenseRange(0, 4)->ArgName("spec");
+BENCHMARK(BM_ThreePhaseFlashCost)->DenseRange(0, 1)->ArgName("mixture");
 BENCHMARK(BM_SaturationPointCost)
     ->ArgsProduct({{10, 20}, {0, 1}, {0, 1}, {0, 1}})
     ->ArgNames({"nc", "kind", "kij", "mixture"});

@@ -19,6 +19,12 @@ const char* phase_state_name(PhaseState s) {
     case PhaseState::two_phase: return "two-phase";
     case PhaseState::vapour: return "vapour";
     case PhaseState::unknown: break;
+    case PhaseState::three_phase: return "three-phase";
+    case PhaseState::vapour_liquid1: return "vapour+liquid 1";
+    case PhaseState::vapour_liquid2: return "vapour+liquid 2";
+    case PhaseState::liquid1_liquid2: return "liquid 1+liquid 2";
+    case PhaseState::liquid1: return "liquid 1";
+    case PhaseState::liquid2: return "liquid 2";
   }
   return "unknown";
 }
@@ -213,6 +219,19 @@ void judge(Flowsheet& fs, const FlowsheetCase&, PointAnswer& a) {
   }
 }
 
+// Which phases of a three-phase unit carry flow.
+PhaseState three_phase_state(Flowsheet& fs, const Unit& u) {
+  auto present = [&](const char* q) { return fs.sys.value(u.quantity(q)) > kIncipientFlow; };
+  const bool v = present("VF"), l1 = present("liquid1_fraction"), l2 = present("liquid2_fraction");
+  if (v && l1 && l2) return PhaseState::three_phase;
+  if (v && l1) return PhaseState::vapour_liquid1;
+  if (v && l2) return PhaseState::vapour_liquid2;
+  if (l1 && l2) return PhaseState::liquid1_liquid2;
+  if (l1) return PhaseState::liquid1;
+  if (l2) return PhaseState::liquid2;
+  return PhaseState::vapour;
+}
+
 void phases_of(Flowsheet& fs, const Case&, PointAnswer& a) {
   a.phase = phase_of(fs);
   a.phases = {{"", a.phase}};
@@ -222,6 +241,7 @@ void phases_of(Flowsheet& fs, const FlowsheetCase&, PointAnswer& a) {
   a.phases.clear();
   for (const auto& u : fs.units)
     if (u->flash) a.phases.emplace_back(u->name(), phase_of(fs, *u->flash));
+    else if (u->type() == "three-phase") a.phases.emplace_back(u->name(), three_phase_state(fs, *u));
   a.phase = a.phases.empty() ? PhaseState::unknown : a.phases.front().second;
 }
 

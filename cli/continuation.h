@@ -45,7 +45,20 @@ struct FeedState {
 };
 
 // Where a point lies: one phase or two.
-enum class PhaseState { liquid, two_phase, vapour, unknown };
+// The states of a three-phase unit after the three of the two-phase blocks:
+// which of its vapour, liquid 1 and liquid 2 carry flow.
+enum class PhaseState {
+  liquid,
+  two_phase,
+  vapour,
+  unknown,
+  three_phase,
+  vapour_liquid1,
+  vapour_liquid2,
+  liquid1_liquid2,
+  liquid1,
+  liquid2
+};
 const char* phase_state_name(PhaseState s);
 
 struct PointAnswer {

@@ -146,7 +146,7 @@ void read_flash_specs(Object& u, UnitSpec& s) {
   if (s.p && s.pressure_drop) fail(s.field, "give either \"P\" or \"pressure_drop\", not both");
   const bool pressure = s.p || s.pressure_drop;
   const int given = !!s.t + pressure + !!s.vf + !!s.duty;
-  if (s.type == "flash") {
+  if (s.type == "flash" || s.type == "three-phase") {
     if (given > 2) fail(s.field, "over-specified: give exactly two of T, P (or pressure_drop), VF and duty");
     if (given < 2) fail(s.field, "under-specified: give exactly two of T, P (or pressure_drop), VF and duty");
     if (!s.t && !pressure) fail(s.field, "give T or P (or pressure_drop) as one of the two specifications");
@@ -222,10 +222,10 @@ UnitSpec read_unit(const json& v, const std::string& field, size_t nc) {
   s.name = text(u.need("name"), u.field("name"));
   s.type = text(u.need("type"), u.field("type"));
   const std::string& t = s.type;
-  if (t != "feed" && t != "mixer" && t != "splitter" && t != "component_splitter" && t != "heat_exchanger" && t != "flash" && t != "heater" && t != "cooler" &&
+  if (t != "feed" && t != "mixer" && t != "splitter" && t != "component_splitter" && t != "heat_exchanger" && t != "flash" && t != "three-phase" && t != "heater" && t != "cooler" &&
       t != "valve" && t != "column" && !is_pressure_changer(t))
     fail(u.field("type"), "unknown unit type \"" + t +
-                              "\" (feed, mixer, splitter, component_splitter, heat_exchanger, flash, heater, cooler, valve, column, "
+                              "\" (feed, mixer, splitter, component_splitter, heat_exchanger, flash, three-phase, heater, cooler, valve, column, "
                               "compressor, "
                               "expander, "
                               "pump)");
@@ -240,6 +240,9 @@ UnitSpec read_unit(const json& v, const std::string& field, size_t nc) {
   else if (t != "feed") s.inlets = {text(u.need("inlet"), u.field("inlet"))};
   if (t == "splitter" || t == "component_splitter" || t == "heat_exchanger") s.outlets = names(u.need("outlets"), u.field("outlets"));
   else if (t == "flash") s.outlets = {text(u.need("vapour"), u.field("vapour")), text(u.need("liquid"), u.field("liquid"))};
+  else if (t == "three-phase")
+    s.outlets = {text(u.need("vapour"), u.field("vapour")), text(u.need("liquid1"), u.field("liquid1")),
+                 text(u.need("liquid2"), u.field("liquid2"))};
   else s.outlets = {text(u.need("outlet"), u.field("outlet"))};
 
   if (t == "feed") {
@@ -312,6 +315,11 @@ UnitSpec read_unit(const json& v, const std::string& field, size_t nc) {
   } else if (is_pressure_changer(t)) {
     read_pressure_changer(u, s);
     read_report(u, s);
+  } else if (t == "three-phase") {
+    read_flash_specs(u, s);
+    if (s.block) fail(u.field("block"), "the three-phase unit writes its own equations and takes no flash block");
+    if (s.vf && *s.vf >= 1.0)
+      fail(u.field("VF"), "must lie below 1 (at a dew point it is not known which liquid appears first)");
   } else {
     read_flash_specs(u, s);
     read_report(u, s);
@@ -387,6 +395,9 @@ FlowsheetCase parse_flowsheet(const json& j) {
   for (size_t i = 0; i < units.size(); ++i) {
     c.units.push_back(read_unit(units[i], "units[" + std::to_string(i) + "]", nc));
     refuse_undetermined_constant_k(c.units.back(), c.thermo.model);
+    if (c.units.back().type == "three-phase" && c.thermo.model != refhost::thermo::Model::peng_robinson)
+      fail(c.units.back().field + ".type", std::string("the three-phase unit needs a model whose liquids can split "
+                                                       "(peng-robinson), not ") + model_name(c.thermo.model));
     // Streams not listed are named by the units that connect them.
     const UnitSpec& u = c.units.back();
     auto mention = [&](const std::string& name, const std::string& field) {
@@ -404,6 +415,8 @@ FlowsheetCase parse_flowsheet(const json& j) {
                                                                 : ".inlet"));
     for (size_t k = 0; k < u.outlets.size(); ++k)
       if (u.type == "column") mention(u.outlets[k], column_stream_field(u, false, k));
+      else if (u.type == "three-phase")
+        mention(u.outlets[k], u.field + (k == 0 ? ".vapour" : k == 1 ? ".liquid1" : ".liquid2"));
       else mention(u.outlets[k], u.field + (u.type == "flash"      ? (k ? ".liquid" : ".vapour")
                                        : u.type == "splitter" || u.type == "component_splitter" ||
                                                  u.type == "heat_exchanger"

@@ -26,7 +26,7 @@ std::string g(double v) { return fmt("%.6g", v); }
 double vapour_fraction(Flowsheet& fs, const Stream& s, int depth = 0) {
   const Unit* u = s.source;
   if (!u || depth > 100) return NAN;
-  if (u->type() == "flash") return &s == u->outlets[0] ? 1.0 : 0.0;
+  if (u->type() == "flash" || u->type() == "three-phase") return &s == u->outlets[0] ? 1.0 : 0.0;
   if (u->type() == "splitter") return vapour_fraction(fs, *u->inlets[0], depth + 1);
   if (const int64_t vf = u->quantity("VF")) return std::clamp(fs.sys.value(vf), 0.0, 1.0);
   std::vector<double> f;
@@ -93,6 +93,10 @@ ShownFlows shown(Flowsheet& fs, const Stream& s, double round_off, int depth) {
       for (double v : x) o.fractions.push_back(std::max(v, 0.0) / sum);
       return o;
     }
+  } else if (u && !u->incipient_composition(fs.sys, s).empty()) {
+    // A vanished phase: the incipient one in equilibrium with the others.
+    o.fractions = u->incipient_composition(fs.sys, s);
+    return o;
   } else if (depth < 100 && (type == "splitter" || type == "heater" || type == "cooler" || type == "valve" ||
                              type == "mixer")) {
     // The inlets carry what a split, heated or mixed stream would.
@@ -166,6 +170,13 @@ FlowsheetResults collect_flowsheet(Flowsheet& fs) {
     for (PropertyBlock* b : u->properties)
       o.properties.emplace_back(std::string(b->vapour() ? "vapour " : "liquid ") + family_code(b->family()),
                                 s.value(b->variable()));
+    if (u->type() == "three-phase") {
+      const char* names[3] = {"vapour", "liquid 1", "liquid 2"};
+      const char* fractions[3] = {"VF", "liquid1_fraction", "liquid2_fraction"};
+      for (size_t k = 0; k < 3 && k < u->outlets.size(); ++k)
+        o.phases.push_back({names[k], u->outlets[k]->name, s.value(u->quantity(fractions[k])),
+                            shown_flows(fs, *u->outlets[k]).fractions});
+    }
     r.units.push_back(o);
   }
 
@@ -292,6 +303,12 @@ void write_flowsheet_report(std::ostream& out, Flowsheet& fs, const SolveResult&
     }
     out << "\n";
     for (const auto& [name, v] : u.properties) out << "  " << column("", 34) << name << " = " << g(v) << "\n";
+    for (const UnitResult::Phase& p : u.phases) {
+      out << "  " << column("", 34) << column(p.name, 9) << column(p.stream, 10) << fmt("%.6f", p.fraction)
+          << " of the feed, mole fractions";
+      for (double x : p.composition) out << " " << fmt("%.6g", x);
+      out << "\n";
+    }
   }
   if (!k.specifications.empty()) {
     out << "\n  specifications\n";
@@ -412,6 +429,13 @@ nlohmann::ordered_json flowsheet_json(Flowsheet& fs, const SolveResult& sr) {
         nlohmann::ordered_json p;
         for (const auto& [name, v] : u.properties) p[name] = v;
         o["properties"] = p;
+      }
+      if (!u.phases.empty()) {
+        nlohmann::ordered_json ps = nlohmann::ordered_json::array();
+        for (const UnitResult::Phase& p : u.phases)
+          ps.push_back({{"name", p.name}, {"stream", p.stream}, {"fraction", p.fraction},
+                        {"composition", p.composition}});
+        o["phases"] = ps;
       }
       units.push_back(o);
     }

@@ -45,6 +45,14 @@ struct UnitResult {
   std::vector<std::pair<std::string, double>> quantities;  // T, P, VF, duty, ...
   std::vector<std::string> specified;                      // quantities held fixed
   std::vector<std::pair<std::string, double>> properties;  // "vapour MW" = ...
+  // A three-phase unit's phases: "vapour", "liquid 1" (light), "liquid 2"
+  // (heavy), each with its outlet, fraction of the feed and composition.
+  struct Phase {
+    std::string name, stream;
+    double fraction = 0;
+    std::vector<double> composition;
+  };
+  std::vector<Phase> phases;
 };
 
 struct Balance {

@@ -403,7 +403,8 @@ std::vector<std::pair<std::string, double>> flowsheet_output_values(const ojson&
   if (result.contains("streams"))
     for (const ojson& st : result["streams"]) {
       const std::string n = st["name"].get<std::string>();
-      for (const char* k : {"T", "P", "VF", "flow", "enthalpy"}) number(n + "." + k, st[k]);
+      for (const char* k : {"T", "P", "VF", "flow", "enthalpy"})
+        if (st.contains(k)) number(n + "." + k, st[k]);
       for (size_t i = 0; i < ids.size() && i < st["flows"].size(); ++i) {
         number(n + ".flows." + ids[i], st["flows"][i]);
         if (st.contains("mole_fractions")) number(n + ".x." + ids[i], st["mole_fractions"][i]);

@@ -231,7 +231,8 @@ void Flowsheet::connect() {
     const Connections want = connections_of(u.type);
     const bool one_in = want.inlets == 1, one_out = want.outlets == 1;
     const std::string in_field = u.field + (one_in ? ".inlet" : ".inlets");
-    const std::string out_field = u.field + (u.type == "flash" ? "" : one_out ? ".outlet" : ".outlets");
+    const bool named_outlets = u.type == "flash" || u.type == "three-phase";
+    const std::string out_field = u.field + (named_outlets ? "" : one_out ? ".outlet" : ".outlets");
     if (want.inlets >= 0 && static_cast<int>(u.inlets.size()) != want.inlets)
       throw InputError(in_field + ": missing");
     if (want.inlets == -1 && u.inlets.empty()) throw InputError(in_field + ": missing");
@@ -252,6 +253,7 @@ void Flowsheet::connect() {
     for (size_t k = 0; k < u.outlets.size(); ++k) {
       std::string field = one_out ? out_field : out_field + "[" + std::to_string(k) + "]";
       if (u.type == "flash") field = u.field + (k == 0 ? ".vapour" : ".liquid");
+      if (u.type == "three-phase") field = u.field + (k == 0 ? ".vapour" : k == 1 ? ".liquid1" : ".liquid2");
       auto it = by_name.find(u.outlets[k]);
       if (it == by_name.end()) throw InputError(field + ": unknown stream " + quoted(u.outlets[k]));
       Stream& s = *it->second;

@@ -140,6 +140,19 @@ bool feed_enthalpy(const std::vector<int64_t>& comps, const std::vector<double>&
   const bool ok = thermo::flash(comps.data(), flows.data(), static_cast<int64_t>(comps.size()),
                                 selector, req, &r);
   *h = r.h;
+  if (!ok && r.three_phase_split) {
+    // Three phases: the sum of each phase's enthalpy on its own root.
+    double sum = 0;
+    for (int j = 0; j < 3; ++j) {
+      thermo::StateProperties sp;
+      if (!thermo::state_properties(r.phase_liquid[j] ? refhost::Phase::liquid : refhost::Phase::vapour, t, p, r.phase_composition[j],
+                                    static_cast<int64_t>(comps.size()), comps.data(), selector, &sp))
+        return false;
+      sum += r.phase_fraction[j] * sp.h;
+    }
+    *h = sum;
+    return std::isfinite(sum);
+  }
   return ok && std::isfinite(r.h);
 }
 
@@ -167,6 +180,13 @@ bool stream_vapour_fraction(const std::vector<int64_t>& comps, const std::vector
   const bool ok = thermo::flash(comps.data(), flows.data(), static_cast<int64_t>(comps.size()),
                                 selector, req, &r);
   *vf = r.vf;
+  if (!ok && r.three_phase_split) {
+    // Three phases: the fraction of the one off the liquid root.
+    *vf = 0;
+    for (int j = 0; j < 3; ++j)
+      if (!r.phase_liquid[j]) *vf += r.phase_fraction[j];
+    return true;
+  }
   return ok && std::isfinite(r.vf);
 }
 

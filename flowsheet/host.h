@@ -26,7 +26,8 @@ std::vector<int64_t> install_thermo(const std::vector<ComponentSpec>& components
 double default_molecular_weight(double tc);
 
 // Molar enthalpy of the feed (J/kmol) at its T and P: the host's flash of the
-// feed there, h = VF hV + (1 - VF) hL. False when the flash fails.
+// feed there, h = VF hV + (1 - VF) hL (of three phases, the sum over the
+// three). False when the flash fails.
 bool feed_enthalpy(const std::vector<int64_t>& comps, const std::vector<double>& flows,
                    int64_t selector, double t, double p, double* h);
 
@@ -36,7 +37,8 @@ bool feed_temperature(const std::vector<int64_t>& comps, const std::vector<doubl
                       int64_t selector, double p, double h, double* t);
 
 // The host's flash of a stream at T and P (for the stream table's vapour
-// fraction). False when it fails.
+// fraction; of three phases, the fraction off the liquid root). False when
+// it fails.
 bool stream_vapour_fraction(const std::vector<int64_t>& comps, const std::vector<double>& flows,
                             int64_t selector, double t, double p, double* vf);
 

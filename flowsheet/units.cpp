@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 
 #include "column.h"
 #include "flowsheet.h"
@@ -418,6 +419,7 @@ class RecombinedFlash : public FlashBased {
 };
 
 #include "pressure_changers.inc"
+#include "three_phase.inc"
 
 // ---- component splitter ----------------------------------------------------
 
@@ -1048,6 +1050,7 @@ Connections connections_of(const std::string& type) {
   if (type == "component_splitter") return {1, 2};
   if (type == "heat_exchanger") return {2, 2};  // hot, cold
   if (type == "flash") return {1, 2};
+  if (type == "three-phase") return {1, 3};  // vapour, liquid 1, liquid 2
   if (type == "column") return {-1, -2};  // feeds; distillate, bottoms, side draws
   return {1, 1};  // heater, cooler, valve
 }
@@ -1060,6 +1063,7 @@ std::unique_ptr<Unit> make_unit(const UnitSpec& spec, bool single_flash) {
   if (t == "component_splitter") return std::make_unique<ComponentSplitter>(spec);
   if (t == "heat_exchanger") return std::make_unique<HeatExchanger>(spec);
   if (t == "flash") return std::make_unique<FlashUnit>(spec, single_flash);
+  if (t == "three-phase") return std::make_unique<ThreePhaseFlash>(spec);
   if (t == "heater" || t == "cooler") return std::make_unique<RecombinedFlash>(spec, false);
   if (t == "valve") return std::make_unique<RecombinedFlash>(spec, true);
   if (t == "column") return make_column(spec);
@@ -1067,7 +1071,7 @@ std::unique_ptr<Unit> make_unit(const UnitSpec& spec, bool single_flash) {
   if (t == "expander") return std::make_unique<PressureChanger>(spec, PressureChanger::Kind::expander);
   if (t == "pump") return std::make_unique<PressureChanger>(spec, PressureChanger::Kind::pump);
   throw InputError(spec.field + ".type: unknown unit type \"" + t +
-                   "\" (feed, mixer, splitter, component_splitter, heat_exchanger, flash, heater, cooler, valve, column, compressor, expander, pump)");
+                   "\" (feed, mixer, splitter, component_splitter, heat_exchanger, flash, three-phase, heater, cooler, valve, column, compressor, expander, pump)");
 }
 
 }  // namespace qevfs

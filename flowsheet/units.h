@@ -84,6 +84,10 @@ class Unit {
     return q ? std::vector<int64_t>{q} : std::vector<int64_t>{};
   }
 
+  // The composition an outlet stands for when it carries no flow (a
+  // vanished phase's incipient one); empty when the unit knows none.
+  virtual std::vector<double> incipient_composition(System&, const Stream&) const { return {}; }
+
   std::vector<Stream*> inlets, outlets;
   std::vector<Block*> blocks;        // the unit's blocks, in system order
   FlashBlockBase* flash = nullptr;   // flash-type units: the library's block
@@ -98,8 +102,8 @@ class Unit {
   std::vector<Quantity> quantities_;
 };
 
-// Creates the unit of a spec's type (feed, mixer, splitter, flash, heater,
-// cooler, valve); InputError naming the field for an unknown type.
+// Creates the unit of a spec's type (feed, mixer, splitter, flash,
+// three-phase, heater, cooler, valve, ...); InputError naming the field for an unknown type.
 // single_flash: the flash of the single-flash case, with its names.
 std::unique_ptr<Unit> make_unit(const UnitSpec& spec, bool single_flash = false);
 
