@@ -126,7 +126,7 @@ std::string dense_vapour_note(const Results& r) {
 namespace {
 // The products' names: "vapour" and "liquid", or where the host evaluates
 // the block's vapour side as a second liquid (the liquids root rule) and
-// both are present, "liquid 2" (the less dense) and "liquid 1".
+// both are present, "liquid 1" (the less dense) and "liquid 2".
 struct PhaseNames {
   const char* vapour = "vapour";
   const char* liquid = "liquid";
@@ -134,7 +134,7 @@ struct PhaseNames {
 };
 PhaseNames phase_names(const Results& r) {
   if (refhost::thermo::root_rule() == refhost::thermo::RootRule::liquids && r.vf > 0 && r.vf < 1)
-    return {"liquid 2", "liquid 1", true};
+    return {"liquid 1", "liquid 2", true};
   return {};
 }
 }  // namespace
@@ -198,14 +198,14 @@ void write_report(std::ostream& out, Flowsheet& fs, const SolveResult& sr, const
   const PhaseNames names = phase_names(r);
   const bool liquids = names.liquids;
   const std::string flows = std::string(u.flow) == "kmol/s"
-                                ? std::string(liquids ? "liquid 2 flow liquid 1 flow" : "vapour flow   liquid flow")
-                                : std::string(liquids ? "liquid 2 " : "vapour ") + u.flow +
-                                      (liquids ? " liquid 1 " : " liquid ") + u.flow;
+                                ? std::string(liquids ? "liquid 1 flow liquid 2 flow" : "vapour flow   liquid flow")
+                                : std::string(liquids ? "liquid 1 " : "vapour ") + u.flow +
+                                      (liquids ? " liquid 2 " : " liquid ") + u.flow;
   out << "  " << (sr.converged ? "" : "last iterate: ") << names.vapour << " "
       << in_unit(u, Dimension::molar_flow, r.vapour.total) << (no_vapour ? " (absent: y is the incipient vapour)" : "")
       << ", " << names.liquid << " " << in_unit(u, Dimension::molar_flow, r.liquid.total)
       << (no_liquid ? " (absent: x is the incipient liquid)" : "") << "\n\n";
-  out << (liquids ? "  component        feed z        y (liquid 2)  x (liquid 1)  K             "
+  out << (liquids ? "  component        feed z        y (liquid 1)  x (liquid 2)  K             "
                   : "  component        feed z        y (vapour)    x (liquid)    K             ")
       << flows << "\n";
   for (size_t i = 0; i < nc; ++i) {
@@ -218,7 +218,7 @@ void write_report(std::ostream& out, Flowsheet& fs, const SolveResult& sr, const
     out << "\n";
   }
   if (!fs.properties.empty()) {
-    out << (liquids ? "\n  product property                  liquid 2        liquid 1        unit\n"
+    out << (liquids ? "\n  product property                  liquid 1        liquid 2        unit\n"
                     : "\n  product property                  vapour          liquid          unit\n");
     for (Family f : {Family::mw, Family::en, Family::sm, Family::vm, Family::cp, Family::enc, Family::smc}) {
       if (!r.vapour.properties.count(f)) continue;

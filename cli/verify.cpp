@@ -50,12 +50,12 @@ refhost::thermo::FlashResult host_tp_flash(Flowsheet& fs) {
 namespace {
 // The names of the three phases of a three-phase split, in the engine's
 // order of falling molar volume: "vapour" off the liquid root, and the
-// liquids "liquid 2" (the less dense) and "liquid 1".
+// liquids "liquid 1" (the less dense) and "liquid 2", as the three-phase
+// unit names them.
 std::vector<std::string> three_phase_names(const refhost::thermo::FlashResult& r) {
   std::vector<std::string> names(3);
   int liquids = 0;
-  for (int j = 0; j < 3; ++j) liquids += r.phase_liquid[j] ? 1 : 0;
-  for (int j = 0; j < 3; ++j) names[static_cast<size_t>(j)] = r.phase_liquid[j] ? "liquid " + std::to_string(liquids--) : "vapour";
+  for (int j = 0; j < 3; ++j) names[static_cast<size_t>(j)] = r.phase_liquid[j] ? "liquid " + std::to_string(++liquids) : "vapour";
   return names;
 }
 

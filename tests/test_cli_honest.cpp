@@ -141,7 +141,7 @@ TEST(CliHonest, TwoDenseLiquidsAreNamedLiquid1AndLiquid2) {
   // Peng-Robinson splits methane/ethane at 10 K into two dense phases, both
   // on the cubic's liquid root (0.038 and 0.028 m3/kmol): the host
   // evaluates the block's vapour side as the second liquid, the less dense
-  // one, and the answer names them liquid 2 and liquid 1. An ordinary
+  // one, and the answer names them liquid 1 and liquid 2. An ordinary
   // split keeps vapour and liquid.
   const struct {
     double t, p;
@@ -160,8 +160,8 @@ TEST(CliHonest, TwoDenseLiquidsAreNamedLiquid1AndLiquid2) {
       ASSERT_GT(j["VF"].get<double>(), 0.0) << what;
       ASSERT_LT(j["VF"].get<double>(), 1.0) << what;
       EXPECT_LT(j["products"]["liquid"]["molar_volume"], j["products"]["vapour"]["molar_volume"]) << what;
-      EXPECT_EQ(j["phase_names"]["vapour"], c.liquids ? "liquid 2" : "vapour") << what;
-      EXPECT_EQ(j["phase_names"]["liquid"], c.liquids ? "liquid 1" : "liquid") << what;
+      EXPECT_EQ(j["phase_names"]["vapour"], c.liquids ? "liquid 1" : "vapour") << what;
+      EXPECT_EQ(j["phase_names"]["liquid"], c.liquids ? "liquid 2" : "liquid") << what;
       for (const auto& n : j["notes"])
         EXPECT_NE(n.get<std::string>().find("the vapour product is the denser"), 0u) << what;
     }

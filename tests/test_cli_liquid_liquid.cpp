@@ -30,12 +30,12 @@ TEST(CliLiquidLiquid, MethaneH2SSolvesAsTwoLiquidsOnBothBlocks) {
     EXPECT_NEAR(j["VF"].get<double>(), 0.481508, 1e-5) << block;
     EXPECT_NEAR(j["y"][0].get<double>(), 0.914900, 1e-5) << block;
     EXPECT_NEAR(j["x"][0].get<double>(), 0.114696, 1e-5) << block;
-    EXPECT_EQ(j["phase_names"]["vapour"], "liquid 2") << block;
-    EXPECT_EQ(j["phase_names"]["liquid"], "liquid 1") << block;
+    EXPECT_EQ(j["phase_names"]["vapour"], "liquid 1") << block;
+    EXPECT_EQ(j["phase_names"]["liquid"], "liquid 2") << block;
     EXPECT_TRUE(j["verification"]["valid"].get<bool>()) << block;
     const qevtest::CliRun text = run_qev("solve " + file);
     ASSERT_EQ(text.status, 0) << block;
-    EXPECT_NE(text.out.find("liquid 2 0.48"), std::string::npos) << block << text.out;
+    EXPECT_NE(text.out.find("liquid 1 0.48"), std::string::npos) << block << text.out;
     EXPECT_NE(text.out.find("both phases on the liquid root"), std::string::npos) << block << text.out;
   }
 }
@@ -53,7 +53,7 @@ TEST(CliThreePhases, ATwoPhaseBlockIsRefusedWithWhatTheTrialFound) {
         << block << ": " << m;
     ASSERT_TRUE(j["three_phases"]["verified"].get<bool>()) << block;
     ASSERT_EQ(j["three_phases"]["phases"].size(), 3u) << block;
-    EXPECT_EQ(j["three_phases"]["phases"][1]["name"], "liquid 2") << block;
+    EXPECT_EQ(j["three_phases"]["phases"][1]["name"], "liquid 1") << block;
     EXPECT_NEAR(j["three_phases"]["phases"][1]["fraction"].get<double>(), 0.28345, 1e-5) << block;
     EXPECT_NEAR(j["three_phases"]["phases"][1]["composition"][1].get<double>(), 0.92152, 1e-5) << block;
     EXPECT_LT(j["three_phases"]["trial_distance"].get<double>(), -0.1) << block;

@@ -263,5 +263,5 @@ TEST(EngineApi, SolvesTwoLiquidsAsTheCommandDoes) {
   ASSERT_TRUE(s.converged) << s.message;
   const json j = json::parse(fs.to_json());
   EXPECT_NEAR(j["VF"].get<double>(), 0.481508, 1e-5);
-  EXPECT_EQ(j["phase_names"]["vapour"], "liquid 2");
+  EXPECT_EQ(j["phase_names"]["vapour"], "liquid 1");
 }
