@@ -418,6 +418,7 @@ class RecombinedFlash : public FlashBased {
 };
 
 #include "pressure_changers.inc"
+#include "reactors.inc"
 
 // ---- component splitter ----------------------------------------------------
 
@@ -918,8 +919,11 @@ std::unique_ptr<Unit> make_unit(const UnitSpec& spec, bool single_flash) {
   if (t == "compressor") return std::make_unique<PressureChanger>(spec, PressureChanger::Kind::compressor);
   if (t == "expander") return std::make_unique<PressureChanger>(spec, PressureChanger::Kind::expander);
   if (t == "pump") return std::make_unique<PressureChanger>(spec, PressureChanger::Kind::pump);
+  if (t == "stoichiometric_reactor") return std::make_unique<Reactor>(spec, false);
+  if (t == "equilibrium_reactor") return std::make_unique<Reactor>(spec, true);
   throw InputError(spec.field + ".type: unknown unit type \"" + t +
-                   "\" (feed, mixer, splitter, component_splitter, heat_exchanger, flash, heater, cooler, valve, column, compressor, expander, pump)");
+                   "\" (feed, mixer, splitter, component_splitter, heat_exchanger, flash, heater, cooler, valve, column, "
+                   "compressor, expander, pump, stoichiometric_reactor, equilibrium_reactor)");
 }
 
 }  // namespace qevfs
