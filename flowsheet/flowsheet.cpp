@@ -358,6 +358,9 @@ void Flowsheet::apply_specifications() {
       throw InputError(q.field + ".quantity: unit " + quoted(q.unit) + " has no quantity " + quoted(name) +
                        (have.empty() ? std::string() : " (" + have + ")"));
     }
+    if ((*it)->is_result(v))
+      throw InputError(q.field + ".quantity: " + quoted(name) + " of unit " + quoted(q.unit) +
+                       " is computed from the answer, not a variable of the equations");
     return v;
   };
   for (const DesignSpec& d : kase.specifications) {

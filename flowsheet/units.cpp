@@ -554,6 +554,7 @@ class HeatExchanger : public FlashBased {
     }
     approach_ = fs.add_var(n + ".MINAPP", 22, s2(), 0.0, true);
     ua_ = fs.add_var(n + ".UA", 13, s3() * s1() / s2(), 0.0, true);
+    results_ = {approach_, ua_};
     last_var = fs.nhost;
     add_quantity("duty", q_);
     add_quantity("hot_T", side_[0].t);

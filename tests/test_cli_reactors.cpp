@@ -150,7 +150,7 @@ double gibbs(const std::string& id, double hf, double gf, double t) {
 // Ammonia from a 1:3 feed at 700 K and 20 MPa on the ideal gas:
 // y_NH3^2 / (y_N2 y_H2^3) (P/P0)^-2 = K, solved for the extent here.
 TEST(CliReactors, AmmoniaEquilibriumMatchesAnIndependentEquilibriumConstant) {
-  const double t = 700, p = 2e7, p0 = 101325;
+  const double t = 700, p = 2e7, p0 = 1e5;  // the tables' standard state, 1 bar
   const double dg = 2 * gibbs("AMMONIA", -45.898, -16.367, t) - gibbs("NITROGEN", 0, 0, t) - 3 * gibbs("HYDROGEN", 0, 0, t);
   const double ln_k = -dg / (kR * t);
   auto f = [&](double x) {  // feed 1 N2, 3 H2
@@ -197,6 +197,14 @@ TEST(CliReactors, BadReactionsAreRefusedByField) {
       {"conversion and extent", [](json& c) { c["units"][1]["reactions"][0]["extent"] = 0.01; },
        "units[1].reactions[0]: give exactly one of conversion (with its key) and extent"},
       {"neither T nor duty", [](json& c) { c["units"][1].erase("T"); }, "units[1]: give exactly one of T and duty"},
+      {"freeing a computed conversion",
+       [](json& c) {
+         c["units"][1]["reactions"][0].erase("conversion");
+         c["units"][1]["reactions"][0]["extent"] = 0.05;
+         c["specifications"] = {{{"fix", {{"stream", "P"}, {"quantity", "T"}}}, {"value", 650},
+                                 {"free", {{"unit", "R"}, {"quantity", "conversion1"}}}}};
+       },
+       "specifications[0].free.quantity: \"conversion1\" of unit \"R\" is computed from the answer"},
   };
   for (const Fault& f : faults) {
     json c = good;
