@@ -216,8 +216,8 @@ TEST(CliReactors, BadReactionsAreRefusedByField) {
   }
 }
 
-// The synthesis loop: reactor, feed/effluent exchanger, chiller, separator,
-// purge and recycle compressor, the loop's methane held by the purge.
+// The synthesis loop: circulator, feed/effluent exchanger, reactor,
+// chiller, separator and purge, the loop's methane held by the purge.
 TEST(CliReactors, AmmoniaLoopSolvesOnBothBlocksWithItsPurgeSpecificationMet) {
   const std::string path = QEV_SOURCE_DIR "/examples/flowsheets/ammonia-loop.json";
   const json base = json::parse(qevtest::slurp(path));
