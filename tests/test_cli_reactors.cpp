@@ -7,16 +7,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
 #include <functional>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "support/cli_runner.h"
+#include "support/component_table.h"
 
 namespace {
 
@@ -114,18 +113,11 @@ TEST(CliReactors, ElementsBalanceOnBothBlocks) {
 
 // Cp/R polynomial coefficients of a component from the table.
 std::vector<double> cp_coefficients(const std::string& id) {
-  std::ifstream in(QEV_SOURCE_DIR "/data/components.csv");
-  std::string line;
-  std::getline(in, line);
-  while (std::getline(in, line)) {
-    std::vector<std::string> cells;
-    std::stringstream ls(line);
-    for (std::string f; std::getline(ls, f, ',');) cells.push_back(f);
-    if (cells.size() > 11 && cells[0] == id) return {std::stod(cells[7]), std::stod(cells[8]), std::stod(cells[9]),
-                                                     std::stod(cells[10]), std::stod(cells[11])};
-  }
-  ADD_FAILURE() << id << " not in the table";
-  return {0, 0, 0, 0, 0};
+  const std::vector<std::string> cells = qevtest::component_row(id);
+  std::vector<double> a;
+  for (size_t k = 7; k < 12 && k < cells.size(); ++k) a.push_back(std::stod(cells[k]));
+  a.resize(5, 0.0);
+  return a;
 }
 
 // The ideal-gas Gibbs energy function g(T) = Hf + int Cp - T (Sf + int Cp/T)
