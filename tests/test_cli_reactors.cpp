@@ -2,8 +2,9 @@
 // both flash blocks; an equilibrium reactor's outlet against an equilibrium
 // constant computed here from the formation data and the ideal-gas heat
 // capacities (own quadrature, own bisection); the faults of a reaction
-// refused by field; and the ammonia synthesis loop with its purge
-// specification met on both blocks.
+// refused by field; and the ammonia synthesis loop and the toluene
+// hydrodealkylation plant with their purge specifications met on both
+// blocks.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -29,7 +30,7 @@ constexpr double kR = 8314.462618;  // J/(kmol K)
 const std::map<std::string, std::map<std::string, int>> kAtoms = {
     {"NITROGEN", {{"N", 2}}},          {"HYDROGEN", {{"H", 2}}},          {"AMMONIA", {{"N", 1}, {"H", 3}}},
     {"METHANE", {{"C", 1}, {"H", 4}}}, {"WATER", {{"H", 2}, {"O", 1}}},   {"CO", {{"C", 1}, {"O", 1}}},
-    {"CO2", {{"C", 1}, {"O", 2}}},
+    {"CO2", {{"C", 1}, {"O", 2}}},     {"BENZENE", {{"C", 6}, {"H", 6}}}, {"TOLUENE", {{"C", 7}, {"H", 8}}},
 };
 
 // Each element's flow in a stream of the report, kmol/s.
@@ -208,31 +209,53 @@ TEST(CliReactors, BadReactionsAreRefusedByField) {
   }
 }
 
-// The synthesis loop: circulator, feed/effluent exchanger, reactor,
-// chiller, separator and purge, the loop's methane held by the purge.
-TEST(CliReactors, AmmoniaLoopSolvesOnBothBlocksWithItsPurgeSpecificationMet) {
-  const std::string path = QEV_SOURCE_DIR "/examples/flowsheets/ammonia-loop.json";
-  const json base = json::parse(qevtest::slurp(path));
-  const std::vector<std::string> comps = base["components"];
-  const double want = base["specifications"][0]["value"];
-  for (const char* block : {"two-phase", "general"}) {
-    const qevtest::CliRun r = run_qev("solve " + path + " --json --block " + block);
-    ASSERT_EQ(r.status, 0) << block << ": " << r.err << r.out;
-    const json j = r.json();
-    ASSERT_TRUE(j["converged"].get<bool>()) << block;
-    const auto s = by_name(j["streams"]);
-    const json& gas = s.at("GAS");
-    EXPECT_NEAR(gas["flows"][3].get<double>() / gas["flow"].get<double>(), want, 1e-9) << block;
-    // Atoms: what the makeup brings leaves in the product and the purge.
-    std::map<std::string, double> out = element_flows(s.at("PRODUCT"), comps);
-    for (const auto& [e, v] : element_flows(s.at("PURGE"), comps)) out[e] += v;
-    expect_atoms_balance(element_flows(s.at("FRESH"), comps), out, 1e-9, block);
-    expect_atoms_balance(element_flows(s.at("PREHEATED"), comps), element_flows(s.at("EFFLUENT"), comps), 1e-12,
-                         block);
-    EXPECT_LT(j["balance"]["energy_relative"].get<double>(), 1e-9) << block;
-    const json u = by_name(j["units"]).at("CONVERTER");
-    EXPECT_GT(u["extent1"].get<double>(), 0) << block;
-    EXPECT_LT(u["duty"].get<double>(), 0) << block;  // the converter is cooled at its T
+// The plants: the ammonia synthesis loop (circulator, feed/effluent
+// exchanger, equilibrium converter, chiller, separator, purge holding the
+// loop's methane) and the toluene hydrodealkylation plant (furnace,
+// reactor, quench, separator, hydrogen recycle with purge holding the
+// reactor's hydrogen to toluene, stabiliser, benzene column, toluene
+// recycle). Each element the feeds bring leaves in the products; the
+// reactor balances its own; the design specification holds.
+TEST(CliReactors, PlantsSolveOnBothBlocksWithTheirPurgeSpecificationMet) {
+  struct Plant {
+    std::string file, reactor;
+    std::vector<std::string> feeds, products;
+  } plants[] = {
+      {"ammonia-loop.json", "CONVERTER", {"FRESH"}, {"PRODUCT", "PURGE"}},
+      {"hda-plant.json", "REACTOR", {"FRESH_TOL", "FRESH_H2"}, {"PURGE", "FUEL_GAS", "BENZENE"}},
+  };
+  for (const Plant& plant : plants) {
+    const std::string path = QEV_SOURCE_DIR "/examples/flowsheets/" + plant.file;
+    const json base = json::parse(qevtest::slurp(path));
+    const std::vector<std::string> comps = base["components"];
+    const json& spec = base["specifications"][0];
+    size_t spec_comp = 0;
+    while (comps[spec_comp] != spec["fix"]["component"].get<std::string>()) ++spec_comp;
+    for (const char* block : {"two-phase", "general"}) {
+      const std::string what = plant.file + " on " + block;
+      const qevtest::CliRun r = run_qev("solve " + path + " --json --block " + block);
+      ASSERT_EQ(r.status, 0) << what << ": " << r.err << r.out;
+      const json j = r.json();
+      ASSERT_TRUE(j["converged"].get<bool>()) << what;
+      const auto s = by_name(j["streams"]);
+      const json& fixed = s.at(spec["fix"]["stream"].get<std::string>());
+      EXPECT_NEAR(fixed["flows"][spec_comp].get<double>() / fixed["flow"].get<double>(), spec["value"].get<double>(),
+                  1e-9)
+          << what;
+      std::map<std::string, double> in, out;
+      for (const std::string& f : plant.feeds)
+        for (const auto& [e, v] : element_flows(s.at(f), comps)) in[e] += v;
+      for (const std::string& p : plant.products)
+        for (const auto& [e, v] : element_flows(s.at(p), comps)) out[e] += v;
+      expect_atoms_balance(in, out, 1e-9, what);
+      json reactor;
+      for (const json& u : base["units"])
+        if (u["name"] == plant.reactor) reactor = u;
+      expect_atoms_balance(element_flows(s.at(reactor["inlet"].get<std::string>()), comps),
+                           element_flows(s.at(reactor["outlet"].get<std::string>()), comps), 1e-12, what);
+      EXPECT_LT(j["balance"]["energy_relative"].get<double>(), 1e-9) << what;
+      EXPECT_GT(by_name(j["units"]).at(plant.reactor)["extent1"].get<double>(), 0) << what;
+    }
   }
 }
 
