@@ -112,6 +112,26 @@ TEST(CliReactors, ElementsBalanceOnBothBlocks) {
   }
 }
 
+// A design specification frees a given conversion: an outlet of 20 %
+// ammonia from 1 kmol/s of 25 % nitrogen takes 2 X 0.25 / (1 - 2 X 0.25)
+// = 0.2, X = 1/3.
+TEST(CliReactors, ADesignSpecificationMovesAGivenConversion) {
+  json c = reactor_case({"NITROGEN", "HYDROGEN", "AMMONIA", "METHANE"}, {0.25, 0.74, 0.0, 0.01}, 700, 2e7,
+                        {{"type", "stoichiometric_reactor"}, {"duty", 0},
+                         {"reactions", {{{"stoichiometry", kAmmonia}, {"key", "NITROGEN"}, {"conversion", 0.25}}}}});
+  c["specifications"] = {{{"fix", {{"stream", "P"}, {"quantity", "mole_fraction"}, {"component", "AMMONIA"}}},
+                          {"value", 0.2},
+                          {"free", {{"unit", "R"}, {"quantity", "conversion1"}}}}};
+  const std::string path = qevtest::write_file("reactor-conversion-freed.json", c.dump()).string();
+  for (const char* block : {"two-phase", "general"}) {
+    const qevtest::CliRun r = run_qev("solve " + path + " --json --block " + block);
+    ASSERT_EQ(r.status, 0) << block << ": " << r.err;
+    const json u = by_name(r.json()["units"]).at("R");
+    EXPECT_NEAR(u["conversion1"].get<double>(), 1.0 / 3.0, 1e-9) << block;
+    EXPECT_NEAR(u["extent1"].get<double>(), 0.25 / 3.0, 1e-9) << block;
+  }
+}
+
 // Cp/R polynomial coefficients of a component from the table.
 std::vector<double> cp_coefficients(const std::string& id) {
   const std::vector<std::string> cells = qevtest::component_row(id);
