@@ -199,6 +199,79 @@ void read_pressure_changer(Object& u, UnitSpec& s) {
 }
 
 bool is_pressure_changer(const std::string& t) { return t == "compressor" || t == "expander" || t == "pump"; }
+bool is_reactor(const std::string& t) { return t == "stoichiometric_reactor" || t == "equilibrium_reactor"; }
+
+// A reactor's reactions: each a stoichiometry by component identifier, and
+// for a stoichiometric reactor the conversion of its key reactant or its
+// extent (kmol/s); the outlet at T, or at a duty (0: adiabatic), at P or a
+// pressure drop (0 by default).
+void read_reactions(Object& u, UnitSpec& s, const std::vector<ComponentSpec>& comps) {
+  const bool stoichiometric = s.type == "stoichiometric_reactor";
+  const json& list = u.need("reactions");
+  const std::string lf = u.field("reactions");
+  if (!list.is_array() || list.empty()) fail(lf, "expected a list of reactions");
+  for (size_t k = 0; k < list.size(); ++k) {
+    const std::string rf = lf + "[" + std::to_string(k) + "]";
+    Object r(list[k], rf);
+    ReactionSpec rs;
+    rs.field = rf;
+    rs.nu.assign(comps.size(), 0.0);
+    const json& st = r.need("stoichiometry");
+    const std::string sf = r.field("stoichiometry");
+    if (!st.is_object() || st.empty())
+      fail(sf, "expected an object of coefficients by component, e.g. {\"N2\": -1, \"H2\": -3, \"NH3\": 2}");
+    auto index_of = [&](const std::string& id, const std::string& field) {
+      std::string u8 = id;
+      for (char& ch : u8) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+      for (size_t i = 0; i < comps.size(); ++i)
+        if (comps[i].id == u8) return i;
+      fail(field, "unknown component \"" + id + "\" (not among the case's components)");
+    };
+    bool reactant = false, product = false;
+    for (auto it = st.begin(); it != st.end(); ++it) {
+      const std::string cf = sf + "." + it.key();
+      const size_t i = index_of(it.key(), cf);
+      const double v = number(it.value(), cf);
+      if (v == 0) fail(cf, "a stoichiometric coefficient must not be 0");
+      rs.nu[i] = v;
+      (v < 0 ? reactant : product) = true;
+    }
+    if (!reactant || !product) fail(sf, "a reaction needs a reactant (negative) and a product (positive)");
+    if (const json* key = r.find("key")) {
+      const std::string kf = r.field("key");
+      rs.key = static_cast<int64_t>(index_of(text(*key, kf), kf));
+      if (!(rs.nu[static_cast<size_t>(rs.key)] < 0)) fail(kf, "the key component must be a reactant of the reaction");
+    }
+    if (stoichiometric) {
+      if (const json* x = r.find("conversion")) {
+        const double v = number(*x, r.field("conversion"));
+        if (!(v >= 0 && v <= 1)) {
+          char buf[120];
+          std::snprintf(buf, sizeof buf, "must lie between 0 and 1, found %g", v);
+          fail(r.field("conversion"), buf);
+        }
+        rs.conversion = v;
+        if (rs.key < 0) fail(r.field("key"), "missing (the reactant whose conversion is given)");
+      }
+      if (const json* x = r.find("extent")) rs.extent = read_in(*x, r.field("extent"), "kmol/s");
+      if (!!rs.conversion == !!rs.extent) fail(rf, "give exactly one of conversion (with its key) and extent");
+    }
+    r.finish();
+    s.reactions.push_back(rs);
+  }
+  // Conversions of one key add up to at most all of it.
+  std::vector<double> taken(comps.size(), 0.0);
+  for (const ReactionSpec& rs : s.reactions)
+    if (rs.conversion && (taken[static_cast<size_t>(rs.key)] += *rs.conversion) > 1 + 1e-12)
+      fail(lf, "the conversions of " + comps[static_cast<size_t>(rs.key)].id + " add up to more than 1");
+  if (const json* t = u.find("T")) s.t = temperature(*t, u.field("T"));
+  if (const json* q = u.find("duty")) s.duty = read_in(*q, u.field("duty"), "W");
+  if (const json* p = u.find("P")) s.p = pressure(*p, u.field("P"));
+  if (const json* d = u.find("pressure_drop")) s.pressure_drop = read_in(*d, u.field("pressure_drop"), "Pa");
+  if (s.p && s.pressure_drop) fail(s.field, "give either \"P\" or \"pressure_drop\", not both");
+  if (!!s.t == !!s.duty) fail(s.field, "give exactly one of T and duty (0: adiabatic), with P or a pressure_drop (default a drop of 0)");
+  if (const json* b = u.find("block")) s.block = block_of(*b, u.field("block"));
+}
 
 // Constant K-values fix a split by its feed alone, and the model's
 // enthalpies do not depend on P: a vapour fraction leaves the unit's T or P,
@@ -215,7 +288,8 @@ void refuse_undetermined_constant_k(const UnitSpec& s, refhost::thermo::Model mo
                             "undetermined");
 }
 
-UnitSpec read_unit(const json& v, const std::string& field, size_t nc) {
+UnitSpec read_unit(const json& v, const std::string& field, const std::vector<ComponentSpec>& comps) {
+  const size_t nc = comps.size();
   Object u(v, field);
   UnitSpec s;
   s.field = field;
@@ -223,12 +297,10 @@ UnitSpec read_unit(const json& v, const std::string& field, size_t nc) {
   s.type = text(u.need("type"), u.field("type"));
   const std::string& t = s.type;
   if (t != "feed" && t != "mixer" && t != "splitter" && t != "component_splitter" && t != "heat_exchanger" && t != "flash" && t != "three-phase" && t != "heater" && t != "cooler" &&
-      t != "valve" && t != "column" && !is_pressure_changer(t))
+      t != "valve" && t != "column" && !is_pressure_changer(t) && !is_reactor(t))
     fail(u.field("type"), "unknown unit type \"" + t +
                               "\" (feed, mixer, splitter, component_splitter, heat_exchanger, flash, three-phase, heater, cooler, valve, column, "
-                              "compressor, "
-                              "expander, "
-                              "pump)");
+                              "compressor, expander, pump, stoichiometric_reactor, equilibrium_reactor)");
   if (t == "column") {
     read_column(v, field, s);
     for (const std::string& k : column_fields()) u.skip(k);
@@ -312,6 +384,9 @@ UnitSpec read_unit(const json& v, const std::string& field, size_t nc) {
     s.t = temperature(u.need("T"), u.field("T"));
     s.p = pressure(u.need("P"), u.field("P"));
     if (const json* b = u.find("block")) s.block = block_of(*b, u.field("block"));
+  } else if (is_reactor(t)) {
+    read_reactions(u, s, comps);
+    read_report(u, s);
   } else if (is_pressure_changer(t)) {
     read_pressure_changer(u, s);
     read_report(u, s);
@@ -393,7 +468,7 @@ FlowsheetCase parse_flowsheet(const json& j) {
   const json& units = top.need("units");
   if (!units.is_array() || units.empty()) fail("units", "expected a list of units");
   for (size_t i = 0; i < units.size(); ++i) {
-    c.units.push_back(read_unit(units[i], "units[" + std::to_string(i) + "]", nc));
+    c.units.push_back(read_unit(units[i], "units[" + std::to_string(i) + "]", c.components));
     refuse_undetermined_constant_k(c.units.back(), c.thermo.model);
     if (c.units.back().type == "three-phase" && c.thermo.model != refhost::thermo::Model::peng_robinson)
       fail(c.units.back().field + ".type", std::string("the three-phase unit needs a model whose liquids can split "

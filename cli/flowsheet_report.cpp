@@ -47,6 +47,8 @@ const char* quantity_unit(const std::string& q) {
   if (q == "T_isentropic" || q == "hot_T" || q == "cold_T" || q == "min_approach") return "K";
   if (q == "UA") return "W/K";
   if (q == "volume_flow") return "m3/s";
+  if (q.rfind("extent", 0) == 0) return "kmol/s";
+  if (q.rfind("heat_of_reaction", 0) == 0) return "J/kmol";
   return "";
 }
 
@@ -162,7 +164,8 @@ FlowsheetResults collect_flowsheet(Flowsheet& fs) {
       o.quantities.emplace_back(q.name, relaxed ? std::clamp(v, 0.0, 1.0) : v);
       if (relaxed) o.quantities.emplace_back(q.name + "_relaxed", v);
       // An exchanger's zone results are held variables no equation holds.
-      const bool result = q.name == "min_approach" || q.name == "UA";
+      // A reactor's heats of reaction and the conversions it computes alike.
+      const bool result = q.name == "min_approach" || q.name == "UA" || u->is_result(q.var);
       // A given minimum approach fixes the duty it sets.
       if (fs.is_fixed(q.var) && !result)
         o.specified.push_back(q.name == "duty" && u->spec().min_approach ? "min_approach" : q.name);
@@ -199,6 +202,8 @@ FlowsheetResults collect_flowsheet(Flowsheet& fs) {
   }
   for (const auto& u : fs.units)
     for (const int64_t q : u->duties()) b.duty += s.value(q);
+  std::vector<double> generated(static_cast<size_t>(nc), 0.0);
+  for (const auto& u : fs.units) u->reaction_terms(s, generated, b.reactions);
   double total_in = 0;
   for (int64_t i = 0; i < nc; ++i) {
     b.mass_in += in[static_cast<size_t>(i)];
@@ -206,10 +211,12 @@ FlowsheetResults collect_flowsheet(Flowsheet& fs) {
     total_in += in[static_cast<size_t>(i)];
   }
   for (int64_t i = 0; i < nc; ++i)
-    b.mass_relative = std::max(b.mass_relative, std::fabs(out[static_cast<size_t>(i)] - in[static_cast<size_t>(i)]) /
+    b.mass_relative = std::max(b.mass_relative, std::fabs(out[static_cast<size_t>(i)] - in[static_cast<size_t>(i)] -
+                                                              generated[static_cast<size_t>(i)]) /
                                                     std::max(total_in, 1e-300));
-  const double size = std::max({std::fabs(b.energy_in), std::fabs(b.energy_out), std::fabs(b.duty), 1e-300});
-  b.energy_relative = std::fabs(b.energy_in + b.duty - b.energy_out) / size;
+  const double size =
+      std::max({std::fabs(b.energy_in), std::fabs(b.energy_out), std::fabs(b.duty), std::fabs(b.reactions), 1e-300});
+  b.energy_relative = std::fabs(b.energy_in + b.duty - b.reactions - b.energy_out) / size;
   return r;
 }
 
@@ -325,8 +332,9 @@ void write_flowsheet_report(std::ostream& out, Flowsheet& fs, const SolveResult&
   const Balance& b = r.balance;
   out << "\n  overall balance: mass in " << g(b.mass_in) << " kmol/s, out " << g(b.mass_out)
       << " kmol/s (worst component, relative " << fmt("%.2e", b.mass_relative) << ")\n";
-  out << "                   energy in " << g(b.energy_in) << " W + duties " << g(b.duty) << " W, out "
-      << g(b.energy_out) << " W (relative " << fmt("%.2e", b.energy_relative) << ")\n";
+  out << "                   energy in " << g(b.energy_in) << " W + duties " << g(b.duty) << " W"
+      << (b.reactions != 0 ? " - reactions " + g(b.reactions) + " W" : std::string()) << ", out " << g(b.energy_out)
+      << " W (relative " << fmt("%.2e", b.energy_relative) << ")\n";
   const auto& messages = refhost::diag_messages();
   if (!messages.empty()) {
     out << "\n  the library reported " << messages.size() << " diagnostic message" << (messages.size() == 1 ? "" : "s")
@@ -384,7 +392,8 @@ nlohmann::ordered_json flowsheet_json(Flowsheet& fs, const SolveResult& sr) {
   j["units_of_measure"] = {{"T", "K"},           {"P", "Pa"},       {"flow", "kmol/s"}, {"enthalpy", "J/kmol"},
                            {"duty", "W"},        {"VF", ""},        {"fraction", ""},   {"pressure_drop", "Pa"},
                            {"power", "W"},       {"pressure_rise", "Pa"}, {"volume_flow", "m3/s"},
-                           {"UA", "W/K"}};
+                           {"UA", "W/K"},        {"extent", "kmol/s"},     {"conversion", ""},
+                           {"heat_of_reaction", "J/kmol"}};
   nlohmann::ordered_json order = nlohmann::ordered_json::array(), tears = nlohmann::ordered_json::array();
   for (const Unit* u : fs.order) order.push_back(u->name());
   for (const Stream* s : fs.tears) tears.push_back(s->name);
@@ -454,6 +463,7 @@ nlohmann::ordered_json flowsheet_json(Flowsheet& fs, const SolveResult& sr) {
                     {"mass_relative", r.balance.mass_relative}, {"energy_in", r.balance.energy_in},
                     {"duty", r.balance.duty},               {"energy_out", r.balance.energy_out},
                     {"energy_relative", r.balance.energy_relative}, {"tolerance", fs.balance_tolerance()}};
+    if (r.balance.reactions != 0) j["balance"]["reactions"] = r.balance.reactions;
   } else {
     j["message"] = sr.message;
     nlohmann::ordered_json worst = nlohmann::ordered_json::array();

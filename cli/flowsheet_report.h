@@ -58,6 +58,9 @@ struct UnitResult {
 struct Balance {
   double mass_in = 0, mass_out = 0, mass_relative = 0;  // worst component, relative
   double energy_in = 0, energy_out = 0, duty = 0, energy_relative = 0;
+  // The reactors' heat of reactions at 298.15 K (W): the energy balance is
+  // energy_in + duty - reactions = energy_out.
+  double reactions = 0;
 };
 
 struct FlowsheetResults {

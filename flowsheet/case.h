@@ -110,8 +110,21 @@ struct ColumnSpec {
   std::vector<ColumnSpecItem> specs;
 };
 
+// One reaction of a reactor: stoichiometric coefficients by component
+// (negative for reactants), and for a stoichiometric reactor either the
+// conversion of a key reactant (the share of its inlet flow the reaction
+// consumes) or the extent (kmol/s). An equilibrium reactor's reactions take
+// neither: their extents come from the equilibrium relations.
+struct ReactionSpec {
+  std::vector<double> nu;  // one per component of the case
+  int64_t key = -1;        // component index of the key reactant
+  std::optional<double> conversion, extent;
+  std::string field;       // "units[4].reactions[0]"
+};
+
 // A unit and its connections. Types: feed, mixer, splitter, flash, heater,
-// cooler, valve, column, compressor, expander, pump.
+// cooler, valve, column, compressor, expander, pump, component_splitter,
+// heat_exchanger, stoichiometric_reactor, equilibrium_reactor.
 struct UnitSpec {
   std::string name, type;
   std::string field;  // "units[3]"
@@ -135,6 +148,7 @@ struct UnitSpec {
   // "VM", "CP", "ENC", "SMC" on the vapour and on the liquid.
   std::vector<std::string> report_vapour, report_liquid;
   std::optional<ColumnSpec> column;  // a column
+  std::vector<ReactionSpec> reactions;  // a reactor
 };
 
 // One quantity of the flowsheet: a stream's component flow ("flow" with a

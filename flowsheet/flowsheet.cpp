@@ -360,6 +360,9 @@ void Flowsheet::apply_specifications() {
       throw InputError(q.field + ".quantity: unit " + quoted(q.unit) + " has no quantity " + quoted(name) +
                        (have.empty() ? std::string() : " (" + have + ")"));
     }
+    if ((*it)->is_result(v))
+      throw InputError(q.field + ".quantity: " + quoted(name) + " of unit " + quoted(q.unit) +
+                       " is computed from the answer, not a variable of the equations");
     return v;
   };
   for (const DesignSpec& d : kase.specifications) {
@@ -769,6 +772,10 @@ std::vector<std::string> Flowsheet::verify() {
       e_in += sys.value(q);
       e_scale = std::max(e_scale, std::fabs(sys.value(q)));
     }
+    double reaction_heat = 0;
+    u->reaction_terms(sys, d, reaction_heat);
+    e_in -= reaction_heat;
+    e_scale = std::max(e_scale, std::fabs(reaction_heat));
     for (int64_t i = 0; i < nc; ++i)
       if (std::fabs(d[static_cast<size_t>(i)]) > worst) worst = std::fabs(d[static_cast<size_t>(i)]), worst_i = i;
     if (!(worst <= rtol * through))

@@ -17,7 +17,9 @@ int column_of(std::vector<VarRef>& cols, const VarRef& r) {
 
 void HostEquations::add(HostRow row) {
   Compiled c;
-  if (!row.min_of.empty()) {
+  if (row.fn) {
+    for (const VarRef& r : row.of) column_of(c.cols, r);
+  } else if (!row.min_of.empty()) {
     column_of(c.cols, row.out);
     for (const VarRef& r : row.min_of) column_of(c.cols, r);
   } else {
@@ -53,10 +55,20 @@ void HostEquations::initialise(Counters& c, System& s) {
   skip_nonzeros(c);
 }
 
+// The values of a function row's columns.
+std::vector<double> HostEquations::arguments(const HostRow& r, System& s) {
+  std::vector<double> x;
+  x.reserve(r.of.size());
+  for (const VarRef& v : r.of) x.push_back(s.value(v.position()));
+  return x;
+}
+
 void HostEquations::residuals(Counters& c, System& s) {
   for (const HostRow& r : rows_) {
     double f = r.constant;
-    if (!r.min_of.empty()) {
+    if (r.fn) {
+      f = r.fn(arguments(r, s).data(), nullptr);
+    } else if (!r.min_of.empty()) {
       double low = s.value(r.min_of.front().position());
       for (const VarRef& v : r.min_of) low = std::min(low, s.value(v.position()));
       f = s.value(r.out.position()) - low;
@@ -77,7 +89,12 @@ void HostEquations::jacobian(Counters& c, System& s) {
     const Compiled& k = compiled_[i];
     double* v = &s.values[c.nz];
     std::fill(v, v + k.cols.size(), 0.0);
-    if (!r.min_of.empty()) {
+    if (r.fn) {
+      // Columns are distinct: a function row names each variable once.
+      std::vector<double> grad(r.of.size(), 0.0);
+      r.fn(arguments(r, s).data(), grad.data());
+      for (size_t j = 0; j < r.of.size(); ++j) v[j] = grad[j];
+    } else if (!r.min_of.empty()) {
       v[0] = 1.0;
       size_t low = 0;
       for (size_t j = 1; j < r.min_of.size(); ++j)

@@ -1,13 +1,15 @@
 // Equations the host writes itself (balances, links between a unit's and its
 // streams' variables, pressure drops, design specifications), as one block
 // among the library's: each row a constant plus a sum of terms c·x_a or
-// c·x_a·x_b, or the difference of a variable and the smallest of some others.
+// c·x_a·x_b, the difference of a variable and the smallest of some others,
+// or a function of some variables that gives its own gradient.
 // Columns may name a block's local variables, which are known only after the
 // dimension pass: a reference reads the index where the block keeps it.
 #pragma once
 
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,6 +38,10 @@ struct HostRow {
   // Not empty: the residual is x(out) - min over these of x (terms unused).
   VarRef out;
   std::vector<VarRef> min_of;
+  // Set: the residual is fn of the values of these columns, in order (terms
+  // unused); fn writes its gradient by them when grad is not null.
+  std::vector<VarRef> of;
+  std::function<double(const double* x, double* grad)> fn;
 
   HostRow& add(double c, VarRef a) {
     terms.push_back({c, a, {}});
@@ -68,6 +74,7 @@ class HostEquations : public Block {
     std::vector<VarRef> cols;           // distinct columns, in order
     std::vector<std::pair<int, int>> at;  // per term: column numbers of a, b (-1: none)
   };
+  static std::vector<double> arguments(const HostRow& r, System& s);
   std::vector<HostRow> rows_;
   std::vector<Compiled> compiled_;
 };

@@ -420,6 +420,7 @@ class RecombinedFlash : public FlashBased {
 
 #include "pressure_changers.inc"
 #include "three_phase.inc"
+#include "reactors.inc"
 
 // ---- component splitter ----------------------------------------------------
 
@@ -568,6 +569,7 @@ class HeatExchanger : public FlashBased {
     }
     approach_ = fs.add_var(n + ".MINAPP", 22, s2(), 0.0, true);
     ua_ = fs.add_var(n + ".UA", 13, s3() * s1() / s2(), 0.0, true);
+    results_ = {approach_, ua_};
     last_var = fs.nhost;
     add_quantity("duty", q_);
     add_quantity("hot_T", side_[0].t);
@@ -1070,8 +1072,11 @@ std::unique_ptr<Unit> make_unit(const UnitSpec& spec, bool single_flash) {
   if (t == "compressor") return std::make_unique<PressureChanger>(spec, PressureChanger::Kind::compressor);
   if (t == "expander") return std::make_unique<PressureChanger>(spec, PressureChanger::Kind::expander);
   if (t == "pump") return std::make_unique<PressureChanger>(spec, PressureChanger::Kind::pump);
+  if (t == "stoichiometric_reactor") return std::make_unique<Reactor>(spec, false);
+  if (t == "equilibrium_reactor") return std::make_unique<Reactor>(spec, true);
   throw InputError(spec.field + ".type: unknown unit type \"" + t +
-                   "\" (feed, mixer, splitter, component_splitter, heat_exchanger, flash, three-phase, heater, cooler, valve, column, compressor, expander, pump)");
+                   "\" (feed, mixer, splitter, component_splitter, heat_exchanger, flash, three-phase, heater, cooler, valve, column, "
+                   "compressor, expander, pump, stoichiometric_reactor, equilibrium_reactor)");
 }
 
 }  // namespace qevfs

@@ -18,6 +18,7 @@
 // which the engine runs in system order.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -69,6 +70,14 @@ class Unit {
   // (what earlier solves taught the unit no longer applies).
   virtual double adjust_outer(Flowsheet&, bool /*first*/) { return 0.0; }
 
+  // A reactor's reactions for the balances: each component's net generation
+  // (kmol/s) added to `generated` (nc entries), and the enthalpy the
+  // reactions take in at 298.15 K, the sum of extent times heat of reaction
+  // (W), added to `heat`. The model's enthalpies leave out the enthalpies of
+  // formation, so a reactor's energy balance is its duty plus the enthalpy
+  // of its inlets, less `heat`, equal to its outlets'.
+  virtual void reaction_terms(System&, std::vector<double>& /*generated*/, double& /*heat*/) const {}
+
   // Named quantities ("duty", "VF", "T", "P", "pressure_drop", "fraction1",
   // ...): variable positions, for specifications and the unit table.
   struct Quantity {
@@ -77,6 +86,9 @@ class Unit {
   };
   const std::vector<Quantity>& quantities() const { return quantities_; }
   int64_t quantity(const std::string& name) const;
+  // A quantity the unit computes after the solve (a held variable no
+  // equation holds, never one a specification gave).
+  bool is_result(int64_t var) const { return std::find(results_.begin(), results_.end(), var) != results_.end(); }
   // The variables of the heat the unit takes in (W), for the overall
   // energy balance: its "duty" quantity, or several (a column's stages).
   virtual std::vector<int64_t> duties() const {
@@ -100,6 +112,7 @@ class Unit {
   void add_quantity(const std::string& name, int64_t var) { quantities_.push_back({name, var}); }
   const UnitSpec& spec_;
   std::vector<Quantity> quantities_;
+  std::vector<int64_t> results_;
 };
 
 // Creates the unit of a spec's type (feed, mixer, splitter, flash,

@@ -7,13 +7,13 @@
 #include <cmath>
 #include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "support/cli_runner.h"
+#include "support/component_table.h"
 
 namespace {
 
@@ -28,16 +28,8 @@ struct Pure {
 
 // Tc, Pc and omega of a bundled component, read from data/components.csv.
 Pure pure_data(const std::string& id) {
-  std::ifstream in(QEV_SOURCE_DIR "/data/components.csv");
-  std::string line;
-  std::getline(in, line);
-  while (std::getline(in, line)) {
-    std::vector<std::string> f;
-    std::stringstream ss(line);
-    for (std::string cell; std::getline(ss, cell, ',');) f.push_back(cell);
-    if (f.size() > 6 && f[0] == id) return {std::stod(f[4]), std::stod(f[5]), std::stod(f[6])};
-  }
-  ADD_FAILURE() << id << " not in data/components.csv";
+  const std::vector<std::string> f = qevtest::component_row(id);
+  if (f.size() > 6) return {std::stod(f[4]), std::stod(f[5]), std::stod(f[6])};
   return {};
 }
 

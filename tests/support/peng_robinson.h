@@ -45,7 +45,8 @@ inline Component component(const std::string& id) {
     for (std::string f; std::getline(ls, f, ',');) cells.push_back(f);
     if (cells.empty() || cells[0] != id) continue;
     std::map<std::string, double> v;
-    for (size_t k = 3; k < cells.size() && k < head.size(); ++k) v[head[k]] = std::stod(cells[k]);
+    for (size_t k = 3; k < cells.size() && k < head.size(); ++k)
+      if (head[k] != "formula") v[head[k]] = std::stod(cells[k]);
     Component c;
     c.tc = v["tc"];
     c.pc = v["pc"];

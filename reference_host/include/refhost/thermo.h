@@ -30,6 +30,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "refhost/backend.h"
@@ -65,6 +66,12 @@ struct ComponentData {
   bool has_cp = false;  // false: Cp/R = 4.0 at every temperature
   double cp[5] = {0.0, 0.0, 0.0, 0.0, 0.0};
   double cp_tmin = 0.0, cp_tmax = 0.0;  // default when has_cp: 50 .. 1000 K
+  // Atoms of the molecule ("CH4O": C 1, H 4, O 1), empty when not known.
+  std::vector<std::pair<std::string, int64_t>> atoms;
+  // Ideal-gas enthalpy and Gibbs energy of formation from the elements at
+  // 298.15 K (J/kmol), when has_formation.
+  bool has_formation = false;
+  double hf = 0.0, gf = 0.0;
 };
 
 struct Component : ComponentData {
@@ -210,6 +217,12 @@ bool kvalues(double t, double p, const double* x, const double* y, int64_t n,
 // Pure-component ideal-gas properties (J/kmol, J/(kmol K)) of component c.
 double ideal_gas_enthalpy(int64_t c, double t);
 double ideal_gas_cp(int64_t c, double t);
+// The temperature part of the ideal-gas entropy, int_298.15^T Cp/T dT
+// (J/(kmol K)); the pressure part is -R ln(P / 101325 Pa).
+double ideal_gas_entropy_t(int64_t c, double t);
+// The atoms of a chemical formula ("CH4O", "C2H6", "H3N": element symbols,
+// each with an optional count); false for a text that is not one.
+bool parse_formula(std::string_view formula, std::vector<std::pair<std::string, int64_t>>* atoms);
 // Vapour pressure of the ideal model (Lee-Kesler below Tc; above Tc ln Ps is
 // continued linearly in 1/T with its slope at Tc) and of the wilson model.
 double vapour_pressure(int64_t c, double t, Model m);

@@ -296,6 +296,10 @@ double ideal_gas_cp(int64_t c, double t) {
   const Component* k = component(c);
   return k ? kGasConstant * cp_over_r(*k, t) : 0.0;
 }
+double ideal_gas_entropy_t(int64_t c, double t) {
+  const Component* k = component(c);
+  return k ? s_ideal_gas_t(*k, t) : 0.0;
+}
 double vapour_pressure(int64_t c, double t, Model m) {
   const Component* k = component(c);
   if (!k || !(t > 0.0)) return 0.0;

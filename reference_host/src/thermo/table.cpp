@@ -1,5 +1,6 @@
 // The component table: the bundled components, components the host program
 // defines, binary interaction parameters and constant K-values.
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -83,17 +84,25 @@ void load(Table& t) {
   std::string line;
   int64_t lineno = 0;
   bool header = true;
+  // Optional columns after the fourteen every table has, found by name.
+  int formula_at = -1, hf_at = -1, gf_at = -1;
   while (std::getline(in, line)) {
     ++lineno;
     if (trim(line).empty() || trim(line)[0] == '#') continue;
-    if (header) {  // the column names
-      header = false;
-      continue;
-    }
     std::vector<std::string> f;
     std::stringstream ss(line);
     std::string cell;
     while (std::getline(ss, cell, ',')) f.push_back(trim(cell));
+    if (header) {  // the column names
+      header = false;
+      for (size_t i = 14; i < f.size(); ++i) {
+        const std::string name = upper(f[i]);
+        if (name == "FORMULA") formula_at = static_cast<int>(i);
+        if (name == "HF") hf_at = static_cast<int>(i);
+        if (name == "GF") gf_at = static_cast<int>(i);
+      }
+      continue;
+    }
     Component c;
     double v[11];
     bool ok = f.size() >= 14;
@@ -113,6 +122,17 @@ void load(Table& t) {
     for (int i = 0; i < 5; ++i) c.cp[i] = v[4 + i];
     c.cp_tmin = v[9];
     c.cp_tmax = v[10];
+    auto cell_at = [&](int at) { return at >= 0 && static_cast<size_t>(at) < f.size() ? f[static_cast<size_t>(at)] : std::string(); };
+    if (!cell_at(formula_at).empty() && !parse_formula(cell_at(formula_at), &c.atoms)) {
+      t.error = path + ":" + std::to_string(lineno) + ": malformed formula";
+      c.atoms.clear();
+    }
+    double hf = 0, gf = 0;
+    if (parse_number(cell_at(hf_at), &hf) && parse_number(cell_at(gf_at), &gf)) {
+      c.has_formation = true;
+      c.hf = hf * 1e6;  // kJ/mol in the table
+      c.gf = gf * 1e6;
+    }
     c.bundled = true;
     c.number = static_cast<int64_t>(t.components.size()) + 1;
     t.components.push_back(c);
@@ -128,6 +148,26 @@ Table& table() {
 }
 
 }  // namespace
+
+bool parse_formula(std::string_view formula, std::vector<std::pair<std::string, int64_t>>* atoms) {
+  std::vector<std::pair<std::string, int64_t>> out;
+  size_t i = 0;
+  while (i < formula.size()) {
+    if (!std::isupper(static_cast<unsigned char>(formula[i]))) return false;
+    std::string symbol(1, formula[i++]);
+    while (i < formula.size() && std::islower(static_cast<unsigned char>(formula[i]))) symbol += formula[i++];
+    int64_t count = 0;
+    while (i < formula.size() && std::isdigit(static_cast<unsigned char>(formula[i])) && count < 1000000)
+      count = 10 * count + (formula[i++] - '0');
+    if (count == 0) count = 1;
+    auto it = std::find_if(out.begin(), out.end(), [&](const auto& a) { return a.first == symbol; });
+    if (it == out.end()) out.emplace_back(symbol, count);
+    else it->second += count;
+  }
+  if (out.empty()) return false;
+  if (atoms) *atoms = std::move(out);
+  return true;
+}
 
 int64_t component_count() { return static_cast<int64_t>(table().components.size()); }
 
