@@ -83,6 +83,7 @@ void WarmAgainstFresh(benchmark::State& state) {
       double last = 0;
       for (int i = 0; i < kPoints; ++i) {
         const double t = temperature(i), from = last;
+        cont.at = {t};
         const PointAnswer a =
             cont.solve(at(t), i == 0 ? std::function<Case(double)>() : [&](double f) { return at(from + f * (t - from)); },
                        true);
@@ -135,6 +136,7 @@ void warm_against_fresh(benchmark::State& state, const std::string& file, double
       double last = 0;
       for (int i = 0; i < kPoints; ++i) {
         const double v = value(i), start = last;
+        cont.at = {v};
         const PointAnswer a = cont.solve(
             at(v), i == 0 ? std::function<FlowsheetCase(double)>() : [&](double f) { return at(start + f * (v - start)); },
             true);

@@ -269,7 +269,9 @@ SolveResult solve_in_stages(Flowsheet& fs, double tolerance, int max_iterations)
     fs.set_fixed(b->variable(), true);
     fs.set_dropped(b->last.eq, true);
   }
-  SolveResult first = solve(fs, tolerance, max_iterations);
+  NewtonOptions partial;
+  partial.verify = false;
+  SolveResult first = solve(fs, tolerance, max_iterations, partial);
   for (PropertyBlock* b : relations) {
     fs.set_fixed(b->variable(), false);
     fs.set_dropped(b->last.eq, false);
@@ -326,6 +328,11 @@ bool BasicContinuation<C>::finish_attempt(const std::shared_ptr<Flowsheet>& fs, 
     std::fprintf(stderr, "attempt conv=%d it=%d: %s\n", ok, a.solve.iterations, a.solve.message.c_str());
   last_ = fs;
   if (ok) {
+    // The predictor's history: answers of one layout whose places are
+    // known (a sub-step or a restart starts it again).
+    if (placed_.empty() || (!line_.empty() && line_.back().second.size() != fs->sys.x.size())) line_.clear();
+    if (!placed_.empty()) line_.emplace_back(placed_, fs->sys.x);
+    if (line_.size() > 3) line_.erase(line_.begin());
     good_ = fs;
     good_case_ = c;
     good_x_ = fs->sys.x;
@@ -334,7 +341,45 @@ bool BasicContinuation<C>::finish_attempt(const std::shared_ptr<Flowsheet>& fs, 
 }
 
 template <class C>
-bool BasicContinuation<C>::attempt(const C& c, PointAnswer& a) {
+std::vector<double> BasicContinuation<C>::predictor_weights() const {
+  if (at.empty() || line_.size() < 2 || line_.back().first.size() != at.size() ||
+      line_.back().second != good_x_)
+    return {};
+  // Places along the line from the last answer towards the target (the
+  // target at t = |at - last|); every answer's place on that line.
+  const std::vector<double>& last = line_.back().first;
+  double len = 0;
+  for (size_t i = 0; i < at.size(); ++i) len += (at[i] - last[i]) * (at[i] - last[i]);
+  len = std::sqrt(len);
+  if (!(len > 0)) return {};
+  std::vector<double> t(line_.size());
+  for (size_t k = 0; k < line_.size(); ++k) {
+    const std::vector<double>& p = line_[k].first;
+    if (p.size() != at.size()) return {};
+    double along = 0, off = 0;
+    for (size_t i = 0; i < at.size(); ++i) along += (p[i] - last[i]) * (at[i] - last[i]) / len;
+    for (size_t i = 0; i < at.size(); ++i) {
+      const double e = (p[i] - last[i]) - along * (at[i] - last[i]) / len;
+      off += e * e;
+    }
+    if (off > 1e-18 * len * len) return {};
+    t[k] = along;
+  }
+  // Behind the last answer, in order, and the target at most twice the
+  // last spacing ahead.
+  for (size_t k = 0; k + 1 < t.size(); ++k)
+    if (!(t[k] < t[k + 1])) return {};
+  if (len > 2 * (t.back() - t[t.size() - 2])) return {};
+  // Lagrange's weights at t = len.
+  std::vector<double> w(t.size(), 1.0);
+  for (size_t k = 0; k < t.size(); ++k)
+    for (size_t l = 0; l < t.size(); ++l)
+      if (l != k) w[k] *= (len - t[l]) / (t[k] - t[l]);
+  return w;
+}
+
+template <class C>
+bool BasicContinuation<C>::attempt(const C& c, PointAnswer& a, bool predict) {
   if (!good_) return fresh_attempt(c, a);
   const Shape& shape = shape_for(c);
   const std::shared_ptr<Flowsheet> fs = shape.fs;
@@ -343,12 +388,28 @@ bool BasicContinuation<C>::attempt(const C& c, PointAnswer& a) {
   if (fs->sys.x.size() != good_x_.size()) return fresh_attempt(c, a);
   // The answer's free variables; the fixed ones as this case gives them
   // (a value built into the flowsheet rather than put in place).
+  const std::vector<double> w = predict ? predictor_weights() : std::vector<double>{};
   fs->sys.x = good_x_;
   for (int64_t p = 1; p <= fs->sys.nvar; ++p)
     if (fs->is_fixed(p)) fs->sys.x[static_cast<size_t>(p - 1)] = shape.built[static_cast<size_t>(p - 1)];
   put_values(*fs, c);
+  if (!w.empty()) {
+    // The free variables extrapolated, kept within their bounds.
+    System& sys = fs->sys;
+    for (int64_t p = 1; p <= sys.nvar; ++p) {
+      const size_t i = static_cast<size_t>(p - 1);
+      if (fs->is_fixed(p)) continue;
+      double v = 0;
+      for (size_t k = 0; k < w.size(); ++k) v += w[k] * line_[k].second[i];
+      sys.x[i] = std::min(std::max(v, sys.lower[i]), sys.upper[i]);
+    }
+  }
   a.solve = solve_in_stages(*fs, solver_of(c).tolerance, solver_of(c).max_iterations);
-  return finish_attempt(fs, c, a);
+  if (finish_attempt(fs, c, a)) return true;
+  if (w.empty()) return false;
+  // The prediction led astray (a phase boundary crossed on the way): from
+  // the last answer itself.
+  return attempt(c, a, false);
 }
 
 template <class C>
@@ -371,7 +432,9 @@ PointAnswer BasicContinuation<C>::solve(const C& target, const std::function<C(d
   PointAnswer a;
   // The path's cases may set a salt of their own; the target keeps its.
   const std::string target_salt = salt;
-  bool ok = attempt(target, a);
+  placed_ = at;
+  bool ok = attempt(target, a, true);
+  placed_.clear();
   if (!ok && good_ && path) {
     double done = 0, step = 0.5;
     while (step >= 1.0 / 64) {
@@ -409,7 +472,7 @@ PointAnswer BasicContinuation<C>::solve(const C& target, const std::function<C(d
 
 template <class C>
 typename BasicContinuation<C>::Snapshot BasicContinuation<C>::snapshot() const {
-  return {good_, good_case_, good_x_};
+  return {good_, good_case_, good_x_, line_};
 }
 
 template <class C>
@@ -417,6 +480,7 @@ void BasicContinuation<C>::restore(const Snapshot& s) {
   good_ = s.fs;
   good_case_ = s.kase;
   good_x_ = s.x;
+  line_ = s.line;
   if (good_) {
     good_->sys.x = good_x_;
     put_values(*good_, good_case_);

@@ -602,8 +602,8 @@ struct Tally {
 
 // A converged attempt on a flowsheet whose answer does not verify counts
 // as failed (see Tally).
-void check_answer(Flowsheet& fs, SolveResult& r, Tally& tally) {
-  if (!r.converged || fs.single) return;
+void check_answer(Flowsheet& fs, SolveResult& r, Tally& tally, const NewtonOptions& options) {
+  if (!r.converged || fs.single || !options.verify) return;
   const std::vector<std::string> problems = fs.verify();
   if (problems.empty()) return;
   r.converged = false;
@@ -636,7 +636,7 @@ SolveResult solve_with_fallbacks(Flowsheet& fs, double tolerance, int max_iterat
   const std::vector<double> start = fs.sys.x;
   bool had_pairs = false;
   SolveResult result = solve_once(fs, tolerance, max_iterations, options, &had_pairs);
-  check_answer(fs, result, tally);
+  check_answer(fs, result, tally, options);
   tally.add(result, stage + method_of(options));
   if (result.converged || !options.retries) return result;
   if (options.active_set && had_pairs) {
@@ -645,7 +645,7 @@ SolveResult solve_with_fallbacks(Flowsheet& fs, double tolerance, int max_iterat
       NewtonOptions careful = options;
       careful.watchdog = careful.widen_step_bounds = false;
       SolveResult second = solve_once(fs, tolerance, max_iterations, careful, &had_pairs);
-      check_answer(fs, second, tally);
+      check_answer(fs, second, tally, options);
       tally.add(second, stage + method_of(careful));
       if (second.converged) return second;
     }
@@ -653,7 +653,7 @@ SolveResult solve_with_fallbacks(Flowsheet& fs, double tolerance, int max_iterat
     NewtonOptions product = options;
     product.active_set = false;
     result = solve_once(fs, tolerance, max_iterations, product, &had_pairs);
-    check_answer(fs, result, tally);
+    check_answer(fs, result, tally, options);
     tally.add(result, stage + method_of(product));
     if (result.converged) return result;
   }
@@ -668,7 +668,7 @@ SolveResult solve_with_fallbacks(Flowsheet& fs, double tolerance, int max_iterat
     NewtonOptions settled = options;
     settled.settle_incipient = true;
     SolveResult again = solve_once(fs, tolerance, max_iterations, settled, &had_pairs);
-    check_answer(fs, again, tally);
+    check_answer(fs, again, tally, options);
     tally.add(again, stage + method_of(settled) + ", phases without flow settled");
     if (again.converged) return again;
   }
