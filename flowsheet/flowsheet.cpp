@@ -841,12 +841,27 @@ double Flowsheet::value_of(const QuantitySpec& q) const {
   return NAN;
 }
 
+// A block whose every row is dropped (set aside for a stage of a solve)
+// is not evaluated: nothing reads its rows until they are taken back.
+bool Flowsheet::set_aside(const Block& b) const {
+  if (b.last.eq <= b.first.eq) return false;
+  for (int64_t e = b.first.eq + 1; e <= b.last.eq; ++e)
+    if (!is_dropped(e)) return false;
+  return true;
+}
+
 void Flowsheet::residual_pass() {
-  pass([&](Block& b, Counters& k) { b.residuals(k, sys); });
+  pass([&](Block& b, Counters& k) {
+    if (set_aside(b)) k = b.last;
+    else b.residuals(k, sys);
+  });
 }
 
 void Flowsheet::jacobian_pass() {
-  pass([&](Block& b, Counters& k) { b.jacobian(k, sys); });
+  pass([&](Block& b, Counters& k) {
+    if (set_aside(b)) k = b.last;
+    else b.jacobian(k, sys);
+  });
 }
 
 std::vector<double> Flowsheet::scaled_residuals() {

@@ -63,7 +63,8 @@ class Flowsheet {
   // of the flowsheet, StructureError for its structure.
   void build();
 
-  // Passes over every block at the current values.
+  // Passes over every block at the current values, but those whose every
+  // row is set aside (set_dropped).
   void residual_pass();
   void jacobian_pass();
   // Scaled copies: residuals (SCLR and the host's factors), Jacobian values
@@ -108,6 +109,7 @@ class Flowsheet {
   void set_fixed(int64_t p, bool fixed) { fixed_[p - 1] = fixed ? 1 : 0; }
   // Set an equation aside (or take it back): a solve of part of the system.
   void set_dropped(int64_t e, bool dropped) { dropped_[e - 1] = dropped ? 1 : 0; }
+  bool set_aside(const Block& b) const;
 
   // ---- used by the units while they declare and initialise --------------
   int64_t add_var(const std::string& name, int64_t type, double scale, double value, bool fixed);
