@@ -1,8 +1,9 @@
 // Continuation against fresh solves, both measured in the same run:
 //   WarmAgainstFresh: a 100-point temperature sweep of a liquid at 1 MPa
 //     from 300 to 400 K (subcooled liquid, two phases, superheated vapour),
-//     each point warm-started from the last answer as `qev sweep` does
-//     (without locating the boundaries), against the same 100 points each
+//     each point warm-started from the last answers as `qev sweep` does
+//     (their extrapolation to the point's place on the swept line, without
+//     locating the boundaries), against the same 100 points each
 //     solved from a fresh initialisation as `qev solve` does (build, the
 //     units' initialisation, Newton, the physical check); the counter
 //     fresh_over_warm is the ratio of the two times. Arg: 0 two-phase block,
