@@ -648,6 +648,7 @@ void Flowsheet::build() {
   sys.allocate(c.lv, c.eq, c.nz);
   fixed_.assign(static_cast<size_t>(sys.nvar), 0);
   dropped_.assign(static_cast<size_t>(sys.neq), 0);
+  complementarity_kinds_.clear();
   for (int64_t p = 1; p <= nhost; ++p) {
     const HostVar& h = host_vars_[static_cast<size_t>(p - 1)];
     sys.value(p) = h.value;
@@ -848,6 +849,21 @@ bool Flowsheet::set_aside(const Block& b) const {
   for (int64_t e = b.first.eq + 1; e <= b.last.eq; ++e)
     if (!is_dropped(e)) return false;
   return true;
+}
+
+const std::vector<char>& Flowsheet::complementarity_row_kinds() {
+  if (complementarity_kinds_.size() == static_cast<size_t>(sys.neq) + 1) return complementarity_kinds_;
+  complementarity_kinds_.assign(static_cast<size_t>(sys.neq) + 1, 0);
+  auto ends_with = [](const std::string& s, const char* tail) {
+    const size_t n = std::char_traits<char>::length(tail);
+    return s.size() >= n && s.compare(s.size() - n, n, tail) == 0;
+  };
+  for (int64_t e = 1; e <= sys.neq; ++e) {
+    const std::string name = sys.eq_name(e);
+    if (ends_with(name, "_UPRES")) complementarity_kinds_[static_cast<size_t>(e)] = 1;
+    else if (ends_with(name, "_LORES")) complementarity_kinds_[static_cast<size_t>(e)] = 2;
+  }
+  return complementarity_kinds_;
 }
 
 void Flowsheet::residual_pass() {

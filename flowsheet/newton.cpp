@@ -116,11 +116,8 @@ std::vector<Complementarity> complementarity_rows(Flowsheet& fs, const Unknowns&
     const size_t n = std::char_traits<char>::length(tail);
     return s.size() >= n && s.compare(s.size() - n, n, tail) == 0;
   };
-  for (int64_t e : u.rows) {
-    const std::string name = fs.sys.eq_name(e);
-    if (ends_with(name, "_UPRES")) wanted[e] = 1;
-    else if (ends_with(name, "_LORES")) wanted[e] = 2;
-  }
+  const std::vector<char>& kinds = fs.complementarity_row_kinds();
+  for (int64_t e : u.rows) wanted[e] = kinds[static_cast<size_t>(e)];
   std::vector<std::vector<int64_t>> columns(wanted.size());
   for (int64_t z = 1; z <= fs.sys.nnz; ++z) {
     const int64_t e = fs.sys.rows[z - 1], p = fs.sys.cols[z - 1];
