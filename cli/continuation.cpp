@@ -242,29 +242,30 @@ nlohmann::ordered_json result_of(Flowsheet& fs, const FlowsheetCase&, const Solv
 // variable is then settled on its relation (exact: the relation is linear in
 // its own variable), and the whole system is solved last, which from there
 // takes no more than an iteration and confirms the answer.
-// A relation on a variable of the unit's own (not a stream's molar
-// enthalpy) that the unit's host rows read (a compressor's entropies, a
-// pump's liquid volume) is part of that unit's model, not a report on its
-// products: it stays in the first stage.
+// A relation whose variable another block's rows read is part of the
+// model, not a report on its stream: it stays in the first stage (a
+// compressor's entropies, a pump's liquid volume; a heater's outlet
+// enthalpy that the next flash takes as its feed's, a flash product's that
+// a valve passes on: set aside, they would hold the units downstream on the
+// last point's values, and the whole system would solve them again).
 SolveResult solve_in_stages(Flowsheet& fs, double tolerance, int max_iterations) {
-  std::set<int64_t> stream_enthalpies;
-  for (const Stream& st : fs.streams) stream_enthalpies.insert(st.h);
   std::vector<PropertyBlock*> relations;
+  std::map<int64_t, int64_t> own_row;  // a relation's variable: its row
   for (const auto& b : fs.blocks) {
     auto* p = dynamic_cast<PropertyBlock*>(b.get());
-    if (p && !fs.is_fixed(p->variable())) relations.push_back(p);
+    if (p && !fs.is_fixed(p->variable())) {
+      relations.push_back(p);
+      own_row[p->variable()] = p->last.eq;
+    }
   }
-  for (const auto& u : fs.units) {
-    std::set<int64_t> read;
-    for (Block* b : u->blocks)
-      if (auto* h = dynamic_cast<HostEquations*>(b))
-        for (size_t r = 0; r < h->size(); ++r)
-          for (const HostRow::Term& t : h->row(r).terms) read.insert({t.a.position(), t.b.position()});
-    for (Block* b : u->blocks)
-      if (auto* p = dynamic_cast<PropertyBlock*>(b);
-          p && read.count(p->variable()) && !stream_enthalpies.count(p->variable()))
-        relations.erase(std::remove(relations.begin(), relations.end(), p), relations.end());
+  std::set<int64_t> read_elsewhere;
+  for (int64_t z = 0; z < fs.sys.nnz; ++z) {
+    const auto it = own_row.find(fs.sys.cols[static_cast<size_t>(z)]);
+    if (it != own_row.end() && fs.sys.rows[static_cast<size_t>(z)] != it->second) read_elsewhere.insert(it->first);
   }
+  relations.erase(std::remove_if(relations.begin(), relations.end(),
+                                 [&](PropertyBlock* b) { return read_elsewhere.count(b->variable()) > 0; }),
+                  relations.end());
   for (PropertyBlock* b : relations) {
     fs.set_fixed(b->variable(), true);
     fs.set_dropped(b->last.eq, true);
