@@ -204,8 +204,11 @@ void judge(Flowsheet& fs, const FlowsheetCase&, PointAnswer& a) {
   if (!a.check.valid) return;
   // What the equations alone cannot show, as `qev solve` checks it: every
   // unit's balances, no negative flow, composition specifications on
-  // streams with flow, every column stage an equilibrium.
-  const std::vector<std::string> problems = fs.verify();
+  // streams with flow, every column stage an equilibrium. The Newton
+  // method has checked it already when its last attempt converged (an
+  // answer it reports without that check is its first unverified one).
+  const bool verified = !a.solve.attempts.empty() && a.solve.attempts.back().converged;
+  const std::vector<std::string> problems = verified ? std::vector<std::string>{} : fs.verify();
   if (!problems.empty()) {
     a.solve.converged = false;
     a.solve.message = "the equations are solved, but " + problems.front() +
