@@ -849,6 +849,7 @@ int sweep_cases(const Options& o, const json& raw) {
       return case_at(v);
     };
     set_salt(pt.values);
+    cont.at = pt.values;
     pt.answer = cont.solve(case_at(pt.values), start.empty() ? std::function<C(double)>() : path, true);
     pt.restarted = pt.answer.fresh && w != first;
     if (pt.restarted && !ahead) ++restarts;  // as the table marks it
@@ -873,6 +874,7 @@ int sweep_cases(const Options& o, const json& raw) {
         for (int it = 0; it < 12; ++it) {
           const double mid = 0.5 * (lo + hi);
           set_salt(at_fraction(mid));
+          cont.at = at_fraction(mid);
           const PointAnswer a = cont.solve(case_at(at_fraction(mid)));
           locate_solves += a.attempts;
           if (!a.converged) {
