@@ -140,6 +140,34 @@ struct Frame {
   }
 };
 
+// The legend beside a panel: its named series, in columns of as many
+// entries as the plotting area's height holds, each as wide as the longest
+// name; `right`, the margin it takes.
+struct Legend {
+  std::vector<size_t> named;
+  size_t per_column = 1;
+  double entry_width = 0, right = 24;
+};
+
+Legend legend_of(const Panel& p, double ph) {
+  Legend l;
+  double name_w = 0;
+  for (size_t si = 0; si < p.series.size(); ++si)
+    if (!p.series[si].name.empty()) {
+      l.named.push_back(si);
+      name_w = std::max(name_w, text_width(p.series[si].name, 11));
+    }
+  l.per_column = std::max<size_t>(1, static_cast<size_t>((ph - kTop - kBottom - 8) / kLegendRow));
+  const size_t columns = (l.named.size() + l.per_column - 1) / l.per_column;
+  l.entry_width = 25 + name_w + 12;
+  if (!l.named.empty()) l.right = 12 + static_cast<double>(columns) * l.entry_width;
+  return l;
+}
+
+// The narrowest plotting area a panel is given (a wide legend widens the
+// panel instead).
+constexpr double kLeastPlotWidth = 320, kWidestTickRoom = 130;
+
 void write_panel(std::ostream& o, const Panel& p, double ox, double oy, double pw, double ph) {
   Range xr, yr;
   for (const Series& s : p.series)
@@ -164,19 +192,12 @@ void write_panel(std::ostream& o, const Panel& p, double ox, double oy, double p
   double tick_w = 0;
   for (double v : yt) tick_w = std::max(tick_w, text_width(tick_text(v, ystep, p.y.log), 11));
   const double left = std::max(kLeft, 34 + tick_w + 8);
-  std::vector<size_t> named;
-  double name_w = 0;
-  for (size_t si = 0; si < p.series.size(); ++si)
-    if (!p.series[si].name.empty()) {
-      named.push_back(si);
-      name_w = std::max(name_w, text_width(p.series[si].name, 11));
-    }
+  const Legend lg = legend_of(p, ph);
+  const std::vector<size_t>& named = lg.named;
+  const size_t per_column = lg.per_column;
+  const double legend_w = lg.entry_width;
   const double plot_h = ph - kTop - kBottom;
-  const size_t per_column = std::max<size_t>(1, static_cast<size_t>((plot_h - 8) / kLegendRow));
-  const size_t legend_columns = (named.size() + per_column - 1) / per_column;
-  const double legend_w = 25 + name_w + 12;
-  const double right = named.empty() ? 24 : 12 + static_cast<double>(legend_columns) * legend_w;
-  const Frame f{ox + left, oy + kTop, std::max(40.0, pw - left - right), plot_h, xlo, xhi, ylo, yhi, p.x.log,
+  const Frame f{ox + left, oy + kTop, std::max(40.0, pw - left - lg.right), plot_h, xlo, xhi, ylo, yhi, p.x.log,
                 p.y.log};
   auto colour_of = [&](size_t si) { return colour(p.series[si].colour >= 0 ? p.series[si].colour : static_cast<int>(si)); };
 
@@ -317,22 +338,19 @@ std::string colour(int i) {
 
 double text_width(const std::string& text, double font_size) {
   // Advance widths of the face in em, rounded up: narrow punctuation and
-  // spaces, lower case, digits, upper case and wide letters; a byte of a
-  // multi-byte character counts once for its character.
+  // spaces, narrow letters, lower case and digits, upper case, the
+  // mathematical signs, and the widest letters; a byte of a multi-byte
+  // character counts once for its character, as a wide one.
   double em = 0;
+  const std::string narrow = " .,:;|'il", slim = "!()[]{}-ftrj/\\\"*", maths = "+=<>#~^&", wide = "mwMW%@";
   for (unsigned char c : text) {
     if ((c & 0xC0) == 0x80) continue;
-    if (c == ' ' || c == '.' || c == ',' || c == ':' || c == ';' || c == '|' || c == '!' || c == '\'' || c == 'i' ||
-        c == 'l' || c == 'j')
-      em += 0.34;
-    else if (c == '(' || c == ')' || c == '[' || c == ']' || c == '-' || c == 'f' || c == 't' || c == 'r' || c == '/')
-      em += 0.44;
-    else if (c == 'm' || c == 'w' || c == 'M' || c == 'W' || c >= 0x80)
-      em += 1.0;
-    else if (c >= 'A' && c <= 'Z')
-      em += 0.78;
-    else
-      em += 0.66;
+    if (c >= 0x80 || wide.find(static_cast<char>(c)) != std::string::npos) em += 1.0;
+    else if (narrow.find(static_cast<char>(c)) != std::string::npos) em += 0.34;
+    else if (slim.find(static_cast<char>(c)) != std::string::npos) em += 0.44;
+    else if (maths.find(static_cast<char>(c)) != std::string::npos) em += 0.86;
+    else if (c >= 'A' && c <= 'Z') em += 0.8;
+    else em += 0.66;
   }
   return em * font_size;
 }
@@ -381,7 +399,15 @@ void write_svg(std::ostream& o, const Figure& f) {
   const size_t n = std::max<size_t>(1, f.panels.size());
   const size_t rows = (n + static_cast<size_t>(cols) - 1) / static_cast<size_t>(cols);
   const double head = f.title.empty() ? 0 : 30;
-  const double width = cols * f.panel_width, height = head + static_cast<double>(rows) * f.panel_height;
+  // Each column of panels as wide as the figure's panels, or as its widest
+  // legend needs.
+  std::vector<double> column_w(static_cast<size_t>(cols), f.panel_width), column_x(static_cast<size_t>(cols) + 1, 0);
+  for (size_t i = 0; i < f.panels.size(); ++i) {
+    double& w = column_w[i % static_cast<size_t>(cols)];
+    w = std::max(w, kWidestTickRoom + kLeastPlotWidth + legend_of(f.panels[i], f.panel_height).right);
+  }
+  for (size_t c = 0; c < column_w.size(); ++c) column_x[c + 1] = column_x[c] + column_w[c];
+  const double width = column_x.back(), height = head + static_cast<double>(rows) * f.panel_height;
   o << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
     << "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"" << num(width) << "\" height=\""
     << num(height) << "\" viewBox=\"0 0 " << num(width) << " " << num(height)
@@ -391,9 +417,9 @@ void write_svg(std::ostream& o, const Figure& f) {
     o << "<text x=\"" << num(width / 2) << "\" y=\"22\" text-anchor=\"middle\" font-size=\"16\" font-weight=\"bold\">"
       << esc(f.title) << "</text>\n";
   for (size_t i = 0; i < f.panels.size(); ++i) {
-    const double ox = static_cast<double>(i % static_cast<size_t>(cols)) * f.panel_width;
+    const size_t c = i % static_cast<size_t>(cols);
     const double oy = head + static_cast<double>(i / static_cast<size_t>(cols)) * f.panel_height;
-    write_panel(o, f.panels[i], ox, oy, f.panel_width, f.panel_height);
+    write_panel(o, f.panels[i], column_x[c], oy, column_w[c], f.panel_height);
   }
   o << "</svg>\n";
 }

@@ -121,9 +121,10 @@ std::string short_number(double v) {
   return b;
 }
 
-std::vector<std::string> solve_examples() {
+// The case files of the examples' folders given, in order.
+std::vector<std::string> examples(const std::vector<std::string>& dirs) {
   std::vector<std::string> files;
-  for (const char* dir : {"/examples", "/examples/flowsheets", "/examples/columns"})
+  for (const std::string& dir : dirs)
     for (const auto& e : std::filesystem::directory_iterator(std::string(QEV_SOURCE_DIR) + dir))
       if (e.path().extension() == ".json") files.push_back(e.path().string());
   std::sort(files.begin(), files.end());
@@ -131,7 +132,7 @@ std::vector<std::string> solve_examples() {
 }
 
 TEST(LargeFlows, EveryExampleSolvesAtATinyAndAHugeFeedToTheSameAnswer) {
-  const std::vector<std::string> files = solve_examples();
+  const std::vector<std::string> files = examples({"/examples", "/examples/flowsheets", "/examples/columns"});
   ASSERT_GT(files.size(), 30u);
   int serial = 0;
   for (const std::string& file : files)
@@ -162,10 +163,7 @@ TEST(LargeFlows, EveryExampleSolvesAtATinyAndAHugeFeedToTheSameAnswer) {
 }
 
 TEST(LargeFlows, OptimisationsReachTheSameOptimumAtBothEndsOfTheirRange) {
-  std::vector<std::string> files;
-  for (const auto& e : std::filesystem::directory_iterator(QEV_SOURCE_DIR "/examples/optimisation"))
-    if (e.path().extension() == ".json") files.push_back(e.path().string());
-  std::sort(files.begin(), files.end());
+  const std::vector<std::string> files = examples({"/examples/optimisation"});
   ASSERT_FALSE(files.empty());
   auto extensive = [](const std::string& unit) { return unit == "W" || unit == "kmol/s"; };
   int serial = 0;
