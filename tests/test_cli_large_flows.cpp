@@ -157,7 +157,14 @@ TEST(LargeFlows, EveryExampleSolvesAtATinyAndAHugeFeedToTheSameAnswer) {
           continue;
         }
         ASSERT_EQ(s.status, 0) << what << ": " << s.err;
-        expect_same(base, answer_of(s.json()), factor, feed, what);
+        const json d = s.json();
+        expect_same(base, answer_of(d), factor, feed, what);
+        // The general block's rows all follow the flow scale, so it converges
+        // by itself, not by way of the two-phase block's answer (the column
+        // on the edge above aside).
+        if (std::string(block) == "general" && d.contains("attempts") && name != "two-feeds-dry-stages")
+          for (const json& a : d["attempts"])
+            EXPECT_EQ(a["method"].get<std::string>().find("two-phase block"), std::string::npos) << what << ": " << a;
       }
     }
 }
