@@ -144,14 +144,16 @@ TEST(LargeFlows, EveryExampleSolvesAtATinyAndAHugeFeedToTheSameAnswer) {
       const Answer base = answer_of(base_json);
       ASSERT_FALSE(base.intensive.empty()) << name;
       const double feed = total_feed(json::parse(qevtest::slurp(file)));
-      for (const double total : {1e-6, 1e6}) {
+      // 999 kmol/s: the largest flow a scale of 1 would take, were the
+      // flow scale to follow only large feeds.
+      for (const double total : {1e-6, 999.0, 1e6}) {
         double factor = 1;
         const std::string what = name + " " + block + " at " + short_number(total) + " kmol/s";
         const std::string path = scaled_case(file, total, "scaled" + std::to_string(++serial) + ".json", factor);
         const qevtest::CliRun s = run_qev("solve " + path + " --json --block " + block);
         // This column's start is on the edge: the case as given solves, but
-        // at 1 and 2 kmol/s in total it does not, nor at 1e6 kmol/s (the
-        // same scaled problem). It must say so rather than answer.
+        // at 1 and 2 kmol/s in total it does not, nor at 999 or 1e6 kmol/s
+        // (scaled problems of 9.99 and 1). It must say so rather than answer.
         if (name == "two-feeds-dry-stages" && total > 1 && s.status == 1) {
           EXPECT_FALSE(s.json()["converged"].get<bool>()) << what;
           continue;
