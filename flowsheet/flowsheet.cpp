@@ -51,7 +51,7 @@ namespace {
 void set_flow_scale(double feed) {
   double scale = 1.0;
   if (std::isfinite(feed) && feed > 0 && feed <= 0.1) scale = std::pow(10.0, std::ceil(std::log10(feed) - 1e-9));
-  if (std::isfinite(feed) && feed >= 1e3) scale = std::pow(10.0, std::floor(std::log10(feed) + 1e-9));
+  if (std::isfinite(feed) && feed >= 10) scale = std::pow(10.0, std::floor(std::log10(feed) + 1e-9));
   HOST_SCALE_SETTINGS[0] = scale;
 }
 }  // namespace

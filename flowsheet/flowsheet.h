@@ -44,10 +44,12 @@ FlowsheetCase one_flash_flowsheet(const Case& c);
 
 // The host's flow scale S1 for a case: 1 kmol/s, or for feeds of 0.1 kmol/s
 // and less in total the power of ten at or above their total, and for feeds
-// of 1000 kmol/s and more the power of ten at or below it, so that the
-// Newton method's tolerance on the scaled flow equations stays relative to
-// the flows (at 1e-5 kmol/s the unscaled 1e-10 would be 1e-5 of them, at
-// 1e7 kmol/s below round-off). Set
+// of 10 kmol/s and more the power of ten at or below it (the scaled total
+// always between 0.1 and 10), so that the Newton method's tolerance on the
+// scaled flow equations stays relative to the flows (at 1e-5 kmol/s the
+// unscaled 1e-10 would be 1e-5 of them, at 1e7 kmol/s below round-off) and
+// its steps and bounds are those of a flowsheet of a few kmol/s (at 999
+// kmol/s unscaled, recycles failed that converge at 1 and 1e6). Set
 // once per command, before any flowsheet is built: every flowsheet built
 // afterwards, and the blocks, read it.
 void set_flow_scale(const FlowsheetCase& c);
