@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,9 +32,11 @@ struct Problem {
   Model model = Model::ideal;
   double beta = 0;
   bool flipped = false;  // past the critical point: x the vapour, y the liquid
+  double v_prev[2] = {0, 0};  // molar volumes of x and y at the last point (0: none)
   // Shared by the copies for the far side.
   struct Counters {
     int iterations = 0, evaluations = 0;
+    double v[2] = {0, 0};  // the molar volumes of the last evaluation
   };
   Counters* count = nullptr;
 };
@@ -47,6 +48,7 @@ struct State {
   int spec = 0;
   int iterations = 0;
   bool flipped = false;  // solved with the phases' kinds swapped
+  double v[2] = {0, 0};  // molar volumes of x and y
 };
 
 std::string fmt(const char* f, double a, double b) {
@@ -55,11 +57,26 @@ std::string fmt(const char* f, double a, double b) {
   return buf;
 }
 
-bool evaluate(const Problem& pb, Phase kind, double t, double p, const double* c, PhaseEvaluation* e) {
-  ++pb.count->evaluations;
-  if (pb.model == Model::peng_robinson && std::getenv("ENV_STABLE")) return detail::evaluate_phase_stable(t, p, c, pb.m, pb.comps, e);
+// Peng-Robinson: each phase on the real root of lower Gibbs energy of its
+// composition, or on the root of its kind where that one's molar volume is
+// nearer the phase's at the last point of the curve (a root followed
+// through a change of the stable one, and through the critical point where
+// the kinds swap); the other models: x the liquid, y the vapour.
+bool evaluate(const Problem& pb, int which, double t, double p, const double* c, PhaseEvaluation* e,
+              PhaseEvaluation* other) {
+  Phase kind = which == 0 ? Phase::liquid : Phase::vapour;
   if (pb.flipped) kind = kind == Phase::liquid ? Phase::vapour : Phase::liquid;
-  return evaluate_phase(kind, t, p, c, pb.m, pb.comps, pb.selector, e);
+  ++pb.count->evaluations;
+  if (pb.model != Model::peng_robinson) return evaluate_phase(kind, t, p, c, pb.m, pb.comps, pb.selector, e);
+  const bool ok = detail::evaluate_phase_stable(t, p, c, pb.m, pb.comps, e);
+  const double before = pb.v_prev[which];
+  if (!(before > 0)) return ok;
+  double sum = 0;
+  for (int64_t i = 0; i < pb.m; ++i) sum += c[i];
+  ++pb.count->evaluations;
+  if (!evaluate_phase(kind, t, p, c, pb.m, pb.comps, pb.selector, other)) return ok;
+  if (std::fabs(other->v / sum - before) < std::fabs(e->v / sum - before)) std::swap(*e, *other);
+  return true;
 }
 
 // Residuals F (N - 1 equations without the specification) and the full
@@ -78,7 +95,15 @@ bool residuals(const Problem& pb, const std::vector<double>& X, int spec, double
   }
   auto ex = std::make_unique<PhaseEvaluation>();
   auto ey = std::make_unique<PhaseEvaluation>();
-  if (!evaluate(pb, Phase::liquid, t, p, x, ex.get()) || !evaluate(pb, Phase::vapour, t, p, y, ey.get())) return false;
+  auto spare = std::make_unique<PhaseEvaluation>();
+  if (!evaluate(pb, 0, t, p, x, ex.get(), spare.get()) || !evaluate(pb, 1, t, p, y, ey.get(), spare.get())) return false;
+  double sx = 0, sy = 0;
+  for (int64_t i = 0; i < m; ++i) {
+    sx += x[i];
+    sy += y[i];
+  }
+  pb.count->v[0] = ex->v / sx;
+  pb.count->v[1] = ey->v / sy;
   std::fill(J.begin(), J.end(), 0.0);
   double sum = 0;
   for (int64_t i = 0; i < m; ++i) {
@@ -155,7 +180,7 @@ bool solve_point(const Problem& pb, std::vector<double> X, int spec, State* out)
     ++pb.count->iterations;
     const double t = std::exp(X[m]), p = std::exp(X[m + 1]);
     if (!(t > 1.0 && t < 2.0 * kTMax && p > 1.0 && p < 10.0 * kPMax)) return false;
-    if (scale == 1.0 && dmax < 1e-11 && fmax < 1e-9) {
+    if (scale == 1.0 && fmax < 1e-9 && (dmax < 1e-9 || fmax < 1e-13)) {
       double kmax = 0;
       for (int64_t i = 0; i < m; ++i) kmax = std::max(kmax, std::fabs(X[i]));
       if (kmax < kTrivial) return false;  // the trivial solution, not the curve
@@ -169,6 +194,8 @@ bool solve_point(const Problem& pb, std::vector<double> X, int spec, State* out)
       out->spec = spec;
       out->iterations = it;
       out->flipped = pb.flipped;
+      out->v[0] = pb.count->v[0];
+      out->v[1] = pb.count->v[1];
       return true;
     }
   }
@@ -287,6 +314,8 @@ Branch trace_branch(const Problem& pb, const State& first, const EnvelopeOptions
     State next;
     Problem q = pb;
     q.flipped = b.crossed || across;
+    q.v_prev[0] = s.v[0];
+    q.v_prev[1] = s.v[1];
     bool ok = solve_point(q, X, spec, &next);
     if (ok) {
       // A point behind the last one, or one whose ln K moved much more than
@@ -352,6 +381,8 @@ Branch trace_branch(const Problem& pb, const State& first, const EnvelopeOptions
 bool stationary(const Problem& problem, const State& a, const State& b, int c, State* out) {
   Problem pb = problem;
   pb.flipped = b.flipped;
+  pb.v_prev[0] = a.v[0];
+  pb.v_prev[1] = a.v[1];
   const int spec = b.spec;
   const size_t sc = static_cast<size_t>(spec);
   auto value = [&](const State& s) { return s.dxds[static_cast<size_t>(c)] / s.dxds[sc]; };
