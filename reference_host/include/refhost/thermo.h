@@ -345,11 +345,15 @@ bool critical_point(const int64_t* comps, const double* z, int64_t n, int64_t se
 // each point, solves J dX/dS = e for the curve's sensitivities; the next
 // specified variable is the one of largest sensitivity along the unit
 // tangent, the next point's start the linear prediction along it.
-// Step control: the step along the tangent (the Euclidean norm of
+// Step control: the step along the unit tangent (the Euclidean norm of
 // dX) starts at 0.05, grows by 1.5 after a point that took at most 3
 // Newton iterations (up to step_max), shrinks by 0.7 after more than 6,
-// and is halved and retried from the last point after a failed solve
-// (down to 1e-5); no step changes ln T or ln P by more than 0.1. At the
+// and is halved and retried from the last point after a failed solve or a
+// point behind the last or far from its prediction (down to 1e-5); no
+// step changes ln T by more than 0.1, ln P by more than 0.15 or a ln K by
+// more than 4. Each phase stands on the real root of lower Gibbs energy,
+// or on the root of its kind where that one continues the phase's molar
+// volume from the last point. At the
 // critical point every ln K passes through 0 (x = y): approaching it the
 // step is held so that the leading ln K (largest magnitude) at most
 // halves, and once it is below 0.04 the next step specifies that ln K at
@@ -376,7 +380,7 @@ struct EnvelopeOptions {
   double vf = 0.0;           // the curve's phase fraction on its starting side, 0 <= vf < 1
   double p_start = 1e5;      // Pa: both sides start (and the far side ends) here
   bool through_critical = true;
-  double step_max = 0.35;    // largest step along the tangent
+  double step_max = 5.0;     // largest step along the tangent
   int max_points = 500;
   bool check_stability = true;
 };

@@ -16,7 +16,7 @@ namespace refhost::thermo {
 namespace {
 
 constexpr double kFirstStep = 0.05, kStepMin = 1e-5;
-constexpr double kMaxLnTStep = 0.1, kMaxLnPStep = 0.1;
+constexpr double kMaxLnTStep = 0.1, kMaxLnPStep = 0.15, kMaxLnKStep = 4.0;
 constexpr double kAcross = 0.04;    // |ln K| of the leading component below which a step crosses
 constexpr double kTrivial = 1e-6;   // every |ln K| below: the trivial solution x = y
 constexpr double kTMin = 10.0, kTMax = 5000.0, kPMax = 1e9;  // the models' range
@@ -292,6 +292,8 @@ Branch trace_branch(const Problem& pb, const State& first, const EnvelopeOptions
     double step = std::min(h, o.step_max);
     step = std::min(step, kMaxLnTStep / std::max(std::fabs(u[static_cast<size_t>(m)]), 1e-12));
     step = std::min(step, kMaxLnPStep / std::max(std::fabs(u[static_cast<size_t>(m + 1)]), 1e-12));
+    for (int64_t i = 0; i < m; ++i)
+      step = std::min(step, kMaxLnKStep / std::max(std::fabs(u[static_cast<size_t>(i)]), 1e-12));
     // Towards the critical point: the leading ln K at most halves in a
     // step until it is small; then one step across, to minus its value.
     bool across = false;
@@ -326,7 +328,7 @@ Branch trace_branch(const Problem& pb, const State& first, const EnvelopeOptions
         ahead += d * u[static_cast<size_t>(i)];
         off = std::max(off, std::fabs(next.x[static_cast<size_t>(i)] - X[static_cast<size_t>(i)]));
       }
-      ok = ahead > 0 && off < std::max(0.5 * step, 0.02) + 0.5 * step;
+      ok = ahead > 0 && off < 0.5 * step + 0.05;
     }
     if (ok && !b.crossed && critical_model) {
       const int lead = leading(s.x, m);
@@ -596,7 +598,7 @@ bool trace_envelope(const int64_t* comps, const double* z_in, int64_t n, int64_t
         }
       }
     }
-    if (found && (whole || best >= highest - 1e-12)) {
+    if (found && best >= highest - 1e-9) {
       f->found = true;
       f->t = std::exp(at.x[static_cast<size_t>(m)]);
       f->p = std::exp(at.x[static_cast<size_t>(m + 1)]);
