@@ -356,7 +356,7 @@ bool critical_point(const int64_t* comps, const double* z, int64_t n, int64_t se
 // volume from the last point. At the
 // critical point every ln K passes through 0 (x = y): approaching it the
 // step is held so that the leading ln K (largest magnitude) at most
-// halves, and once it is below 0.04 the next step specifies that ln K at
+// halves, and once it is below 0.012 the next step specifies that ln K at
 // minus its value, across the critical point in one step; the critical
 // point is the cubic Hermite interpolation of ln T and ln P in that ln K
 // between the two points, with their sensitivities. Past it, the same

@@ -17,7 +17,7 @@ namespace {
 
 constexpr double kFirstStep = 0.05, kStepMin = 1e-5;
 constexpr double kMaxLnTStep = 0.1, kMaxLnPStep = 0.15, kMaxLnKStep = 4.0;
-constexpr double kAcross = 0.04;    // |ln K| of the leading component below which a step crosses
+constexpr double kAcross = 0.012;    // |ln K| of the leading component below which a step crosses
 constexpr double kTrivial = 1e-6;   // every |ln K| below: the trivial solution x = y
 constexpr double kTMin = 10.0, kTMax = 5000.0, kPMax = 1e9;  // the models' range
 constexpr int kNewtonMax = 30;
@@ -58,24 +58,26 @@ std::string fmt(const char* f, double a, double b) {
 }
 
 // Peng-Robinson: each phase on the real root of lower Gibbs energy of its
-// composition, or on the root of its kind where that one's molar volume is
+// composition, or on the root of its kind (at the first point, or) where that one's molar volume is
 // nearer the phase's at the last point of the curve (a root followed
 // through a change of the stable one, and through the critical point where
 // the kinds swap); the other models: x the liquid, y the vapour.
-bool evaluate(const Problem& pb, int which, double t, double p, const double* c, PhaseEvaluation* e,
-              PhaseEvaluation* other) {
+bool evaluate(const Problem& pb, int which, double t, double p, const double* c, PhaseEvaluation*& e,
+              PhaseEvaluation*& other) {
   Phase kind = which == 0 ? Phase::liquid : Phase::vapour;
   if (pb.flipped) kind = kind == Phase::liquid ? Phase::vapour : Phase::liquid;
   ++pb.count->evaluations;
   if (pb.model != Model::peng_robinson) return evaluate_phase(kind, t, p, c, pb.m, pb.comps, pb.selector, e);
-  const bool ok = detail::evaluate_phase_stable(t, p, c, pb.m, pb.comps, e);
   const double before = pb.v_prev[which];
-  if (!(before > 0)) return ok;
+  // The first point (at low pressure): the root of the phase's kind, which
+  // keeps the phases apart where they are alike (a nearly pure fluid).
+  if (!(before > 0)) return evaluate_phase(kind, t, p, c, pb.m, pb.comps, pb.selector, e);
+  const bool ok = detail::evaluate_phase_stable(t, p, c, pb.m, pb.comps, e);
   double sum = 0;
   for (int64_t i = 0; i < pb.m; ++i) sum += c[i];
   ++pb.count->evaluations;
   if (!evaluate_phase(kind, t, p, c, pb.m, pb.comps, pb.selector, other)) return ok;
-  if (std::fabs(other->v / sum - before) < std::fabs(e->v / sum - before)) std::swap(*e, *other);
+  if (std::fabs(other->v / sum - before) < std::fabs(e->v / sum - before)) std::swap(e, other);
   return true;
 }
 
@@ -93,10 +95,10 @@ bool residuals(const Problem& pb, const std::vector<double>& X, int spec, double
     dx[i] = -x[i] * pb.beta * k / d;     // d x_i / d ln K_i
     dy[i] = y[i] * (1.0 - pb.beta) / d;  // d y_i / d ln K_i
   }
-  auto ex = std::make_unique<PhaseEvaluation>();
-  auto ey = std::make_unique<PhaseEvaluation>();
-  auto spare = std::make_unique<PhaseEvaluation>();
-  if (!evaluate(pb, 0, t, p, x, ex.get(), spare.get()) || !evaluate(pb, 1, t, p, y, ey.get(), spare.get())) return false;
+  // Room for three evaluations: each phase's chosen one and a spare.
+  std::unique_ptr<PhaseEvaluation[]> room(new PhaseEvaluation[3]);
+  PhaseEvaluation *ex = &room[0], *ey = &room[1], *spare = &room[2];
+  if (!evaluate(pb, 0, t, p, x, ex, spare) || !evaluate(pb, 1, t, p, y, ey, spare)) return false;
   double sx = 0, sy = 0;
   for (int64_t i = 0; i < m; ++i) {
     sx += x[i];
@@ -278,6 +280,7 @@ Branch trace_branch(const Problem& pb, const State& first, const EnvelopeOptions
   // Only the equation of state's phases meet at a critical point; the
   // composition-free models' K-values pass 1 without the phases merging.
   const bool critical_model = pb.model == Model::peng_robinson;
+  int failed_across = 0;
   while (true) {
     if (static_cast<int>(b.states.size()) >= o.max_points) {
       b.end = "stopped after the most points a trace takes";
@@ -315,7 +318,7 @@ Branch trace_branch(const Problem& pb, const State& first, const EnvelopeOptions
     if (across) X[static_cast<size_t>(spec)] = -s.x[static_cast<size_t>(spec)];
     State next;
     Problem q = pb;
-    q.flipped = b.crossed || across;
+    q.flipped = (b.crossed || across);
     q.v_prev[0] = s.v[0];
     q.v_prev[1] = s.v[1];
     bool ok = solve_point(q, X, spec, &next);
@@ -335,6 +338,11 @@ Branch trace_branch(const Problem& pb, const State& first, const EnvelopeOptions
       // The critical point is crossed only by the crossing step (with the
       // phases' kinds swapped); any other sign change jumped branches.
       if ((s.x[static_cast<size_t>(lead)] * next.x[static_cast<size_t>(lead)] < 0) != across) ok = false;
+    }
+    if (!ok && across && ++failed_across >= 4) {
+      b.end = fmt("no convergence across the critical point from T = %.4f K, P = %.6g Pa", std::exp(s.x[static_cast<size_t>(m)]),
+                  std::exp(s.x[static_cast<size_t>(m + 1)]));
+      return b;
     }
     if (!ok) {
       if (step <= kStepMin) {
@@ -359,7 +367,6 @@ Branch trace_branch(const Problem& pb, const State& first, const EnvelopeOptions
       }
     }
     h = n2.iterations <= 3 ? 1.5 * step : n2.iterations > 6 ? 0.7 * step : step;
-    if (across) h = std::max(h, kFirstStep);
     const double t = std::exp(n2.x[static_cast<size_t>(m)]), p = std::exp(n2.x[static_cast<size_t>(m + 1)]);
     if (t > kTMax || p > kPMax || t < kTMin) {
       b.end = fmt("left the range of the property model at T = %.4g K, P = %.6g Pa", t, p);
@@ -624,3 +631,4 @@ bool trace_envelope(const int64_t* comps, const double* z_in, int64_t n, int64_t
 }
 
 }  // namespace refhost::thermo
+
