@@ -328,3 +328,46 @@ TEST(CliEnvelope, MixtureReportsTheExactCriticalPoint) {
 }
 
 }  // namespace
+
+namespace {
+
+// Honest ends: the Wilson envelope leaves the model's range before any
+// turn (partial, the extremes not found, exit 1); the 14-component gas
+// traces from 1 bar through its critical point back to 1 bar.
+TEST(CliEnvelope, PartialEnvelopeExitsOneAndTheFourteenComponentGasCompletes) {
+  const qevtest::CliRun w = run_qev("envelope " + kExamples + "light-ends-wilson.json --json");
+  EXPECT_EQ(w.status, 1) << w.err;
+  const json j = w.json();
+  EXPECT_EQ(j["partial"], true);
+  EXPECT_NE(j["why"].get<std::string>().find("left the range of the property model"), std::string::npos) << j["why"];
+  for (const char* k : {"critical_point", "cricondenbar", "cricondentherm"}) {
+    EXPECT_EQ(j[k]["found"], false) << k;
+    EXPECT_TRUE(j[k]["why"].is_string()) << k;
+  }
+  const qevtest::CliRun text = run_qev("envelope " + kExamples + "light-ends-wilson.json");
+  EXPECT_EQ(text.status, 1);
+  EXPECT_NE(text.out.find("cricondentherm  not found: "), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("partial envelope: "), std::string::npos) << text.out;
+
+  const qevtest::CliRun g = run_qev("envelope " QEV_SOURCE_DIR "/tests/data/dense-phase/gas14-260K-11MPa.json --json");
+  ASSERT_EQ(g.status, 0) << g.err;
+  const json gj = g.json();
+  EXPECT_EQ(gj["partial"], false);
+  const json& hk = gj["critical_point"]["heidemann_khalil"];
+  EXPECT_LT(std::fabs(hk["difference_T"].get<double>()), 0.01);
+  EXPECT_LT(std::fabs(hk["difference_P"].get<double>()), 1e3);
+  for (const json& c : gj["curves"]) {
+    EXPECT_EQ(c["end"], "the critical point") << c["name"];
+    // From 1 bar (the dew side's last step lands just below it).
+    EXPECT_LE(c["points"][0]["P"].get<double>(), 1e5 + 1.0) << c["name"];
+    EXPECT_GT(c["points"][0]["P"].get<double>(), 0.8e5) << c["name"];
+  }
+  // Points where the stability test finds a more stable phase are marked
+  // in the JSON and counted.
+  size_t marked = 0;
+  for (const json& c : gj["curves"])
+    for (const json& p : c["points"]) marked += p["stable"].get<bool>() ? 0 : 1;
+  EXPECT_EQ(marked, gj["summary"]["unstable_points"].get<size_t>());
+}
+
+}  // namespace
