@@ -575,7 +575,9 @@ bool trace_envelope(const int64_t* comps, const double* z_in, int64_t n, int64_t
     out->critical.t = std::exp(at_zero(static_cast<size_t>(m)));
     out->critical.p = std::exp(at_zero(static_cast<size_t>(m + 1)));
   } else {
-    not_found(&out->critical, "the curve stops before the critical point");
+    not_found(&out->critical, pb.model == Model::peng_robinson
+                                  ? "the curve stops before the critical point"
+                                  : "none in this model (its K-values do not depend on composition)");
   }
 
   // The cricondentherm and cricondenbar: the highest stationary T and P
