@@ -126,35 +126,6 @@ bool residuals(const Problem& pb, const std::vector<double>& X, int spec, double
   return true;
 }
 
-// Solves A u = b (A n x n, row-major, overwritten) by Gaussian elimination
-// with partial pivoting; false when singular.
-bool solve_dense(std::vector<double>& A, double* b, int64_t n) {
-  for (int64_t c = 0; c < n; ++c) {
-    int64_t piv = c;
-    for (int64_t r = c + 1; r < n; ++r)
-      if (std::fabs(A[r * n + c]) > std::fabs(A[piv * n + c])) piv = r;
-    if (!(std::fabs(A[piv * n + c]) > 1e-300)) return false;
-    if (piv != c) {
-      for (int64_t k = 0; k < n; ++k) std::swap(A[c * n + k], A[piv * n + k]);
-      std::swap(b[c], b[piv]);
-    }
-    for (int64_t r = c + 1; r < n; ++r) {
-      const double f = A[r * n + c] / A[c * n + c];
-      if (f == 0.0) continue;
-      for (int64_t k = c; k < n; ++k) A[r * n + k] -= f * A[c * n + k];
-      b[r] -= f * b[c];
-    }
-  }
-  for (int64_t c = n - 1; c >= 0; --c) {
-    double s = b[c];
-    for (int64_t k = c + 1; k < n; ++k) s -= A[c * n + k] * b[k];
-    b[c] = s / A[c * n + c];
-  }
-  for (int64_t c = 0; c < n; ++c)
-    if (!std::isfinite(b[c])) return false;
-  return true;
-}
-
 // Newton's method from start with X[spec] held at its value; on success
 // the state holds the point and its sensitivities dX/dS.
 bool solve_point(const Problem& pb, std::vector<double> X, int spec, State* out) {
@@ -167,7 +138,7 @@ bool solve_point(const Problem& pb, std::vector<double> X, int spec, State* out)
     double fmax = 0;
     for (int64_t i = 0; i <= m; ++i) fmax = std::max(fmax, std::fabs(F[i]));
     for (int64_t i = 0; i < N; ++i) F[i] = -F[i];
-    if (!solve_dense(J, F, N)) return false;
+    if (!detail::solve_dense(J.data(), N, F, N)) return false;
     // Steps limited in ln T and ln P (a start far from the curve).
     double scale = 1.0;
     for (int64_t i = m; i < N; ++i)
@@ -190,7 +161,7 @@ bool solve_point(const Problem& pb, std::vector<double> X, int spec, State* out)
       if (!residuals(pb, X, spec, F, J)) return false;
       std::vector<double> d(static_cast<size_t>(N), 0.0);
       d[static_cast<size_t>(N - 1)] = 1.0;
-      if (!solve_dense(J, d.data(), N)) return false;
+      if (!detail::solve_dense(J.data(), N, d.data(), N)) return false;
       out->x = std::move(X);
       out->dxds = std::move(d);
       out->spec = spec;
