@@ -367,7 +367,7 @@ int run_envelope(const Options& o) {
     fig.panel_height = 520;
     qevplot::Panel& p = fig.add_panel({"T", "K"}, {"P", "MPa"});
     qevplot::Series off;
-    off.name = "not stable (a more stable phase exists)";
+    off.name = "not stable";
     off.line = false;
     off.markers = true;
     for (const Curve& c : curves) {
