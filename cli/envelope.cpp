@@ -457,9 +457,13 @@ int run_envelope(const Options& o) {
       if (!s->found) std::printf("  %-15s not found: %s\n", s->name.c_str(), s->why.c_str());
       else std::printf("  %-15s T = %10.4f K   P = %9.5f MPa\n", s->name.c_str(), s->t, s->p / 1e6);
     }
-    if (exact)
+    if (exact && std::fabs(crit.t - exact->t) <= 0.01 && std::fabs(crit.p - exact->p) <= 1e3)
       std::printf("  (Heidemann-Khalil: T = %.4f K, P = %.5f MPa; the curve's differs by %.2g K, %.2g Pa)\n", exact->t,
                   exact->p / 1e6, crit.t - exact->t, crit.p - exact->p);
+    else if (exact)
+      std::printf("  (Heidemann-Khalil started from the curve's converges to another critical point of the feed: "
+                  "T = %.4f K, P = %.5f MPa)\n",
+                  exact->t, exact->p / 1e6);
     if (partial) std::printf("\n  partial envelope: %s\n", why.c_str());
     if (unstable)
       std::printf("\n  %zu points not stable (the stability test finds a more stable phase): marked * below\n", unstable);

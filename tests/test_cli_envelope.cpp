@@ -325,6 +325,22 @@ TEST(CliEnvelope, MixtureReportsTheExactCriticalPoint) {
   // cricondentherm, 250.748 K.
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_NEAR(r.json()["cricondentherm"]["T"].get<double>(), 250.748, 0.01);
+  // The stretch is where the dew curve passes 183-184 K at about 0.36 MPa;
+  // the dew curve above 200 K is stable.
+  const json all = r.json();
+  const json& dew = all["curves"][1];
+  size_t marked = 0;
+  for (const json& p : dew["points"]) {
+    const double t = p["T"].get<double>();
+    if (!p["stable"].get<bool>()) {
+      ++marked;
+      EXPECT_NEAR(t, 183.6, 1.0) << p.dump();
+      EXPECT_NEAR(p["P"].get<double>(), 0.355e6, 0.02e6) << p.dump();
+    }
+    if (t > 200) EXPECT_TRUE(p["stable"].get<bool>()) << p.dump();
+  }
+  EXPECT_GE(marked, 2u);
+  EXPECT_EQ(dew["unstable_points"], marked);
 }
 
 }  // namespace
