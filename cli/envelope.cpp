@@ -147,7 +147,7 @@ struct Check {
 };
 
 // The flash engine's own saturation temperature at sampled pressures of a
-// curve, started from the curve's temperature, compared where the engine
+// curve, started 1 % below the curve's temperature, compared where the engine
 // lands on the same saturation point: the same kinds of phase (the curve's
 // VF) and the same incipient phase (its composition, from the curve's
 // K-values). Pressures are fixed only where the curve is not flat in P
@@ -167,7 +167,7 @@ std::vector<Check> engine_checks(const Curve& c, const std::vector<int64_t>& com
     refhost::thermo::FlashRequest req;
     req.spec = refhost::thermo::FlashSpec::p_vf;
     req.p = e.p;
-    req.t = e.t;
+    req.t = 0.99 * e.t;  // a start of its own, 1 % from the curve's
     req.vf = c.vf;
     refhost::thermo::FlashResult r;
     const bool ok = refhost::thermo::flash(comps.data(), z.data(), static_cast<int64_t>(z.size()), selector, req, &r);
