@@ -747,8 +747,6 @@ Result<Envelope> Flowsheet::envelope() {
       if (feed == m.sheet.units.end()) return Error{Code::bad_input, m.name + ": no feed unit"};
       flows = feed->flows;
     }
-    if (std::count_if(flows.begin(), flows.end(), [](double f) { return f > 0; }) < 2)
-      return Error{Code::bad_input, m.name + ": one component with feed: its envelope is the vapour-pressure curve"};
     // Mole fractions as the command gives them to the tracer.
     double total = 0;
     for (double f : flows) total += f;

@@ -38,7 +38,6 @@ struct Curve {
   std::vector<EnvPoint> points;
   std::string end;  // why the trace stopped
   bool critical = false;
-  int solves = 0, iterations = 0;
 };
 
 struct Special {
@@ -92,49 +91,6 @@ std::optional<size_t> pure_component(const std::vector<double>& flows) {
       only = i;
     }
   return only;
-}
-
-// A pure fluid's vapour-pressure curve from the flash engine's saturation
-// temperatures (each verified on the two real roots) at pressures from the
-// starting one up to the critical point, which for a pure component is its
-// Tc and Pc (the equation of state's critical point, the end of every
-// saturation correlation); bubble and dew curves are this one curve.
-Curve trace_pure(const std::string& name, double vf, int64_t comp, int64_t selector) {
-  Curve c;
-  c.name = name;
-  c.vf = vf;
-  const refhost::thermo::Component& k = *refhost::thermo::component(comp);
-  std::vector<double> pressures;
-  const double p0 = std::min(kStartPressure, 0.3 * k.pc);
-  for (double lp = std::log(p0); lp < std::log(0.97 * k.pc); lp += 0.1) pressures.push_back(std::exp(lp));
-  for (double f : {0.97, 0.99, 0.997, 0.999, 0.9999}) pressures.push_back(f * k.pc);
-  const double one = 1.0;
-  for (double p : pressures) {
-    refhost::thermo::FlashRequest req;
-    req.spec = refhost::thermo::FlashSpec::p_vf;
-    req.p = p;
-    req.vf = vf;
-    refhost::thermo::FlashResult r;
-    ++c.solves;
-    if (!refhost::thermo::flash(&comp, &one, 1, selector, req, &r)) {
-      c.end = "no saturation point at " + g(p) + " Pa";
-      return c;
-    }
-    EnvPoint e;
-    e.t = r.t;
-    e.p = r.p;
-    e.iterations = r.iterations;
-    e.ln_k = {0.0};
-    c.points.push_back(e);
-  }
-  EnvPoint crit;
-  crit.t = k.tc;
-  crit.p = k.pc;
-  crit.ln_k = {0.0};
-  c.points.push_back(crit);
-  c.end = "the critical point (a pure fluid: its Tc and Pc)";
-  c.critical = true;
-  return c;
 }
 
 struct Check {
@@ -272,19 +228,7 @@ int run_envelope(const Options& o) {
   bool partial = false;
   std::string why;
   int solves = 0, iterations = 0;
-  if (pure_fluid) {
-    curves.push_back(trace_pure("bubble", 0.0, comps[*pure], selector));
-    curves.push_back(trace_pure("dew", 1.0, comps[*pure], selector));
-    for (double q : quality) curves.push_back(trace_pure("VF = " + g(q), q, comps[*pure], selector));
-    const EnvPoint& top = curves[0].points.back();
-    crit = Special{"critical point", curves[0].critical, top.t, top.p, curves[0].end};
-    // The vapour-pressure curve rises to its end: the critical point is
-    // the highest pressure and temperature.
-    bar = Special{"cricondenbar", crit.found, crit.t, crit.p, crit.why};
-    therm = Special{"cricondentherm", crit.found, crit.t, crit.p, crit.why};
-    partial = !crit.found;
-    why = partial ? curves[0].end : "";
-  } else {
+  {  // the traces, with a progress line on a terminal
     Progress progress("envelope: curves", 1 + quality.size());
     refhost::thermo::EnvelopeOptions eo;
     eo.p_start = kStartPressure;
@@ -316,10 +260,6 @@ int run_envelope(const Options& o) {
       }
       progress.update(curves.size() - 1, 0);
     }
-  }
-  for (const Curve& c : curves) {
-    solves += c.solves;
-    iterations += c.iterations;
   }
   // The critical point against the equation of state's own (Heidemann-
   // Khalil), started from the curve's.

@@ -240,7 +240,8 @@ TEST(EngineApi, SweepGivesTheCommandsPoints) {
 }
 
 // The envelope of a single flash's feed and of a flowsheet's feed unit: the
-// command's points and features; a pure fluid is refused.
+// command's points and features; a pure fluid's vapour-pressure curve ends
+// at its Tc.
 TEST(EngineApi, EnvelopeGivesTheCommandsCurve) {
   for (const char* file : {"natural-gas-tp.json", "flowsheets/drum-recycle.json"}) {
     SCOPED_TRACE(file);
@@ -263,7 +264,11 @@ TEST(EngineApi, EnvelopeGivesTheCommandsCurve) {
   auto pure = Flowsheet::from_text(R"({"components": ["PROPANE"], "thermo": {"model": "peng-robinson"},
     "feed": {"flows": [1.0], "T": 300.0, "P": 1.0e6}, "flash": {"T": 300.0, "P": 1.0e6}})");
   ASSERT_TRUE(pure.ok()) << pure.error().message;
-  EXPECT_EQ(pure.value().envelope().code(), Code::bad_input);
+  const auto curve = pure.value().envelope();
+  ASSERT_TRUE(curve.ok()) << curve.error().message;
+  EXPECT_TRUE(curve.value().complete);
+  EXPECT_DOUBLE_EQ(curve.value().critical_point.t, curve.value().bubble.back().t);
+  EXPECT_NEAR(curve.value().critical_point.t, 369.95, 0.01);
 }
 
 TEST(EngineApi, DrawsTheSparsityAndTheColumnProfile) {

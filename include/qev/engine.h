@@ -279,8 +279,8 @@ class QEV_ENGINE_API Flowsheet {
   Result<Sweep> sweep(const std::string& name, double from, double to, int steps,
                       const std::vector<std::string>& outputs = {});
 
-  // The phase envelope of the feed (a mixture; bad_input for one
-  // component, whose envelope is its vapour-pressure curve).
+  // The phase envelope of the feed (of one component: its vapour-pressure
+  // curve up to its Tc and Pc).
   Result<Envelope> envelope();
 
   // The case's "optimisation" object solved from a converged base case

@@ -375,6 +375,9 @@ bool critical_point(const int64_t* comps, const double* z, int64_t n, int64_t se
 // stability test (is_stable) of the feed (vf = 0 or 1) or of both phases:
 // a point where a more stable phase exists (three phases, a metastable
 // stretch) is marked unstable.
+// A pure fluid (one component with feed) is its vapour-pressure curve: the
+// flash engine's saturation points from p_start (at most 0.3 Pc) to 0.9999
+// Pc, ending at Tc, Pc, its critical point, cricondentherm and cricondenbar.
 // Allocates (the points); single-threaded like the rest of the host.
 struct EnvelopeOptions {
   double vf = 0.0;           // the curve's phase fraction on its starting side, 0 <= vf < 1

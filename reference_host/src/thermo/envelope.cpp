@@ -435,6 +435,64 @@ bool point_stable(const Problem& pb, const State& s, int* tests) {
   return is_stable(t, p, y, m, pb.comps, pb.selector, nullptr);
 }
 
+// A pure fluid: its vapour-pressure curve, the flash engine's saturation
+// temperatures (each on the cubic's two real roots) at pressures from
+// p_start (at most 0.3 Pc) in steps of 0.1 in ln P up to 0.97 Pc, then at
+// 0.97, 0.99, 0.997, 0.999 and 0.9999 Pc, ending at Tc, Pc (the equation of
+// state's critical point, the end of every saturation correlation), which
+// is also the cricondentherm and cricondenbar; both sides are this curve.
+void pure_envelope(const Problem& pb, int64_t n, const EnvelopeOptions& o, Envelope* out) {
+  const Component& k = *component(pb.comps[0]);
+  std::vector<double> pressures;
+  const double p0 = std::min(o.p_start, 0.3 * k.pc);
+  for (double lp = std::log(p0); lp < std::log(0.97 * k.pc); lp += 0.1) pressures.push_back(std::exp(lp));
+  for (double f : {0.97, 0.99, 0.997, 0.999, 0.9999}) pressures.push_back(f * k.pc);
+  const double one = 1.0;
+  EnvelopeSide& side = out->near_side;
+  for (double p : pressures) {
+    FlashRequest req;
+    req.spec = FlashSpec::p_vf;
+    req.p = p;
+    req.vf = o.vf;
+    FlashResult r;
+    if (!flash(&pb.comps[0], &one, 1, pb.selector, req, &r)) {
+      side.end = fmt("no saturation point at %.6g Pa%.0s", p, 0.0);
+      break;
+    }
+    pb.count->iterations += r.iterations;
+    EnvelopePoint e;
+    e.t = r.t;
+    e.p = r.p;
+    e.iterations = r.iterations;
+    e.ln_k.assign(static_cast<size_t>(n), 0.0);
+    side.points.push_back(std::move(e));
+  }
+  const bool whole = side.end.empty();
+  if (whole) {
+    EnvelopePoint crit;
+    crit.t = k.tc;
+    crit.p = k.pc;
+    crit.ln_k.assign(static_cast<size_t>(n), 0.0);
+    side.points.push_back(std::move(crit));
+    side.end = "the critical point (a pure fluid: its Tc and Pc)";
+    side.reaches_critical = true;
+    for (EnvelopeFeature* f : {&out->critical, &out->cricondenbar, &out->cricondentherm}) {
+      f->found = true;
+      f->t = k.tc;
+      f->p = k.pc;
+    }
+  } else {
+    for (EnvelopeFeature* f : {&out->critical, &out->cricondenbar, &out->cricondentherm}) {
+      f->found = false;
+      f->why = side.end;
+    }
+    out->why = side.end;
+  }
+  out->far_side = side;
+  out->complete = whole;
+  out->points_solved = static_cast<int>(pressures.size());
+}
+
 }  // namespace
 
 bool trace_envelope(const int64_t* comps, const double* z_in, int64_t n, int64_t selector, const EnvelopeOptions& o,
@@ -465,12 +523,15 @@ bool trace_envelope(const int64_t* comps, const double* z_in, int64_t n, int64_t
     f->found = false;
     f->why = why;
   };
-  if (pb.model == Model::constant_k || m < 2) {
-    const std::string why = pb.model == Model::constant_k
-                                ? "the constant-K model's K-values depend on neither T nor P: no envelope"
-                                : "a pure fluid: its vapour-pressure curve, not traced here";
+  if (pb.model == Model::constant_k) {
+    const std::string why = "the constant-K model's K-values depend on neither T nor P: no envelope";
     out->why = out->near_side.end = out->far_side.end = why;
     for (EnvelopeFeature* f : {&out->critical, &out->cricondenbar, &out->cricondentherm}) not_found(f, why);
+    return true;
+  }
+  if (m == 1) {
+    pure_envelope(pb, n, o, out);
+    out->newton_iterations = counters.iterations;
     return true;
   }
 
