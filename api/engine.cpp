@@ -735,6 +735,40 @@ Result<Sweep> Flowsheet::sweep(const std::string& name, double from, double to, 
   });
 }
 
+Result<Envelope> Flowsheet::envelope() {
+  Impl& m = *impl_;
+  return guarded_result<Envelope>([&]() -> Result<Envelope> {
+    m.parse();
+    m.activate();
+    std::vector<double> flows = m.single.feed.flows;
+    if (m.flowsheet) {
+      const auto feed = std::find_if(m.sheet.units.begin(), m.sheet.units.end(),
+                                     [](const auto& u) { return u.type == "feed"; });
+      if (feed == m.sheet.units.end()) return Error{Code::bad_input, m.name + ": no feed unit"};
+      flows = feed->flows;
+    }
+    // Mole fractions as the command gives them to the tracer.
+    double total = 0;
+    for (double f : flows) total += f;
+    for (double& f : flows) f /= total;
+    const int64_t selector = static_cast<int64_t>(m.flowsheet ? m.sheet.thermo.model : m.single.thermo.model);
+    refhost::thermo::Envelope env;
+    if (!refhost::thermo::trace_envelope(m.comps.data(), flows.data(), static_cast<int64_t>(flows.size()), selector,
+                                         refhost::thermo::EnvelopeOptions{}, &env))
+      return Error{Code::bad_input, m.name + ": the feed cannot be traced"};
+    Envelope out;
+    out.complete = env.complete;
+    out.why = env.why;
+    for (const auto& [side, to] : {std::pair{&env.near_side, &out.bubble}, std::pair{&env.far_side, &out.dew}})
+      for (const refhost::thermo::EnvelopePoint& e : side->points) to->push_back({e.t, e.p, e.stable});
+    auto feature = [](const refhost::thermo::EnvelopeFeature& f) { return EnvelopeFeature{f.found, f.t, f.p}; };
+    out.critical_point = feature(env.critical);
+    out.cricondenbar = feature(env.cricondenbar);
+    out.cricondentherm = feature(env.cricondentherm);
+    return out;
+  });
+}
+
 std::string sweep_plot_svg(const Sweep& s) {
   qevplot::Figure fig;
   fig.title = "Sweep of " + s.swept;

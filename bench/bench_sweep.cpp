@@ -18,10 +18,7 @@
 //     so each warm point builds it again (as `qev sweep` does) and starts
 //     Newton from the last answer, while a fresh solve starts from the
 //     column's own initialisation.
-//   Envelope: the bubble and dew curves and the critical point of a feed as
-//     `qev envelope` traces them, in flash-equivalents: its time over that of
-//     one fresh flash of the same feed, measured alongside. Arg: 0 the
-//     methane/ethane binary, 1 the five-component natural gas.
+//   (The phase envelope has its own benchmark in bench_thermo.)
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -32,7 +29,6 @@
 
 #include "case_file.h"
 #include "continuation.h"
-#include "envelope.h"
 #include "flowsheet_file.h"
 #include "flowsheet/flowsheet.h"
 #include "flowsheet/host.h"
@@ -180,40 +176,8 @@ void WarmAgainstFreshColumn(benchmark::State& state) {
                      [](FlowsheetCase& c, double r) { c.units[1].column->specs[0].value = r; });  // C1's reflux ratio
 }
 
-void Envelope(benchmark::State& state) {
-  Case base = example("natural-gas-tp.json", FlashBlock::two_phase);
-  if (state.range(0) == 0) {
-    ComponentSpec methane = base.components[0], ethane = base.components[1];
-    base.components = {methane, ethane};
-    base.feed.flows = {0.5, 0.5};
-  }
-  const std::vector<int64_t> comps = install_thermo(base.components, base.thermo);
-  ModelLibrary lib(QEV_LIBRARY_PATH);
-  double envelope = 0, flash = 0;
-  int flashes = 0, flash_iterations = 0;
-  EnvelopeTrace trace;
-  for (auto _ : state) {
-    auto t0 = Clock::now();
-    trace = trace_envelope(base, FlashBlock::two_phase, lib, comps);
-    envelope += seconds_since(t0);
-    // One flash of the same feed, from a fresh initialisation: the unit.
-    t0 = Clock::now();
-    for (int k = 0; k < 20; ++k, ++flashes) benchmark::DoNotOptimize(fresh_solve(base, lib, comps, &flash_iterations));
-    flash += seconds_since(t0);
-  }
-  const double n = static_cast<double>(state.iterations());
-  state.counters["envelope_ms"] = 1e3 * envelope / n;
-  state.counters["flash_ms"] = 1e3 * flash / flashes;
-  state.counters["flash_equivalents"] = (envelope / n) / (flash / flashes);
-  state.counters["points"] = static_cast<double>(trace.points);
-  state.counters["newton_solves"] = trace.solves;
-  state.counters["newton_iterations"] = trace.iterations;
-  state.counters["critical_point"] = trace.critical;
-}
-
 }  // namespace
 
 BENCHMARK(WarmAgainstFresh)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(WarmAgainstFreshFlowsheet)->Unit(benchmark::kMillisecond);
 BENCHMARK(WarmAgainstFreshColumn)->Unit(benchmark::kMillisecond);
-BENCHMARK(Envelope)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

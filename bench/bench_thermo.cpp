@@ -2,7 +2,8 @@
 // host calls the blocks make), NC = 2, 10, 44, for the ideal (1) and
 // Peng-Robinson (3) models, and of the flash engine's TP flash. The 22
 // bundled components are used first; for NC = 44 the rest are host-defined
-// copies with shifted critical constants.
+// copies with shifted critical constants. Also the phase envelope of a
+// 14-component natural gas in flash-equivalents.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -256,6 +257,74 @@ void BM_ThreePhaseFlashCost(benchmark::State& state) {
   state.counters["two_phases"] = two_phase ? 1 : 0;
 }
 
+// The phase envelope of the 14-component natural gas of the dense-phase
+// case (tests/data/dense-phase/gas14-260K-11MPa.json), traced from 1 bar
+// through the critical point back to 1 bar as `qev envelope` does (Arg 1:
+// with the stability test of every point, as the command; 0: without),
+// against one TP flash of the same feed at 260 K and 11 MPa (two phases),
+// timed alongside: flash_equivalents is the envelope's time over the
+// flash's, per_100_points the same for 100 points of the curve.
+void BM_Envelope(benchmark::State& state) {
+  th::install();
+  struct C {
+    const char* id;
+    double tc, pc, omega;
+  };
+  const C cs[] = {{"BN2", 126.2, 3395800.0, 0.0372},     {"BCO2", 304.21, 7383000.0, 0.2236},
+                  {"BC1", 190.564, 4599000.0, 0.0115},   {"BC2", 305.32, 4872000.0, 0.0995},
+                  {"BC3", 369.83, 4248000.0, 0.1523},    {"BIC4", 407.8, 3640000.0, 0.1835},
+                  {"BNC4", 425.12, 3796000.0, 0.2002},   {"BIC5", 460.4, 3380000.0, 0.2275},
+                  {"BNC5", 469.7, 3370000.0, 0.2515},    {"BNC6", 507.6, 3025000.0, 0.3013},
+                  {"BNC7", 540.2, 2740000.0, 0.3495},    {"BNC8", 568.7, 2490000.0, 0.3996},
+                  {"BNC9", 594.6, 2290000.0, 0.4435},    {"BNC10", 617.7, 2110000.0, 0.4923}};
+  std::vector<int64_t> comps;
+  for (const C& c : cs) {
+    int64_t k = th::find_component(c.id);
+    if (k == 0) {
+      th::ComponentData d;
+      d.id = c.id;
+      d.mw = 50.0;
+      d.tc = c.tc;
+      d.pc = c.pc;
+      d.omega = c.omega;
+      k = th::define_component(d);
+    }
+    comps.push_back(k);
+  }
+  const double n2[] = {-0.017, 0.031, 0.052, 0.085, 0.1}, co2[] = {0.105, 0.13, 0.125};
+  for (size_t j = 1; j < comps.size(); ++j) th::set_kij(comps[0], comps[j], n2[std::min<size_t>(j - 1, 4)]);
+  for (size_t j = 2; j < comps.size(); ++j) th::set_kij(comps[1], comps[j], co2[std::min<size_t>(j - 2, 2)]);
+  for (size_t j = 9; j < comps.size(); ++j) th::set_kij(comps[2], comps[j], 0.03);
+  const std::vector<double> z = {0.02, 0.03, 0.795, 0.07, 0.035, 0.008, 0.012, 0.005, 0.005, 0.006, 0.005, 0.004, 0.003, 0.002};
+  th::EnvelopeOptions o;
+  o.check_stability = state.range(0) != 0;
+  th::Envelope env;
+  th::FlashRequest rq;
+  rq.t = 260.0;
+  rq.p = 11e6;
+  th::FlashResult r;
+  double envelope = 0, flash = 0;
+  int flashes = 0;
+  using Clock = std::chrono::steady_clock;
+  for (auto _ : state) {
+    auto t0 = Clock::now();
+    th::trace_envelope(comps.data(), z.data(), static_cast<int64_t>(z.size()), 3, o, &env);
+    envelope += std::chrono::duration<double>(Clock::now() - t0).count();
+    t0 = Clock::now();
+    for (int k = 0; k < 50; ++k, ++flashes) th::flash(comps.data(), z.data(), static_cast<int64_t>(z.size()), 3, rq, &r);
+    flash += std::chrono::duration<double>(Clock::now() - t0).count();
+  }
+  const double points = static_cast<double>(env.near_side.points.size() + env.far_side.points.size());
+  const double equivalents = (envelope / static_cast<double>(state.iterations())) / (flash / flashes);
+  state.counters["points"] = points;
+  state.counters["complete"] = env.complete;
+  state.counters["newton_iterations"] = env.newton_iterations;
+  state.counters["stability_tests"] = env.stability_tests;
+  state.counters["flash_equivalents"] = equivalents;
+  state.counters["per_100_points"] = equivalents * 100.0 / points;
+  state.counters["flash_ms"] = 1e3 * flash / flashes;
+}
+
 void model_sizes(benchmark::internal::Benchmark* b) {
   for (int64_t sel : {1, 3})
     for (int64_t n : {2, 10, 44}) b->Args({n, sel});
@@ -274,6 +343,7 @@ BENCHMARK(BM_TemperaturePressureFlash)->Args({10, 1})->Args({10, 3})->Args({44, 
 BENCHMARK(BM_SinglePhaseFlash)->DenseRange(0, 2)->ArgName("state");
 BENCHMARK(BM_FlashSpecifications)->DenseRange(0, 4)->ArgName("spec");
 BENCHMARK(BM_ThreePhaseFlashCost)->DenseRange(0, 1)->ArgName("mixture");
+BENCHMARK(BM_Envelope)->Arg(1)->Arg(0)->ArgName("stability")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaturationPointCost)
     ->ArgsProduct({{10, 20}, {0, 1}, {0, 1}, {0, 1}})
     ->ArgNames({"nc", "kind", "kij", "mixture"});

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -60,21 +61,29 @@ void expect_consistent_envelope(const json& j, const json& kase, const std::stri
   EXPECT_EQ(bubble["name"], "bubble");
   EXPECT_EQ(dew["name"], "dew");
   for (const json* c : {&bubble, &dew}) {
-    EXPECT_EQ((*c)["end"], "near the critical point") << what << " " << (*c)["name"];
+    EXPECT_EQ((*c)["end"], "the critical point") << what << " " << (*c)["name"];
     EXPECT_GT((*c)["points"].size(), 10u) << what;
   }
   // The command's own checks against the flash engine at sampled pressures.
+  // Compared only where the engine lands on the same saturation point;
+  // those it does not are said to be omitted.
   ASSERT_GE(j["checks"].size(), 8u) << what;
+  int compared = 0;
   for (const json& c : j["checks"]) {
-    ASSERT_TRUE(c["difference"].is_number()) << what << ": the engine did not converge at " << c.dump();
+    if (!c.contains("difference")) {
+      EXPECT_TRUE(c["omitted"].is_string()) << what << ": " << c.dump();
+      continue;
+    }
+    ++compared;
     EXPECT_LT(std::fabs(c["difference"].get<double>()), 1e-6) << what << ": " << c.dump();
   }
+  EXPECT_GE(compared, 6) << what;
+  EXPECT_EQ(j["partial"], false) << what;
   // Points of each curve against fresh bubble- and dew-point solves.
   int n = 0;
   for (const json* c : {&bubble, &dew}) {
     const json& pts = (*c)["points"];
     for (size_t k : {size_t{0}, pts.size() / 3, pts.size() / 2}) {
-      if (pts[k]["specified"] != "P") continue;
       const double t = fresh_saturation(kase, pts[k]["P"].get<double>(), (*c)["VF"].get<double>(),
                                         what + std::to_string(n++));
       EXPECT_NEAR(pts[k]["T"].get<double>(), t, 1e-6) << what << " " << (*c)["name"] << " point " << k;
@@ -82,6 +91,8 @@ void expect_consistent_envelope(const json& j, const json& kase, const std::stri
   }
   // The cricondenbar and cricondentherm bound every point; the critical
   // point lies inside them.
+  ASSERT_EQ(j["cricondenbar"]["found"], true) << what;
+  ASSERT_EQ(j["cricondentherm"]["found"], true) << what;
   const double bar = j["cricondenbar"]["P"].get<double>(), therm = j["cricondentherm"]["T"].get<double>();
   for (const json* c : {&bubble, &dew})
     for (const json& p : (*c)["points"]) {
@@ -120,7 +131,7 @@ TEST(CliEnvelope, BinaryCurvesAgreeWithSaturationPointsAndMeetAtTheCriticalPoint
   // critical point too.
   const json& half = j["curves"][2];
   EXPECT_EQ(half["VF"], 0.5);
-  EXPECT_EQ(half["end"], "near the critical point");
+  EXPECT_EQ(half["end"], "the critical point");
   const double p0 = half["points"][0]["P"].get<double>();
   EXPECT_EQ(p0, j["curves"][0]["points"][0]["P"].get<double>());
   EXPECT_GT(half["points"][0]["T"].get<double>(), j["curves"][0]["points"][0]["T"].get<double>());
@@ -176,11 +187,12 @@ TEST(CliEnvelope, NaturalGasTurnsAtTheCricondenthermAndCricondenbar) {
   EXPECT_GT(hottest, 2u);
   EXPECT_LT(hottest + 3, dew.size());
   EXPECT_GT(j["cricondentherm"]["T"].get<double>(), j["critical_point"]["T"].get<double>() + 10);
-  // Where a curve turns the temperature is specified instead of P.
-  bool by_t = false;
+  // The specified variable follows the largest sensitivity: ln P at the
+  // start, a ln K where the K-values move fastest.
+  std::set<std::string> kinds;
   for (const json* c : {&j["curves"][0], &j["curves"][1]})
-    for (const json& p : (*c)["points"]) by_t = by_t || p["specified"] == "T";
-  EXPECT_TRUE(by_t);
+    for (const json& p : (*c)["points"]) kinds.insert(p["specified"].get<std::string>());
+  EXPECT_TRUE(kinds.count("P") && kinds.count("K")) << kinds.size();
 }
 
 TEST(CliEnvelope, LeanGasDewCurveTurnsAtTheCricondenbarAndComesDownToTheCriticalPoint) {
@@ -251,7 +263,7 @@ TEST(CliEnvelope, TableCsvAndBadInput) {
   EXPECT_NE(r.out.find("critical point  T ="), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("cricondenbar"), std::string::npos);
   const std::string text = qevtest::slurp(csv);
-  EXPECT_EQ(text.substr(0, text.find('\n')), "curve,VF,T (K),P (MPa),specified");
+  EXPECT_EQ(text.substr(0, text.find('\n')), "curve,VF,T (K),P (MPa),specified,stable");
   EXPECT_NE(text.find("\ncritical point,,"), std::string::npos);
 
   struct Bad {
@@ -294,7 +306,6 @@ TEST(CliEnvelope, MixtureReportsTheExactCriticalPoint) {
   ASSERT_TRUE(j["critical_point"].is_object());
   EXPECT_NEAR(j["critical_point"]["T"].get<double>(), 304.550, 0.01);
   EXPECT_NEAR(j["critical_point"]["P"].get<double>(), 9.4017e6, 1e3);
-  EXPECT_EQ(j["critical_point"]["estimate"], false);
   const qevtest::CliRun text = run_qev("envelope " + file.string());
   EXPECT_NE(text.out.find("critical point  T =   304.5500 K   P =   9.40168 MPa\n"), std::string::npos) << text.out;
 
@@ -310,7 +321,69 @@ TEST(CliEnvelope, MixtureReportsTheExactCriticalPoint) {
   ASSERT_TRUE(r.json()["critical_point"].is_object()) << r.err;
   EXPECT_NEAR(r.json()["critical_point"]["T"].get<double>(), 247.641, 0.01);
   EXPECT_NEAR(r.json()["critical_point"]["P"].get<double>(), 6.9475e6, 1e3);
-  EXPECT_EQ(r.json()["critical_point"]["estimate"], false);
+  // The dew curve carries on past a metastable stretch (marked) to the
+  // cricondentherm, 250.748 K.
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NEAR(r.json()["cricondentherm"]["T"].get<double>(), 250.748, 0.01);
+  // The stretch is where the dew curve passes 183-184 K at about 0.36 MPa;
+  // the dew curve above 200 K is stable.
+  const json all = r.json();
+  const json& dew = all["curves"][1];
+  size_t marked = 0;
+  for (const json& p : dew["points"]) {
+    const double t = p["T"].get<double>();
+    if (!p["stable"].get<bool>()) {
+      ++marked;
+      EXPECT_NEAR(t, 183.6, 1.0) << p.dump();
+      EXPECT_NEAR(p["P"].get<double>(), 0.355e6, 0.02e6) << p.dump();
+    }
+    if (t > 200) EXPECT_TRUE(p["stable"].get<bool>()) << p.dump();
+  }
+  EXPECT_GE(marked, 2u);
+  EXPECT_EQ(dew["unstable_points"], marked);
+}
+
+}  // namespace
+
+namespace {
+
+// Honest ends: the Wilson envelope leaves the model's range before any
+// turn (partial, the extremes not found, exit 1); the 14-component gas
+// traces from 1 bar through its critical point back to 1 bar.
+TEST(CliEnvelope, PartialEnvelopeExitsOneAndTheFourteenComponentGasCompletes) {
+  const qevtest::CliRun w = run_qev("envelope " + kExamples + "light-ends-wilson.json --json");
+  EXPECT_EQ(w.status, 1) << w.err;
+  const json j = w.json();
+  EXPECT_EQ(j["partial"], true);
+  EXPECT_NE(j["why"].get<std::string>().find("left the range of the property model"), std::string::npos) << j["why"];
+  for (const char* k : {"critical_point", "cricondenbar", "cricondentherm"}) {
+    EXPECT_EQ(j[k]["found"], false) << k;
+    EXPECT_TRUE(j[k]["why"].is_string()) << k;
+  }
+  const qevtest::CliRun text = run_qev("envelope " + kExamples + "light-ends-wilson.json");
+  EXPECT_EQ(text.status, 1);
+  EXPECT_NE(text.out.find("cricondentherm  not found: "), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("partial envelope: "), std::string::npos) << text.out;
+
+  const qevtest::CliRun g = run_qev("envelope " QEV_SOURCE_DIR "/tests/data/dense-phase/gas14-260K-11MPa.json --json");
+  ASSERT_EQ(g.status, 0) << g.err;
+  const json gj = g.json();
+  EXPECT_EQ(gj["partial"], false);
+  const json& hk = gj["critical_point"]["heidemann_khalil"];
+  EXPECT_LT(std::fabs(hk["difference_T"].get<double>()), 0.01);
+  EXPECT_LT(std::fabs(hk["difference_P"].get<double>()), 1e3);
+  for (const json& c : gj["curves"]) {
+    EXPECT_EQ(c["end"], "the critical point") << c["name"];
+    // From 1 bar (the dew side's last step lands just below it).
+    EXPECT_LE(c["points"][0]["P"].get<double>(), 1e5 + 1.0) << c["name"];
+    EXPECT_GT(c["points"][0]["P"].get<double>(), 0.8e5) << c["name"];
+  }
+  // Points where the stability test finds a more stable phase are marked
+  // in the JSON and counted.
+  size_t marked = 0;
+  for (const json& c : gj["curves"])
+    for (const json& p : c["points"]) marked += p["stable"].get<bool>() ? 0 : 1;
+  EXPECT_EQ(marked, gj["summary"]["unstable_points"].get<size_t>());
 }
 
 }  // namespace

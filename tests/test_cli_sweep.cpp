@@ -368,7 +368,7 @@ TEST(CliSweep, ProgressLineOfSweepsEnvelopesAndBatchesOnlyOnATerminal) {
     std::string args, line;
   } runs[] = {
       {"sweep " + kExamples + "light-ends-subcooled.json --vary T=300:400:4 --json", "sweep: points 5/5, 0 failed"},
-      {"envelope " + kExamples + "natural-gas-tp.json --json", "envelope: curves 2/2, 0 failed"},
+      {"envelope " + kExamples + "natural-gas-tp.json --json", "envelope: curves 1/1, 0 failed"},
       {"batch " + batch.string() + " -j 2", "batch: cases 2/2, 0 failed"},
   };
   int n = 0;

@@ -239,6 +239,38 @@ TEST(EngineApi, SweepGivesTheCommandsPoints) {
   EXPECT_EQ(fs.sweep("DRUM.T", 230, 230, 3).code(), Code::bad_input);
 }
 
+// The envelope of a single flash's feed and of a flowsheet's feed unit: the
+// command's points and features; a pure fluid's vapour-pressure curve ends
+// at its Tc.
+TEST(EngineApi, EnvelopeGivesTheCommandsCurve) {
+  for (const char* file : {"natural-gas-tp.json", "flowsheets/drum-recycle.json"}) {
+    SCOPED_TRACE(file);
+    Flowsheet fs = load(file);
+    const auto r = fs.envelope();
+    ASSERT_TRUE(r.ok()) << r.error().message;
+    const qev::engine::Envelope& e = r.value();
+    const qevtest::CliRun run = qevtest::run_qev("envelope " + kExamples + file + " --json");
+    ASSERT_EQ(run.status, 0) << run.err;
+    const json j = run.json();
+    EXPECT_TRUE(e.complete) << e.why;
+    ASSERT_TRUE(e.critical_point.found);
+    EXPECT_DOUBLE_EQ(e.critical_point.t, j["critical_point"]["T"].get<double>());
+    EXPECT_DOUBLE_EQ(e.cricondentherm.t, j["cricondentherm"]["T"].get<double>());
+    EXPECT_DOUBLE_EQ(e.cricondenbar.p, j["cricondenbar"]["P"].get<double>());
+    ASSERT_EQ(e.bubble.size(), j["curves"][0]["points"].size());
+    ASSERT_EQ(e.dew.size(), j["curves"][1]["points"].size());
+    EXPECT_DOUBLE_EQ(e.dew[3].p, j["curves"][1]["points"][3]["P"].get<double>());
+  }
+  auto pure = Flowsheet::from_text(R"({"components": ["PROPANE"], "thermo": {"model": "peng-robinson"},
+    "feed": {"flows": [1.0], "T": 300.0, "P": 1.0e6}, "flash": {"T": 300.0, "P": 1.0e6}})");
+  ASSERT_TRUE(pure.ok()) << pure.error().message;
+  const auto curve = pure.value().envelope();
+  ASSERT_TRUE(curve.ok()) << curve.error().message;
+  EXPECT_TRUE(curve.value().complete);
+  EXPECT_DOUBLE_EQ(curve.value().critical_point.t, curve.value().bubble.back().t);
+  EXPECT_NEAR(curve.value().critical_point.t, 369.95, 0.01);
+}
+
 TEST(EngineApi, DrawsTheSparsityAndTheColumnProfile) {
   Flowsheet fs = load("columns/benzene-toluene.json");
   const auto spy = fs.spy_svg();  // before a solve: the built system

@@ -412,6 +412,12 @@ TEST(FuzzFlowsheetCases, MutatedFlowsheetsColumnsSweepsBatchesAndEnvelopesAreAns
       judged += points;
       judged_by_kind[kind] += points;
     } else if (kind == "envelope") {
+      // Exit 0 only for a whole envelope: nothing missing, nothing partial.
+      if (r.status == 0) {
+        EXPECT_EQ(a.value("partial", true), false) << what;
+        for (const char* k : {"critical_point", "cricondenbar", "cricondentherm"})
+          EXPECT_TRUE(a.contains(k) && a[k].value("found", false)) << what << ": " << k;
+      }
       for (const auto& curve : a.value("curves", json::array()))
         for (const auto& p : curve.value("points", json::array())) {
           EXPECT_GT(p.value("T", -1.0), 0.0) << what;

@@ -155,6 +155,29 @@ struct Optimum {
 };
 
 // The options of a solve (the command's --block).
+// The phase envelope of a case's feed (of a flowsheet: its first feed
+// unit) as `qev envelope` traces it: one curve from 1 bar up the bubble
+// side, through the critical point and down the dew side (the reference
+// host's refhost::thermo::trace_envelope). complete is false where the
+// trace stopped short (why says where and why; the command exits 1 then)
+// or the model has no envelope to trace (constant K); a feature not found
+// has found false. Points where the stability test finds a more stable
+// phase have stable false.
+struct EnvelopePoint {
+  double t = 0, p = 0;  // K, Pa
+  bool stable = true;
+};
+struct EnvelopeFeature {
+  bool found = false;
+  double t = 0, p = 0;
+};
+struct Envelope {
+  bool complete = false;
+  std::string why;
+  std::vector<EnvelopePoint> bubble, dew;  // each side from 1 bar up to the critical point
+  EnvelopeFeature critical_point, cricondenbar, cricondentherm;
+};
+
 struct SolveOptions {
   std::string block;  // "", "two-phase" or "general": every flash-type unit on that block
 };
@@ -255,6 +278,10 @@ class QEV_ENGINE_API Flowsheet {
   // the first converged point). The flowsheet itself is left as it was.
   Result<Sweep> sweep(const std::string& name, double from, double to, int steps,
                       const std::vector<std::string>& outputs = {});
+
+  // The phase envelope of the feed (of one component: its vapour-pressure
+  // curve up to its Tc and Pc).
+  Result<Envelope> envelope();
 
   // The case's "optimisation" object solved from a converged base case
   // (as `qev optimise`); the flowsheet then holds the optimum.

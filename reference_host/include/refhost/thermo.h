@@ -342,6 +342,110 @@ struct CriticalPoint {
 bool critical_point(const int64_t* comps, const double* z, int64_t n, int64_t selector, double t_guess,
                     double p_guess, CriticalPoint* out);
 
+// ---- phase envelope -----------------------------------------------------------
+
+// The P-T phase envelope of feed z (n mole fractions of the given host
+// components, normalised here; components with zero feed take no part),
+// traced as one continuous curve by continuation in X = (ln K_i, ln T,
+// ln P). With phase fraction beta (vf) of the incipient side, x_i = z_i /
+// (1 - beta + beta K_i), y_i = K_i x_i, the n + 2 equations are
+//   ln K_i + ln phi_i(y) - ln phi_i(x) = 0,  sum_i (y_i - x_i) = 0,
+//   X_s - S = 0  (the specified variable s, set to S),
+// solved by Newton's method with the analytic Jacobian (Peng-Robinson:
+// every phase on the real root of lower Gibbs energy of its own
+// composition; the other models: x the liquid, y the vapour). The trace
+// starts at p_start on the side of vf (bubble side for vf = 0) and, after
+// each point, solves J dX/dS = e for the curve's sensitivities; the next
+// specified variable is the one of largest sensitivity along the unit
+// tangent, the next point's start the linear prediction along it.
+// Step control: the step along the unit tangent (the Euclidean norm of
+// dX) starts at 0.05, grows by 1.5 after a point that took at most 3
+// Newton iterations (up to step_max), shrinks by 0.7 after more than 6,
+// and is halved and retried from the last point after a failed solve or a
+// point behind the last or far from its prediction (down to 1e-5); no
+// step changes ln T by more than 0.1, ln P by more than 0.15 or a ln K by
+// more than 4. Each phase stands on the real root of lower Gibbs energy,
+// or on the root of its kind where that one continues the phase's molar
+// volume from the last point. At the
+// critical point every ln K passes through 0 (x = y): approaching it the
+// step is held so that the leading ln K (largest magnitude) at most
+// halves, and once it is below 0.012 the next step specifies that ln K at
+// minus its value, across the critical point in one step; the critical
+// point is the cubic Hermite interpolation of ln T and ln P in that ln K
+// between the two points, with their sensitivities. Past it, the same
+// equations are the other side of the envelope (vf = 0: the dew curve,
+// the feed now the vapour), traced down to p_start. The cricondentherm
+// and cricondenbar are where d ln T/dS or d ln P/dS vanish between two
+// points: found by the Illinois (regula falsi) method on that sensitivity
+// with the step's specified variable as the unknown, each trial a full
+// solve of the curve there. With through_critical false the trace stops at
+// the critical point (a line of constant vapour fraction).
+// Where the trace stops short (no convergence at the smallest step, T or P
+// beyond the model's range, the most points), a trace from p_start on the
+// other side (phase fraction 1 - vf) covers what it can of the rest; the
+// envelope is then partial and says where and why.
+// Each point of a Peng-Robinson envelope is checked by the tangent-plane
+// stability test (is_stable) of the feed (vf = 0 or 1) or of both phases:
+// a point where a more stable phase exists (three phases, a metastable
+// stretch) is marked unstable.
+// A pure fluid (one component with feed) is its vapour-pressure curve: the
+// flash engine's saturation points from p_start (at most 0.3 Pc) to 0.9999
+// Pc, ending at Tc, Pc, its critical point, cricondentherm and cricondenbar.
+// Allocates (the points); single-threaded like the rest of the host.
+struct EnvelopeOptions {
+  double vf = 0.0;           // the curve's phase fraction on its starting side, 0 <= vf < 1
+  double p_start = 1e5;      // Pa: both sides start (and the far side ends) here
+  bool through_critical = true;
+  double step_max = 5.0;     // largest step along the tangent
+  int max_points = 500;
+  bool check_stability = true;
+};
+
+struct EnvelopePoint {
+  double t = 0, p = 0;
+  // 'T', 'P' or 'K' (the ln K of component specified_component, a
+  // position among the n given) specified at this point.
+  char specified = 'P';
+  int64_t specified_component = -1;
+  // ln K_i = ln(y_i / x_i), y the vapour side (vf = 0: the incipient
+  // phase before the critical point, the feed past it); n entries, 0 for a
+  // component without feed.
+  std::vector<double> ln_k;
+  double dlnt_ds = 0, dlnp_ds = 0;  // unit tangent along the trace
+  int iterations = 0;
+  bool stable = true;   // no phase more stable found (always true unchecked)
+};
+
+struct EnvelopeSide {
+  // The points in order of rising pressure from p_start (the trace's own
+  // order on the starting side, reversed on the far side).
+  std::vector<EnvelopePoint> points;
+  bool reaches_critical = false;
+  std::string end;  // why the side ends where it does
+};
+
+struct EnvelopeFeature {
+  bool found = false;
+  double t = 0, p = 0;
+  std::string why;  // when not found
+};
+
+struct Envelope {
+  double vf = 0;
+  EnvelopeSide near_side;  // phase fraction vf (bubble side for vf = 0)
+  EnvelopeSide far_side;   // phase fraction 1 - vf (dew side for vf = 0)
+  EnvelopeFeature critical, cricondenbar, cricondentherm;
+  bool complete = false;   // the curve from p_start to p_start, every feature found
+  std::string why;         // where and why a partial envelope stops
+  int points_solved = 0, newton_iterations = 0, evaluations = 0, stability_tests = 0;
+};
+
+// False only for unusable input (no feed, unknown component, vf outside
+// [0, 1), or more components than the host takes); a partial envelope
+// returns true with complete false.
+bool trace_envelope(const int64_t* comps, const double* z, int64_t n, int64_t selector,
+                    const EnvelopeOptions& o, Envelope* out);
+
 // ---- verification of an answer ----------------------------------------------
 
 // Whether an answer is a physically valid equilibrium, judged on the

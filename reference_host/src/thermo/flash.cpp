@@ -72,6 +72,36 @@ double rachford_rice(const double* z, const double* k, int64_t n, double* x, dou
   return beta;
 }
 
+namespace detail {
+bool solve_dense(double* a, int64_t stride, double* b, int64_t n) {
+  auto at = [&](int64_t r, int64_t c) -> double& { return a[r * stride + c]; };
+  for (int64_t col = 0; col < n; ++col) {
+    int64_t piv = col;
+    for (int64_t r = col + 1; r < n; ++r)
+      if (std::fabs(at(r, col)) > std::fabs(at(piv, col))) piv = r;
+    if (!(std::fabs(at(piv, col)) > 1e-300)) return false;
+    if (piv != col) {
+      for (int64_t j = 0; j < n; ++j) std::swap(at(piv, j), at(col, j));
+      std::swap(b[piv], b[col]);
+    }
+    for (int64_t r = col + 1; r < n; ++r) {
+      const double f = at(r, col) / at(col, col);
+      if (f == 0.0) continue;
+      for (int64_t j = col; j < n; ++j) at(r, j) -= f * at(col, j);
+      b[r] -= f * b[col];
+    }
+  }
+  for (int64_t r = n - 1; r >= 0; --r) {
+    double s = b[r];
+    for (int64_t j = r + 1; j < n; ++j) s -= at(r, j) * b[j];
+    b[r] = s / at(r, r);
+  }
+  for (int64_t r = 0; r < n; ++r)
+    if (!std::isfinite(b[r])) return false;
+  return true;
+}
+}  // namespace detail
+
 namespace {
 
 using namespace detail;
@@ -303,33 +333,9 @@ void finish(const Ctx& c, double t, double p, double beta, const double* x, cons
   }
 }
 
-// Solves A d = b (n <= kMaxComponents) by Gaussian elimination with partial
-// pivoting; false when singular.
+// Solves A d = b (n <= kMaxComponents rows of the fixed-size array).
 bool solve_dense(double (*a)[kMaxComponents], double* b, int64_t n) {
-  for (int64_t col = 0; col < n; ++col) {
-    int64_t piv = col;
-    for (int64_t r = col + 1; r < n; ++r)
-      if (std::fabs(a[r][col]) > std::fabs(a[piv][col])) piv = r;
-    if (!(std::fabs(a[piv][col]) > 1e-300)) return false;
-    if (piv != col) {
-      for (int64_t j = 0; j < n; ++j) std::swap(a[piv][j], a[col][j]);
-      std::swap(b[piv], b[col]);
-    }
-    for (int64_t r = col + 1; r < n; ++r) {
-      const double f = a[r][col] / a[col][col];
-      if (f == 0.0) continue;
-      for (int64_t j = col; j < n; ++j) a[r][j] -= f * a[col][j];
-      b[r] -= f * b[col];
-    }
-  }
-  for (int64_t r = n - 1; r >= 0; --r) {
-    double s = b[r];
-    for (int64_t j = r + 1; j < n; ++j) s -= a[r][j] * b[j];
-    b[r] = s / a[r][r];
-  }
-  for (int64_t r = 0; r < n; ++r)
-    if (!std::isfinite(b[r])) return false;
-  return true;
+  return detail::solve_dense(a[0], kMaxComponents, b, n);
 }
 
 // Newton steps on the vapour mole numbers v (l = z - v) of a split, each

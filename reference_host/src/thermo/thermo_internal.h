@@ -96,6 +96,11 @@ bool stable_lnphi(Model m, Phase asked, double t, double p, const double* w, int
 // no liquid however dense.
 bool on_liquid_root(double t, double p, const double* w, int64_t n, const int64_t* comps);
 
+// Solves A d = b (n x n, row r of A at a + r * stride; A and b overwritten)
+// by Gaussian elimination with partial pivoting; false when singular or
+// the answer is not finite.
+bool solve_dense(double* a, int64_t stride, double* b, int64_t n);
+
 // Peng-Robinson evaluate_phase on the stable real root of c (never a
 // pseudo-root): phi and its derivatives for the flash's Newton steps.
 bool evaluate_phase_stable(double t, double p, const double* c, int64_t n, const int64_t* comps,
