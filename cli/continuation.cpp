@@ -35,8 +35,7 @@ PhaseState phase_of(Flowsheet& fs, const FlashBlockBase& flash) {
   // The two-phase block: a complementarity slack becomes active (positive)
   // when the vapour fraction sits on its bound.
   if (const auto* two = dynamic_cast<const TwoPhaseFlash*>(&flash)) {
-    const int64_t nc = fs.ctx.nc;
-    const double u = s.value(two->phi() + 2 * nc + 1), w = s.value(two->phi() + 2 * nc + 2);
+    const double u = s.value(two->upper_slack()), w = s.value(two->lower_slack());
     if (vf <= 0 && w > 0) return PhaseState::liquid;
     if (vf >= 1 && u > 0) return PhaseState::vapour;
   }

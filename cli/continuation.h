@@ -29,7 +29,7 @@
 #include "case_file.h"
 #include "flowsheet/flowsheet.h"
 #include "flowsheet/library.h"
-#include "flowsheet/newton.h"
+#include "flowsheet/recovery.h"
 #include "verify.h"
 
 namespace qevcli {

@@ -22,7 +22,7 @@
 #include "flowsheet/flowsheet.h"
 #include "flowsheet/host.h"
 #include "flowsheet/library.h"
-#include "flowsheet/newton.h"
+#include "flowsheet/recovery.h"
 #include "install_paths.h"
 #include "props.h"
 #include "qev/host_services.h"
@@ -259,8 +259,8 @@ void start_two_phase_at(Flowsheet& from, Flowsheet& to) {
     phi += (k * rr - rr) * to.single->feed.flows[static_cast<size_t>(i - 1)];
   }
   to.sys.value(two->phi()) = phi;
-  to.sys.value(two->phi() + 2 * nc + 1) = beta >= 1.0 ? phi : 0.0;   // U
-  to.sys.value(two->phi() + 2 * nc + 2) = beta <= 0.0 ? -phi : 0.0;  // W
+  to.sys.value(two->upper_slack()) = beta >= 1.0 ? phi : 0.0;
+  to.sys.value(two->lower_slack()) = beta <= 0.0 ? -phi : 0.0;
 }
 
 // Whether a solve is an answer the command reports as converged: solved to

@@ -10,7 +10,7 @@
 #include "flowsheet/flowsheet.h"
 #include "flowsheet/host.h"
 #include "flowsheet/library.h"
-#include "flowsheet/newton.h"
+#include "flowsheet/recovery.h"
 #include "flowsheet/optimise.h"
 #include "flowsheet_report.h"
 #include "optimisation_case.h"

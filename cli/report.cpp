@@ -387,11 +387,10 @@ nlohmann::ordered_json to_json(Flowsheet& fs, const SolveResult& sr) {
   }
   j["products"] = products;
   if (const auto* two = dynamic_cast<const TwoPhaseFlash*>(fs.flash)) {
-    const int64_t nc = fs.ctx.nc;
     nlohmann::ordered_json slacks = nlohmann::ordered_json::object();
     num.put(slacks, "PHI", fs.sys.value(two->phi()), "slacks.PHI");
-    num.put(slacks, "U", fs.sys.value(two->phi() + 2 * nc + 1), "slacks.U");
-    num.put(slacks, "W", fs.sys.value(two->phi() + 2 * nc + 2), "slacks.W");
+    num.put(slacks, "U", fs.sys.value(two->upper_slack()), "slacks.U");
+    num.put(slacks, "W", fs.sys.value(two->lower_slack()), "slacks.W");
     j["slacks"] = slacks;
   }
   nlohmann::ordered_json hist = nlohmann::ordered_json::array();

@@ -10,7 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "flowsheet/flowsheet.h"
-#include "flowsheet/newton.h"
+#include "flowsheet/recovery.h"
 #include "quantity.h"
 
 namespace qevcli {

@@ -177,12 +177,12 @@ std::vector<double> TwoPhaseFlash::composition(System& s, bool vapour) const {
   return normalised_fractions(std::move(z));
 }
 
-int64_t TwoPhaseFlash::slack_held(System&, bool at_zero) const {
-  return at_zero ? phi() + 2 * ctx_.nc + 2 : phi() + 2 * ctx_.nc + 1;
-}
+int64_t TwoPhaseFlash::slack_held(System&, bool at_zero) const { return at_zero ? lower_slack() : upper_slack(); }
 
-int64_t TwoPhaseFlash::row_dropped(System&, bool at_zero) const {
-  return first.eq + 4 * ctx_.nc + (at_zero ? 6 : 5);
+int64_t TwoPhaseFlash::row_dropped(System&, bool at_zero) const { return at_zero ? lower_row() : upper_row(); }
+
+std::vector<ComplementarityPair> TwoPhaseFlash::complementarity_pairs() const {
+  return {{upper_row(), upper_slack(), position(18), true}, {lower_row(), lower_slack(), position(18), false}};
 }
 
 // ---- general flash -----------------------------------------------------------

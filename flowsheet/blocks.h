@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "equation_system.h"
 #include "library.h"
 #include "system.h"
 
@@ -115,6 +116,9 @@ class FlashBlockBase : public Block {
   // the equation it drops (0: none).
   virtual int64_t slack_held(System&, bool) const { return 0; }
   virtual int64_t row_dropped(System&, bool) const { return 0; }
+  // The block's complementarity rows with their slack and vapour fraction
+  // (none for a block whose phase split carries none).
+  virtual std::vector<ComplementarityPair> complementarity_pairs() const { return {}; }
 
  protected:
   void dispatch(int64_t mode, Counters& c, System* s);
@@ -134,10 +138,20 @@ class TwoPhaseFlash : public FlashBlockBase {
   std::vector<double> composition(System& s, bool vapour) const override;
   int64_t slack_held(System& s, bool at_zero) const override;
   int64_t row_dropped(System& s, bool at_zero) const override;
-  // Positions of the internal variables (layout rule of the block).
+  // U (1 − VF) = 0 and W VF = 0.
+  std::vector<ComplementarityPair> complementarity_pairs() const override;
+  // Positions of the internal variables (layout rule of the block): PHI,
+  // the K-values, the reciprocal denominators, then the slacks U and W.
   int64_t phi() const;
   int64_t k(int64_t i) const { return phi() + i; }
   int64_t r(int64_t i) const { return phi() + ctx_.nc + i; }
+  int64_t upper_slack() const { return phi() + 2 * ctx_.nc + 1; }
+  int64_t lower_slack() const { return phi() + 2 * ctx_.nc + 2; }
+  // Equation numbers of the rows U (1 − VF) = 0 and W VF = 0 (after the
+  // 4 NC component rows and the phase balance, total balance, PHI and
+  // slack rows).
+  int64_t upper_row() const { return first.eq + 4 * ctx_.nc + 5; }
+  int64_t lower_row() const { return first.eq + 4 * ctx_.nc + 6; }
 };
 
 class GeneralFlash : public FlashBlockBase {
