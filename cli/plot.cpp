@@ -7,6 +7,28 @@
 #include <limits>
 
 namespace qevplot {
+
+std::string escape_xml(const std::string& s) {
+  std::string o;
+  o.reserve(s.size());
+  for (const char c : s) {
+    switch (c) {
+      case '&': o += "&amp;"; break;
+      case '<': o += "&lt;"; break;
+      case '>': o += "&gt;"; break;
+      case '"': o += "&quot;"; break;
+      case '\'': o += "&apos;"; break;
+      case '\t': case '\n': case '\r': o += c; break;
+      default:
+        // No other control character may stand in an XML document, not even
+        // as a reference: shown as the replacement character.
+        if (static_cast<unsigned char>(c) < 0x20) o += "\xEF\xBF\xBD";
+        else o += c;
+    }
+  }
+  return o;
+}
+
 namespace {
 
 const char* const kColours[] = {"#1f77b4", "#d62728", "#2ca02c", "#ff7f0e", "#9467bd",
@@ -14,19 +36,7 @@ const char* const kColours[] = {"#1f77b4", "#d62728", "#2ca02c", "#ff7f0e", "#94
 constexpr int kColourCount = sizeof kColours / sizeof kColours[0];
 constexpr double kLeft = 78, kTop = 34, kBottom = 52;  // panel margins
 
-std::string esc(const std::string& s) {
-  std::string o;
-  for (char c : s) {
-    switch (c) {
-      case '&': o += "&amp;"; break;
-      case '<': o += "&lt;"; break;
-      case '>': o += "&gt;"; break;
-      case '"': o += "&quot;"; break;
-      default: o += c;
-    }
-  }
-  return o;
-}
+std::string esc(const std::string& s) { return escape_xml(s); }
 
 std::string num(double v) {
   char b[32];

@@ -66,6 +66,11 @@ struct Figure {
 };
 
 void write_svg(std::ostream& out, const Figure& f);
+// Text for an SVG (XML) document, as content or attribute value: markup
+// characters as references, control characters other than tab and line
+// breaks (which XML forbids) as U+FFFD. Every text any SVG writer of the
+// command puts out goes through it.
+std::string escape_xml(const std::string& s);
 // Writes the figure to a file; false when it cannot be written.
 bool write_svg_file(const std::string& path, const Figure& f);
 

@@ -6,7 +6,12 @@
 #include <map>
 #include <set>
 
+#include "flowsheet/text_format.h"
+#include "plot.h"
+
 namespace qevcli {
+
+using qevfs::format_text;
 
 namespace {
 const char* const kDirectEnthalpy =
@@ -183,10 +188,8 @@ size_t write_jacobian_check(std::ostream& out, Flowsheet& fs, const std::vector<
     if (!(j.error <= tolerance)) ++over;
   }
   auto entry = [&](const JacobianEntry& j) {
-    char line[512];
-    std::snprintf(line, sizeof line, "  %12.3e  %14.6e %14.6e  %s / %s\n", j.error, j.analytic, j.difference,
-                  fs.sys.eq_name(j.row).c_str(), fs.sys.var_name(j.col).c_str());
-    out << line;
+    out << format_text("  %12.3e  %14.6e %14.6e  ", j.error, j.analytic, j.difference) << fs.sys.eq_name(j.row)
+        << " / " << fs.sys.var_name(j.col) << "\n";
   };
   out << "Jacobian check: JAC against central differences of RES at the starting point\n";
   out << "  (error = |JAC - difference| times the column scale over the row scale)\n\n";
@@ -196,9 +199,7 @@ size_t write_jacobian_check(std::ostream& out, Flowsheet& fs, const std::vector<
     const std::string name = block_key(fs, *bp);
     auto it = per_block.find(name);
     if (it == per_block.end() || !listed.insert(name).second) continue;
-    char line[256];
-    std::snprintf(line, sizeof line, "  %-38s %8zu   %12.3e\n", name.c_str(), it->second.second, it->second.first);
-    out << line;
+    out << format_text("  %-38s %8zu   %12.3e\n", name.c_str(), it->second.second, it->second.first);
   }
   out << "\n  worst entries:\n";
   out << "  scaled error   JAC            difference     equation / variable\n";
@@ -217,10 +218,7 @@ size_t write_jacobian_check(std::ostream& out, Flowsheet& fs, const std::vector<
     for (const JacobianEntry& j : e)
       if (j.by_design == reason && shown++ < count) entry(j);
   }
-  char verdict[160];
-  std::snprintf(verdict, sizeof verdict, "\n  %zu entr%s above the tolerance %.3g\n", over, over == 1 ? "y" : "ies",
-                tolerance);
-  out << verdict;
+  out << format_text("\n  %zu entr%s above the tolerance %.3g\n", over, over == 1 ? "y" : "ies", tolerance);
   return over;
 }
 
@@ -229,47 +227,40 @@ void write_spy(std::ostream& out, const Flowsheet& fs) {
   const double cell = std::clamp(720.0 / static_cast<double>(std::max(s.nvar, s.neq)), 2.0, 12.0);
   const double left = 20, top = 40, label_w = 520;
   const double w = cell * static_cast<double>(s.nvar), h = cell * static_cast<double>(s.neq);
-  char buf[512];
-  std::snprintf(buf, sizeof buf,
-                "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%.0f\" height=\"%.0f\" "
+  out << format_text(
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%.0f\" height=\"%.0f\" "
                 "font-family=\"sans-serif\" font-size=\"11\">\n",
-                left + w + label_w, top + h + 30);
-  out << buf;
+      left + w + label_w, top + h + 30);
   out << "<rect x=\"0\" y=\"0\" width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
-  std::snprintf(buf, sizeof buf,
+  out << format_text(
                 "<text x=\"%.0f\" y=\"16\">Jacobian sparsity: %lld equations, %lld variables, %lld non-zeros</text>\n",
                 left, static_cast<long long>(s.neq), static_cast<long long>(s.nvar), static_cast<long long>(s.nnz));
-  out << buf;
   const char* colours[] = {"#dde8f7", "#f7e6d5", "#e0f2dc", "#efe0f4"};
   // The host's own columns.
-  std::snprintf(buf, sizeof buf,
+  out << format_text(
                 "<rect x=\"%.2f\" y=\"%.2f\" width=\"%.2f\" height=\"%.2f\" fill=\"#f2f2f2\" stroke=\"#999\"/>\n"
                 "<text x=\"%.2f\" y=\"%.2f\">host variables 1-%lld</text>\n",
                 left, top, cell * static_cast<double>(fs.nhost), h, left, top - 6, static_cast<long long>(fs.nhost));
-  out << buf;
   size_t i = 0;
   for (const auto& b : fs.blocks) {
     const double y0 = top + cell * static_cast<double>(b->first.eq);
     const double bh = cell * static_cast<double>(b->last.eq - b->first.eq);
-    std::snprintf(buf, sizeof buf,
+    out << format_text(
                   "<rect x=\"%.2f\" y=\"%.2f\" width=\"%.2f\" height=\"%.2f\" fill=\"%s\" fill-opacity=\"0.6\"/>\n",
                   left, y0, w, bh, colours[i % 4]);
-    out << buf;
     if (b->last.lv > b->first.lv) {
       const double x0 = left + cell * static_cast<double>(b->first.lv);
-      std::snprintf(buf, sizeof buf,
+      out << format_text(
                     "<rect x=\"%.2f\" y=\"%.2f\" width=\"%.2f\" height=\"%.2f\" fill=\"none\" stroke=\"#c33\" "
                     "stroke-dasharray=\"4,2\"/>\n",
                     x0, top, cell * static_cast<double>(b->last.lv - b->first.lv), h);
-      out << buf;
     }
-    std::snprintf(buf, sizeof buf, "<text x=\"%.2f\" y=\"%.2f\">rows %lld-%lld: %s%s</text>\n", left + w + 8,
+    out << format_text( "<text x=\"%.2f\" y=\"%.2f\">rows %lld-%lld: %s%s</text>\n", left + w + 8,
                   y0 + std::min(bh, 11.0) - 1, static_cast<long long>(b->first.eq + 1),
-                  static_cast<long long>(b->last.eq), b->title().c_str(),
+                  static_cast<long long>(b->last.eq), qevplot::escape_xml(b->title()).c_str(),
                   b->last.lv > b->first.lv
                       ? (", columns " + std::to_string(b->first.lv + 1) + "-" + std::to_string(b->last.lv)).c_str()
                       : "");
-    out << buf;
     ++i;
   }
   // Each unit: its rows (those of its blocks) framed on the left, its own
@@ -278,35 +269,32 @@ void write_spy(std::ostream& out, const Flowsheet& fs) {
     if (u->blocks.empty()) continue;
     const int64_t r0 = u->blocks.front()->first.eq, r1 = u->blocks.back()->last.eq;
     const double y0 = top + cell * static_cast<double>(r0), uh = cell * static_cast<double>(r1 - r0);
-    std::snprintf(buf, sizeof buf,
+    out << format_text(
                   "<rect x=\"%.2f\" y=\"%.2f\" width=\"%.2f\" height=\"%.2f\" fill=\"none\" stroke=\"#264\" "
                   "stroke-width=\"1.5\"><title>unit %s</title></rect>\n",
-                  left - 6, y0, 4.0, uh, u->name().c_str());
-    out << buf;
+                  left - 6, y0, 4.0, uh, qevplot::escape_xml(u->name()).c_str());
     std::string cols;
     if (u->last_var >= u->first_var && u->first_var > 0) {
       const double x0 = left + cell * static_cast<double>(u->first_var - 1);
-      std::snprintf(buf, sizeof buf,
+      out << format_text(
                     "<rect x=\"%.2f\" y=\"%.2f\" width=\"%.2f\" height=\"%.2f\" fill=\"none\" stroke=\"#264\"/>\n",
                     x0, top - 4, cell * static_cast<double>(u->last_var - u->first_var + 1), 3.0);
-      out << buf;
       cols = ", host columns " + std::to_string(u->first_var) + "-" + std::to_string(u->last_var);
     }
-    std::snprintf(buf, sizeof buf, "<text x=\"%.2f\" y=\"%.2f\" fill=\"#264\">unit %s (%s): rows %lld-%lld%s</text>\n",
-                  left + w + 160, y0 + std::min(uh, 11.0) - 1, u->name().c_str(), u->type().c_str(),
+    out << format_text( "<text x=\"%.2f\" y=\"%.2f\" fill=\"#264\">unit %s (%s): rows %lld-%lld%s</text>\n",
+                  left + w + 160, y0 + std::min(uh, 11.0) - 1, qevplot::escape_xml(u->name()).c_str(),
+                  qevplot::escape_xml(u->type()).c_str(),
                   static_cast<long long>(r0 + 1), static_cast<long long>(r1), cols.c_str());
-    out << buf;
   }
   for (int64_t z = 1; z <= s.nnz; ++z) {
-    std::snprintf(buf, sizeof buf, "<rect x=\"%.2f\" y=\"%.2f\" width=\"%.2f\" height=\"%.2f\" fill=\"#123\"/>\n",
+    out << format_text( "<rect x=\"%.2f\" y=\"%.2f\" width=\"%.2f\" height=\"%.2f\" fill=\"#123\"/>\n",
                   left + cell * static_cast<double>(s.cols[z - 1] - 1), top + cell * static_cast<double>(s.rows[z - 1] - 1),
                   cell * 0.9, cell * 0.9);
-    out << buf;
   }
-  std::snprintf(buf, sizeof buf,
+  out << format_text(
                 "<rect x=\"%.2f\" y=\"%.2f\" width=\"%.2f\" height=\"%.2f\" fill=\"none\" stroke=\"#333\"/>\n", left,
                 top, w, h);
-  out << buf << "</svg>\n";
+  out << "</svg>\n";
 }
 
 }  // namespace qevcli
