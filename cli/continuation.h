@@ -30,6 +30,7 @@
 #include "flowsheet/flowsheet.h"
 #include "flowsheet/library.h"
 #include "flowsheet/recovery.h"
+#include "flowsheet/verification.h"
 #include "verify.h"
 
 namespace qevcli {
@@ -44,9 +45,6 @@ struct FeedState {
   double t_value = 0, h = 0;
 };
 
-// Where a point lies: one phase or two.
-enum class PhaseState { liquid, two_phase, vapour, unknown };
-const char* phase_state_name(PhaseState s);
 
 struct PointAnswer {
   bool converged = false;
@@ -135,9 +133,5 @@ using FlowsheetContinuation = BasicContinuation<FlowsheetCase>;
 // settled on its relation, and the whole system.
 SolveResult solve_in_stages(Flowsheet& fs, double tolerance, int max_iterations);
 
-// Phase state of the answer in a built flowsheet: of its (first) flash, or
-// of one flash block.
-PhaseState phase_of(Flowsheet& fs);
-PhaseState phase_of(Flowsheet& fs, const FlashBlockBase& flash);
 
 }  // namespace qevcli
