@@ -159,19 +159,8 @@ int solve_flowsheet(const Options& o, const nlohmann::json& j, Clock::time_point
   }
   if (base_of_optimisation) fs.notes.push_back(kBaseCaseNote);
   const ProfileMark newton_start(lib);
-  SolveResult sr = solve(fs, c.solver.tolerance, c.solver.max_iterations, NewtonOptions::for_flowsheets());
+  SolveResult sr = solve_flowsheet_checked(fs);
   const ProfileMark newton_end(lib);
-  if (!sr.converged)
-    for (const std::string& n : fs.unfed_two_phase_units()) fs.notes.push_back(n);
-  if (sr.converged) {
-    const std::vector<std::string> problems = fs.verify();
-    if (!problems.empty()) {
-      sr.converged = false;
-      sr.message = "the equations are solved, but " + problems.front() +
-                   (problems.size() > 1 ? " (and " + std::to_string(problems.size() - 1) + " more)" : "");
-      fs.notes.insert(fs.notes.end(), problems.begin(), problems.end());
-    }
-  }
   if (!o.plot.empty()) {
     if (!has_columns(fs)) throw InputError("--plot: the flowsheet has no column to draw");
     if (!write_column_plot(o.plot, fs)) throw InputError(o.plot + ": cannot be written");
@@ -187,51 +176,8 @@ int solve_flowsheet(const Options& o, const nlohmann::json& j, Clock::time_point
   return sr.converged ? kConverged : kNotConverged;
 }
 
-// A fresh solve of a single-flash case from the flash block's
-// initialisation. On Peng-Robinson a solve that fails, or whose answer does
-// not verify, is tried again from fresh starts with the other root rules:
-// both phases on the liquid root first where the host's flash finds the
-// stable state to be two liquids, then a single root labelled by its
-// density (one-phase dense fluids), then every phase on its stable real
-// root (the physical fluid). The root rule of the answer stays set (the
-// report evaluates the products with it and names two liquids so).
-struct FreshSolve {
-  std::unique_ptr<Flowsheet> fs;
-  SolveResult sr;
-  AnswerCheck check;
-};
-
-FreshSolve solve_fresh(const Case& c, ModelLibrary& lib, const std::vector<int64_t>& comps,
-                       std::unique_ptr<Flowsheet> fs) {
-  using refhost::thermo::RootRule;
-  refhost::thermo::set_root_rule(RootRule::standard);
-  FreshSolve f{std::move(fs), {}, {}};
-  f.sr = solve(*f.fs, c.solver.tolerance, c.solver.max_iterations);
-  f.check = check_answer(*f.fs);
-  if (!(f.sr.converged && f.check.valid) && c.thermo.model == refhost::thermo::Model::peng_robinson) {
-    const std::string first = f.sr.converged ? f.check.v.reason : f.sr.message;
-    std::vector<RootRule> rules = {RootRule::by_density, RootRule::stable_real};
-    if (host_tp_flash(*f.fs).liquid_liquid) rules.insert(rules.begin(), RootRule::liquids);
-    for (RootRule rule : rules) {
-      refhost::thermo::set_root_rule(rule);
-      auto again = std::make_unique<Flowsheet>(c, lib, comps);
-      again->build();
-      SolveResult sr2 = solve(*again, c.solver.tolerance, c.solver.max_iterations);
-      const AnswerCheck check2 = check_answer(*again);
-      if (sr2.converged && check2.valid) {
-        again->notes.push_back(std::string("solved again from the host flash's answer with ") +
-                               (rule == RootRule::stable_real ? "every phase on its stable real root"
-                                : rule == RootRule::liquids   ? "both phases on the liquid root (two liquids)"
-                                                              : "a single root labelled by its density") +
-                               " (the first solve: " + first + ")");
-        f = {std::move(again), std::move(sr2), check2};
-        return f;
-      }
-    }
-    refhost::thermo::set_root_rule(RootRule::standard);
-  }
-  return f;
-}
+using FreshSolve = FreshFlash;
+constexpr auto solve_fresh = solve_flash_fresh;
 
 // The general block's answer written into a freshly built two-phase block's
 // variables: the nine the blocks share (T, VF, duty, the product flows and

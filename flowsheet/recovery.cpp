@@ -337,6 +337,58 @@ SolveResult solve(Flowsheet& fs, double tolerance, int max_iterations, const New
   return result;
 }
 
+SolveResult solve_flowsheet_checked(Flowsheet& fs) {
+  SolveResult sr = solve(fs, fs.kase.solver.tolerance, fs.kase.solver.max_iterations, NewtonOptions::for_flowsheets());
+  if (!sr.converged)
+    for (const std::string& n : fs.unfed_two_phase_units()) fs.notes.push_back(n);
+  if (sr.converged) {
+    const std::vector<std::string> problems = fs.verify();
+    if (!problems.empty()) {
+      sr.converged = false;
+      sr.message = "the equations are solved, but " + problems.front() +
+                   (problems.size() > 1 ? " (and " + std::to_string(problems.size() - 1) + " more)" : "");
+      fs.notes.insert(fs.notes.end(), problems.begin(), problems.end());
+    }
+  }
+  return sr;
+}
+
+FreshFlash solve_flash_fresh(const Case& c, ModelLibrary& lib, const std::vector<int64_t>& comps,
+                             std::unique_ptr<Flowsheet> fs) {
+  using refhost::thermo::RootRule;
+  refhost::thermo::set_root_rule(RootRule::standard);
+  if (!fs) {
+    fs = std::make_unique<Flowsheet>(c, lib, comps);
+    fs->build();
+  }
+  FreshFlash f{std::move(fs), {}, {}};
+  f.sr = solve(*f.fs, c.solver.tolerance, c.solver.max_iterations);
+  f.check = check_answer(*f.fs);
+  if (!(f.sr.converged && f.check.valid) && c.thermo.model == refhost::thermo::Model::peng_robinson) {
+    const std::string first = f.sr.converged ? f.check.v.reason : f.sr.message;
+    std::vector<RootRule> rules = {RootRule::by_density, RootRule::stable_real};
+    if (host_tp_flash(*f.fs).liquid_liquid) rules.insert(rules.begin(), RootRule::liquids);
+    for (RootRule rule : rules) {
+      refhost::thermo::set_root_rule(rule);
+      auto again = std::make_unique<Flowsheet>(c, lib, comps);
+      again->build();
+      SolveResult sr2 = solve(*again, c.solver.tolerance, c.solver.max_iterations);
+      const AnswerCheck check2 = check_answer(*again);
+      if (sr2.converged && check2.valid) {
+        again->notes.push_back(std::string("solved again from the host flash's answer with ") +
+                               (rule == RootRule::stable_real ? "every phase on its stable real root"
+                                : rule == RootRule::liquids   ? "both phases on the liquid root (two liquids)"
+                                                              : "a single root labelled by its density") +
+                               " (the first solve: " + first + ")");
+        f = {std::move(again), std::move(sr2), check2};
+        return f;
+      }
+    }
+    refhost::thermo::set_root_rule(RootRule::standard);
+  }
+  return f;
+}
+
 std::vector<ResidualEntry> worst_residuals(Flowsheet& fs, size_t count) {
   const std::vector<double> r = evaluate(fs);
   std::vector<double> physical = r;

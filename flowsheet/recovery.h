@@ -14,16 +14,22 @@
 // Every converged run of a flowsheet is verified (Flowsheet::verify); one
 // that does not verify counts as failed, and is reported (with its values)
 // only when no run reaches a verified answer. A converged answer's flow
-// residues are cleared last. A single flash's further recoveries (other
-// root rules, the other flash block, continuation) are the command's own
-// (cli/main.cpp), over this solve.
+// residues are cleared last.
+//
+// Over that solve, for the command and the API alike: a flowsheet's answer
+// verified unit by unit (solve_flowsheet_checked), and a single flash's
+// fresh solve with the other root rules of Peng-Robinson
+// (solve_flash_fresh). What a single flash tries after that (the other
+// flash block, carried by continuation) is the command's (cli/main.cpp).
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "flowsheet.h"
 #include "newton.h"
+#include "verification.h"
 
 namespace qevfs {
 
@@ -35,6 +41,30 @@ struct ResidualEntry {
   int64_t equation = 0;
   double scaled = 0, physical = 0;
 };
+// A built flowsheet solved (NewtonOptions::for_flowsheets) and its answer
+// verified: an answer that does not verify is no convergence, its message
+// the first problem, every problem a note; a failed solve notes its
+// two-phase units without feed.
+SolveResult solve_flowsheet_checked(Flowsheet& fs);
+
+// A fresh solve of a single-flash case from the flash block's
+// initialisation (of `fs` when given, built; else one built here). On
+// Peng-Robinson a solve that fails, or whose answer does not verify, is
+// tried again from fresh starts with the other root rules: both phases on
+// the liquid root first where the host's flash finds the stable state to be
+// two liquids, then a single root labelled by its density (one-phase dense
+// fluids), then every phase on its stable real root (the physical fluid).
+// The root rule of the answer stays set (its report evaluates the products
+// with it and names two liquids so); where no rule gives a verified answer,
+// the first solve is kept and the standard rule set.
+struct FreshFlash {
+  std::unique_ptr<Flowsheet> fs;
+  SolveResult sr;
+  AnswerCheck check;
+};
+FreshFlash solve_flash_fresh(const Case& c, ModelLibrary& lib, const std::vector<int64_t>& comps,
+                             std::unique_ptr<Flowsheet> fs = nullptr);
+
 std::vector<ResidualEntry> worst_residuals(Flowsheet& fs, size_t count);
 // Unknowns sitting on one of their bounds.
 std::vector<int64_t> variables_on_bounds(const Flowsheet& fs);
