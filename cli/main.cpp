@@ -188,15 +188,15 @@ void start_two_phase_at(Flowsheet& from, Flowsheet& to) {
   auto* two = dynamic_cast<TwoPhaseFlash*>(to.flash);
   if (!two) return;
   const int64_t nc = to.ctx.nc;
-  for (int arg = 17; arg <= 25; ++arg) {
-    const int64_t group = arg == 20 || arg == 21 ? nc : 1;
+  for (int arg = flash_arg::first; arg <= flash_arg::last; ++arg) {
+    const int64_t group = flash_arg::is_group(arg) ? nc : 1;
     for (int64_t i = 0; i < group; ++i)
       to.sys.value(to.flash->position(arg) + i) = from.sys.value(from.flash->position(arg) + i);
   }
   to.sys.value(to.flash->ports().pressure) = from.sys.value(from.flash->ports().pressure);
   const Results r = collect(from);
   const double beta = r.vf;
-  to.sys.value(to.flash->position(18)) = beta;
+  to.sys.value(to.flash->position(flash_arg::vapour_fraction)) = beta;
   double phi = 0;
   for (int64_t i = 1; i <= nc; ++i) {
     const double k = r.k[static_cast<size_t>(i - 1)], rr = 1.0 / (beta * k + (1.0 - beta));

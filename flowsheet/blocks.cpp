@@ -144,7 +144,7 @@ void FlashBlockBase::variable_types(Counters& c, System& s) {
   else call(QEV_ROUTINE(*ctx_.lib, QEV_2FLXPP));
 }
 
-double FlashBlockBase::vapour_fraction(System& s) const { return s.value(position(18)); }
+double FlashBlockBase::vapour_fraction(System& s) const { return s.value(position(flash_arg::vapour_fraction)); }
 
 // ---- two-phase flash -----------------------------------------------------
 
@@ -182,7 +182,7 @@ int64_t TwoPhaseFlash::slack_held(System&, bool at_zero) const { return at_zero 
 int64_t TwoPhaseFlash::row_dropped(System&, bool at_zero) const { return at_zero ? lower_row() : upper_row(); }
 
 std::vector<ComplementarityPair> TwoPhaseFlash::complementarity_pairs() const {
-  return {{upper_row(), upper_slack(), position(18), true}, {lower_row(), lower_slack(), position(18), false}};
+  return {{upper_row(), upper_slack(), position(flash_arg::vapour_fraction), true}, {lower_row(), lower_slack(), position(flash_arg::vapour_fraction), false}};
 }
 
 // ---- general flash -----------------------------------------------------------
@@ -252,7 +252,7 @@ PropertyBlock::PropertyBlock(Context& ctx, Family family, bool vapour, const Fla
 }
 
 bool PropertyBlock::on_incipient_phase(const System& s) const {
-  const int64_t first_flow = flash_.position(vapour_ ? 20 : 21);
+  const int64_t first_flow = flash_.position(vapour_ ? flash_arg::vapour_flows : flash_arg::liquid_flows);
   const int64_t feed = flash_.ports().feed_first;
   double phase = 0, total = 0;
   for (int64_t i = 0; i < ctx_.nc; ++i) {
@@ -263,7 +263,7 @@ bool PropertyBlock::on_incipient_phase(const System& s) const {
 }
 
 double* PropertyBlock::fill_composition(System& s) {
-  const int64_t first_flow = flash_.position(vapour_ ? 20 : 21);
+  const int64_t first_flow = flash_.position(vapour_ ? flash_arg::vapour_flows : flash_arg::liquid_flows);
   if (!on_incipient_phase(s)) {
     for (int64_t i = 0; i < ctx_.nc; ++i) comp_[i] = s.value(first_flow + i);
   } else {
@@ -275,7 +275,7 @@ double* PropertyBlock::fill_composition(System& s) {
 
 void PropertyBlock::set_mode(int64_t mode, Counters& c, System* s) {
   double* comp = s ? fill_composition(*s) : comp_.data();
-  int64_t xi = flash_.position(vapour_ ? 20 : 21), pi = flash_.ports().pressure,
+  int64_t xi = flash_.position(vapour_ ? flash_arg::vapour_flows : flash_arg::liquid_flows), pi = flash_.ports().pressure,
           ti = flash_.ports().temperature, yi = variable_;
   double* y = s ? &s->value(variable_) : dummy_real;
   double* p = s ? &s->value(pi) : dummy_real;
@@ -318,7 +318,7 @@ void PropertyBlock::set_mode(int64_t mode, Counters& c, System* s) {
 
 // The direct-call families: op 0 DIM, 2 SPR, 3 RES, 4 JAC.
 void PropertyBlock::direct(int op, Counters& c, System* s) {
-  int64_t xi = flash_.position(vapour_ ? 20 : 21), pi = flash_.ports().pressure,
+  int64_t xi = flash_.position(vapour_ ? flash_arg::vapour_flows : flash_arg::liquid_flows), pi = flash_.ports().pressure,
           ti = flash_.ports().temperature, yi = variable_;
   int64_t phase = phase_flag();
   double cp = HOST_SCALE_SETTINGS[4];

@@ -77,6 +77,28 @@ class Block {
   std::string title_;
 };
 
+// The nine variable-index arguments 17..25 of a flash block's dispatcher,
+// by name: T, VF, the duty, the vapour and liquid component flows (groups of
+// NC from the position given), the two total flows and the two enthalpy
+// flows.
+namespace flash_arg {
+enum : int {
+  temperature = 17,
+  vapour_fraction,
+  duty,
+  vapour_flows,
+  liquid_flows,
+  vapour_total,
+  liquid_total,
+  vapour_enthalpy,
+  liquid_enthalpy,
+  first = temperature,
+  last = liquid_enthalpy,
+};
+// The component-flow groups (NC positions each).
+constexpr bool is_group(int arg) { return arg == vapour_flows || arg == liquid_flows; }
+}  // namespace flash_arg
+
 // A flash block (two-phase or general) through its 42-argument dispatcher.
 class FlashBlockBase : public Block {
  public:
@@ -94,7 +116,7 @@ class FlashBlockBase : public Block {
   void scale_jacobian(Counters& c, const System& s, double* v) override;
   void variable_types(Counters& c, System& s) override;
 
-  // Variable-index arguments 17..25 (negative for the block's locals).
+  // Variable-index arguments 17..25 (flash_arg; negative for the block's locals).
   const std::array<int64_t, 9>& indices() const { return idx_; }
   int64_t position(int arg) const;  // |index| of argument 17..25
   // Where the block keeps the index of argument 17..25 (set by DIM).
@@ -152,6 +174,8 @@ class TwoPhaseFlash : public FlashBlockBase {
   // slack rows).
   int64_t upper_row() const { return first.eq + 4 * ctx_.nc + 5; }
   int64_t lower_row() const { return first.eq + 4 * ctx_.nc + 6; }
+  // The rows of the vapour and liquid enthalpy flows (after U and W's).
+  int64_t enthalpy_flow_row(bool vapour) const { return first.eq + 4 * ctx_.nc + (vapour ? 7 : 8); }
 };
 
 class GeneralFlash : public FlashBlockBase {

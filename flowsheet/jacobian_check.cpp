@@ -90,10 +90,10 @@ std::vector<JacobianEntry> check_jacobian(Flowsheet& fs) {
     // The relation's phase carries no flow, or less than a hundred
     // difference steps of it.
     const int64_t nc = fs.ctx.nc;
-    const bool absent = prop && phase_absent(s, prop->flash().position(prop->vapour() ? 20 : 21), nc);
+    const bool absent = prop && phase_absent(s, prop->flash().position(prop->vapour() ? flash_arg::vapour_flows : flash_arg::liquid_flows), nc);
     double phase_flow = 0;
     if (prop)
-      for (int64_t i = 0; i < nc; ++i) phase_flow += std::fabs(s.x[prop->flash().position(prop->vapour() ? 20 : 21) + i - 1]);
+      for (int64_t i = 0; i < nc; ++i) phase_flow += std::fabs(s.x[prop->flash().position(prop->vapour() ? flash_arg::vapour_flows : flash_arg::liquid_flows) + i - 1]);
     // A two-phase flash's enthalpy-flow rows (4NC+7 vapour, 4NC+8 liquid)
     // read their phase's composition from its flows the same way.
     struct FlowRow {
@@ -110,8 +110,8 @@ std::vector<JacobianEntry> check_jacobian(Flowsheet& fs) {
     }
     if (const auto* two = dynamic_cast<const TwoPhaseFlash*>(&b))
       for (int phase = 0; phase < 2; ++phase) {
-        const int64_t first = two->position(phase == 0 ? 20 : 21);
-        if (phase_absent(s, first, nc)) absent_rows.push_back({b.first.eq + 4 * nc + 7 + phase, first});
+        const int64_t first = two->position(phase == 0 ? flash_arg::vapour_flows : flash_arg::liquid_flows);
+        if (phase_absent(s, first, nc)) absent_rows.push_back({two->enthalpy_flow_row(phase == 0), first});
       }
     // Rows of the least of their inputs whose inputs tie: those columns.
     std::set<std::pair<int64_t, int64_t>> ties;

@@ -290,14 +290,15 @@ void clear_flow_residues(Flowsheet& fs, double tolerance, SolveResult& result) {
       const int64_t first_feed = f->ports().feed_first;
       double total = 0;
       for (int64_t i = 0; i < nc; ++i) total += std::fabs(fs.sys.value(first_feed + i));
-      for (int arg : {20, 21}) {
+      for (const auto& [flows, phase_total] : {std::pair{flash_arg::vapour_flows, flash_arg::vapour_total},
+                                                {flash_arg::liquid_flows, flash_arg::liquid_total}}) {
         // A phase whose flows are all residues has vanished: all of them 0.
-        double phase = std::fabs(fs.sys.value(f->position(arg + 2)));
-        for (int64_t i = 0; i < nc; ++i) phase += std::fabs(fs.sys.value(f->position(arg) + i));
+        double phase = std::fabs(fs.sys.value(f->position(phase_total)));
+        for (int64_t i = 0; i < nc; ++i) phase += std::fabs(fs.sys.value(f->position(flows) + i));
         const bool vanished = phase <= kIncipientFlow * total;
         for (int64_t i = 0; i < nc; ++i)
-          changed |= clear(f->position(arg) + i, vanished || !(fs.sys.value(first_feed + i) > 0), total);
-        changed |= clear(f->position(arg + 2), vanished, total);
+          changed |= clear(f->position(flows) + i, vanished || !(fs.sys.value(first_feed + i) > 0), total);
+        changed |= clear(f->position(phase_total), vanished, total);
       }
       // The general block's phase mole fractions of a component without
       // feed to the block: residues of the same kind (below kIncipientFlow,

@@ -21,8 +21,8 @@ Results collect(Flowsheet& fs) {
   r.vf = std::clamp(r.vf_relaxed, 0.0, 1.0) + 0.0;  // never -0
   r.vapour.fractions = f.composition(s, true);
   r.liquid.fractions = f.composition(s, false);
-  r.vapour.total = s.value(f.position(22));
-  r.liquid.total = s.value(f.position(23));
+  r.vapour.total = s.value(f.position(flash_arg::vapour_total));
+  r.liquid.total = s.value(f.position(flash_arg::liquid_total));
   // The K-value of a component is y / x only where both phases exist and it
   // is fed. Without feed the ratio is 0 / 0 (or of two round-off residues);
   // with a phase absent, its incipient composition is normalised, and y / x
@@ -34,8 +34,8 @@ Results collect(Flowsheet& fs) {
   bool model_k_done = false;
   std::vector<double> ratio;  // y / x of the fed components, for the trivial test below
   for (int64_t i = 0; i < c.nc; ++i) {
-    r.vapour.flows.push_back(s.value(f.position(20) + i));
-    r.liquid.flows.push_back(s.value(f.position(21) + i));
+    r.vapour.flows.push_back(s.value(f.position(flash_arg::vapour_flows) + i));
+    r.liquid.flows.push_back(s.value(f.position(flash_arg::liquid_flows) + i));
     const double x = r.liquid.fractions[static_cast<size_t>(i)];
     const bool fed = fs.single->feed.flows[static_cast<size_t>(i)] > 0 && x > 0;
     ratio.push_back(fed ? r.vapour.fractions[static_cast<size_t>(i)] / x : NAN);
