@@ -85,6 +85,9 @@ Session::Session() {
 }
 
 Session::~Session() {
+  // NOLINTNEXTLINE(clang-analyzer-optin.mpi.MPI-Checker): the requests of
+  // send() wait here and in progress(); the checker follows no request
+  // kept in a member.
   for (auto& p : pending_) MPI_Wait(&p->request, MPI_STATUS_IGNORE);
   pending_.clear();
   int done = 0;
@@ -95,6 +98,8 @@ Session::~Session() {
 void Session::send(int to, int tag, std::string bytes) {
   auto p = std::make_unique<Pending>();
   p->bytes = std::move(bytes);
+  // NOLINTNEXTLINE(clang-analyzer-optin.mpi.MPI-Checker): waited on in
+  // progress() or the destructor (pending_).
   MPI_Isend(p->bytes.data(), static_cast<int>(p->bytes.size()), MPI_BYTE, to, tag, MPI_COMM_WORLD, &p->request);
   pending_.push_back(std::move(p));
   progress();

@@ -62,6 +62,7 @@ std::string specification_text(const QuantitySpec& q) {
 
 std::vector<double> fractions_of(const std::vector<double>& flows, double total) {
   std::vector<double> x;
+  x.reserve(flows.size());
   for (double f : flows) x.push_back(std::clamp(f / total, 0.0, 1.0));
   return x;
 }
@@ -95,7 +96,7 @@ ShownFlows shown(Flowsheet& fs, const Stream& s, double round_off, int depth) {
       for (double v : x) o.fractions.push_back(std::max(v, 0.0) / sum);
       return o;
     }
-  } else if (depth < 100 && (type == "splitter" || type == "heater" || type == "cooler" || type == "valve" ||
+  } else if (u && depth < 100 && (type == "splitter" || type == "heater" || type == "cooler" || type == "valve" ||
                              type == "mixer")) {
     // The inlets carry what a split, heated or mixed stream would.
     std::vector<double> f(static_cast<size_t>(fs.ctx.nc), 0.0);

@@ -92,8 +92,8 @@ void write_spy(std::ostream& out, const Flowsheet& fs) {
                     "stroke-dasharray=\"4,2\"/>\n",
                     x0, top, cell * static_cast<double>(b->last.lv - b->first.lv), h);
     }
-    out << format_text( "<text x=\"%.2f\" y=\"%.2f\">rows %lld-%lld: %s%s</text>\n", left + w + 8,
-                  y0 + std::min(bh, 11.0) - 1, static_cast<long long>(b->first.eq + 1),
+    out << format_text("<text x=\"%.2f\" y=\"%.2f\">rows %lld-%lld: %s%s</text>\n", left + w + 8,
+                  y0 + std::min(bh, 11.0) - 1, static_cast<long long>(b->first.eq) + 1,
                   static_cast<long long>(b->last.eq), qevplot::escape_xml(b->title()).c_str(),
                   b->last.lv > b->first.lv
                       ? (", columns " + std::to_string(b->first.lv + 1) + "-" + std::to_string(b->last.lv)).c_str()
@@ -118,13 +118,13 @@ void write_spy(std::ostream& out, const Flowsheet& fs) {
                     x0, top - 4, cell * static_cast<double>(u->last_var - u->first_var + 1), 3.0);
       cols = ", host columns " + std::to_string(u->first_var) + "-" + std::to_string(u->last_var);
     }
-    out << format_text( "<text x=\"%.2f\" y=\"%.2f\" fill=\"#264\">unit %s (%s): rows %lld-%lld%s</text>\n",
+    out << format_text("<text x=\"%.2f\" y=\"%.2f\" fill=\"#264\">unit %s (%s): rows %lld-%lld%s</text>\n",
                   left + w + 160, y0 + std::min(uh, 11.0) - 1, qevplot::escape_xml(u->name()).c_str(),
                   qevplot::escape_xml(u->type()).c_str(),
-                  static_cast<long long>(r0 + 1), static_cast<long long>(r1), cols.c_str());
+                  static_cast<long long>(r0) + 1, static_cast<long long>(r1), cols.c_str());
   }
   for (int64_t z = 1; z <= s.nnz; ++z) {
-    out << format_text( "<rect x=\"%.2f\" y=\"%.2f\" width=\"%.2f\" height=\"%.2f\" fill=\"#123\"/>\n",
+    out << format_text("<rect x=\"%.2f\" y=\"%.2f\" width=\"%.2f\" height=\"%.2f\" fill=\"#123\"/>\n",
                   left + cell * static_cast<double>(s.cols[z - 1] - 1), top + cell * static_cast<double>(s.rows[z - 1] - 1),
                   cell * 0.9, cell * 0.9);
   }

@@ -155,7 +155,7 @@ class FlashBlockBase : public Block {
 
 class TwoPhaseFlash : public FlashBlockBase {
  public:
-  TwoPhaseFlash(Context& ctx, std::string label, const FlashPorts& ports)
+  TwoPhaseFlash(Context& ctx, const std::string& label, const FlashPorts& ports)
       : FlashBlockBase(ctx, "two-phase flash " + label, "2FL", label, ports) {}
   std::vector<double> composition(System& s, bool vapour) const override;
   int64_t slack_held(System& s, bool at_zero) const override;
@@ -180,7 +180,7 @@ class TwoPhaseFlash : public FlashBlockBase {
 
 class GeneralFlash : public FlashBlockBase {
  public:
-  GeneralFlash(Context& ctx, std::string label, const FlashPorts& ports)
+  GeneralFlash(Context& ctx, const std::string& label, const FlashPorts& ports)
       : FlashBlockBase(ctx, "general flash " + label, "GFL", label, ports) {}
   std::vector<double> composition(System& s, bool vapour) const override;
   // Positions from the block's own layout routine (QEV_GFLPNT).

@@ -480,9 +480,10 @@ TEST(FlowsheetLayout, TheTwoPhaseBlocksNamedRowsAndSlotsAreTheBlocksOwn) {
         {flash_arg::liquid_total, "FLIQ"},    {flash_arg::vapour_enthalpy, "ENFLOV"},
         {flash_arg::liquid_enthalpy, "ENFLOL"}};
     for (const auto& [arg, name] : slots)
-      if (*two->index_cell(arg) < 0)
+      if (*two->index_cell(arg) < 0) {
         EXPECT_NE(sys.var_name(two->position(arg)).find(name), std::string::npos)
             << sys.var_name(two->position(arg)) << " " << name;
+      }
     const std::vector<ComplementarityPair> pairs = two->complementarity_pairs();
     ASSERT_EQ(pairs.size(), 2u);
     for (const ComplementarityPair& c : pairs) {
