@@ -443,8 +443,6 @@ void FlowsheetProgram::exact_complementarity_derivatives() {
 Ipopt::SmartPtr<Ipopt::IpoptApplication> make_solver(const OptimiseSettings& st, int iterations_left, bool warm,
                                                      double relaxation) {
   Ipopt::SmartPtr<Ipopt::IpoptApplication> app = IpoptApplicationFactory();
-  // NOLINTNEXTLINE(clang-analyzer-cplusplus.NewDelete): Ipopt's SmartPtr counts
-  // its references; the analyzer loses the count through the factory.
   Ipopt::OptionsList& o = *app->Options();
   o.SetIntegerValue("print_level", 0);
   o.SetStringValue("sb", "yes");
