@@ -280,17 +280,7 @@ Solution Flowsheet::Impl::fresh_solve() {
     std::shared_ptr<qevfs::Flowsheet> fs = std::move(fresh.fs);
     sr = std::move(fresh.sr);
     const qevfs::AnswerCheck check = fresh.check;
-    if (sr.converged && !check.valid) sr.converged = false, sr.message = check.v.reason;
-    qevcli::verify_answer(*fs, sr);
-    if (sr.converged)
-      if (const std::string n = qevcli::dense_vapour_note(qevcli::collect(*fs)); !n.empty()) fs->notes.push_back(n);
-    if (!sr.converged && single.thermo.model == refhost::thermo::Model::peng_robinson) {
-      const std::string none = qevcli::missing_saturation_point(*fs);
-      if (!none.empty()) sr.message = none;
-      if (none.empty())
-        if (const std::string three = qevcli::three_phase_message(*fs, qevcli::host_tp_flash(*fs)); !three.empty())
-          sr.message = three;
-    }
+    qevcli::judge_flash_answer(*fs, sr, check);
     result = qevcli::to_json(*fs, sr);
     result["verification"] = qevcli::check_json(check);
     shown = fs;

@@ -317,23 +317,7 @@ int solve_case(const Options& o) {
     if (shown == first_shown) refhost::thermo::set_root_rule(rule);
   }
   if (optimisation) shown->notes.push_back(kBaseCaseNote);
-  if (sr.converged && !check.valid) sr.converged = false, sr.message = check.v.reason;
-  verify_answer(*shown, sr);
-  if (sr.converged)
-    if (const std::string n = dense_vapour_note(collect(*shown)); !n.empty()) shown->notes.push_back(n);
-  refhost::thermo::FlashResult three;
-  three.three_phases = false;
-  if (!sr.converged && c.thermo.model == refhost::thermo::Model::peng_robinson) {
-    const std::string none = missing_saturation_point(*shown);
-    if (!none.empty()) sr.message = none;
-    // A state whose stable answer has three phases: no two-phase answer
-    // is one, and the message says so (with the three phases where the
-    // host's flash finds and checks them).
-    if (none.empty()) {
-      three = host_tp_flash(*shown);
-      if (const std::string m = three_phase_message(*shown, three); !m.empty()) sr.message = m;
-    }
-  }
+  const refhost::thermo::FlashResult three = judge_flash_answer(*shown, sr, check);
   if (o.json) {
     nlohmann::ordered_json j = to_json(*shown, sr);
     j["verification"] = check_json(check);

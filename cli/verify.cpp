@@ -28,6 +28,27 @@ nlohmann::ordered_json three_phase_json(const refhost::thermo::FlashResult& r, s
   return j;
 }
 
+refhost::thermo::FlashResult judge_flash_answer(Flowsheet& fs, SolveResult& sr, const AnswerCheck& check) {
+  if (sr.converged && !check.valid) sr.converged = false, sr.message = check.v.reason;
+  verify_answer(fs, sr);
+  if (sr.converged)
+    if (const std::string n = dense_vapour_note(collect(fs)); !n.empty()) fs.notes.push_back(n);
+  refhost::thermo::FlashResult three;
+  three.three_phases = false;
+  if (!sr.converged && fs.single->thermo.model == refhost::thermo::Model::peng_robinson) {
+    const std::string none = missing_saturation_point(fs);
+    if (!none.empty()) sr.message = none;
+    // A state whose stable answer has three phases: no two-phase answer
+    // is one, and the message says so (with the three phases where the
+    // host's flash finds and checks them).
+    if (none.empty()) {
+      three = host_tp_flash(fs);
+      if (const std::string m = three_phase_message(fs, three); !m.empty()) sr.message = m;
+    }
+  }
+  return three;
+}
+
 void write_check(std::ostream& out, const AnswerCheck& c) {
   char line[256];
   out << "\n  verification on real roots: " << (c.valid ? "a valid equilibrium" : c.v.reason) << "\n";

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "flowsheet/flowsheet.h"
+#include "flowsheet/newton.h"
 #include "flowsheet/verification.h"
 #include "refhost/thermo.h"
 
@@ -23,6 +24,15 @@ using qevfs::three_phase_message;
 // three_phase_message for the JSON: verified (a checked three-phase split), trial,
 // trial_distance, phases (name, fraction, composition; empty unless verified).
 nlohmann::ordered_json three_phase_json(const refhost::thermo::FlashResult& r, size_t nc);
+
+// What a single flash's answer is reported as, for the command and the API
+// alike: a solve whose answer fails the physical check `check` (or the
+// report's own, verify_answer) is no convergence; a converged answer notes
+// a vapour product denser than the liquid; a failure on Peng-Robinson says
+// where there is no saturation point, or that the stable state has three
+// phases. Returns the host flash that found three phases (three_phases
+// false otherwise).
+refhost::thermo::FlashResult judge_flash_answer(qevfs::Flowsheet& fs, qevfs::SolveResult& sr, const AnswerCheck& check);
 
 void write_check(std::ostream& out, const AnswerCheck& c);
 nlohmann::ordered_json check_json(const AnswerCheck& c);
