@@ -46,6 +46,9 @@ struct FeedState {
 };
 
 
+// Its implicit move is noexcept by its members'; the exception check follows
+// nlohmann::json's move into set_parents(), which is not marked noexcept.
+// NOLINTNEXTLINE(bugprone-exception-escape)
 struct PointAnswer {
   bool converged = false;
   // Per flash-type unit in unit order (the single flash: one, named "").

@@ -215,6 +215,9 @@ Curve trace_pure(const std::string& name, double vf, int64_t comp, int64_t selec
   const refhost::thermo::Component& k = *refhost::thermo::component(comp);
   std::vector<double> pressures;
   const double p0 = std::min(kStartPressure, 0.3 * k.pc);
+  // The accumulated step is the curve's own start: counted in integers it
+  // would move the pressures by their rounding.
+  // NOLINTNEXTLINE(clang-analyzer-security.FloatLoopCounter)
   for (double lp = std::log(p0); lp < std::log(0.97 * k.pc); lp += 0.1) pressures.push_back(std::exp(lp));
   for (double f : {0.97, 0.99, 0.997, 0.999, 0.9999}) pressures.push_back(f * k.pc);
   const double one = 1.0;

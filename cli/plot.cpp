@@ -228,7 +228,8 @@ std::vector<double> ticks(double& lo, double& hi, bool log, int target) {
     double a = std::floor(std::log10(lo) + 1e-9), b = std::ceil(std::log10(hi) - 1e-9);
     if (b <= a) b = a + 1;
     const double every = std::max(1.0, std::ceil((b - a) / 8));
-    for (double e = a; e <= b + 1e-9; e += every) t.push_back(std::pow(10.0, e));
+    // a, b and every are whole numbers: the exponents exactly.
+    for (int k = 0; a + k * every <= b + 1e-9; ++k) t.push_back(std::pow(10.0, a + k * every));
     lo = t.front();
     hi = t.back();
     return t;
@@ -272,8 +273,9 @@ void write_svg(std::ostream& o, const Figure& f) {
     o << "<text x=\"" << num(width / 2) << "\" y=\"22\" text-anchor=\"middle\" font-size=\"16\" font-weight=\"bold\">"
       << esc(f.title) << "</text>\n";
   for (size_t i = 0; i < f.panels.size(); ++i) {
-    const double ox = static_cast<double>(i % static_cast<size_t>(cols)) * f.panel_width;
-    const double oy = head + static_cast<double>(i / static_cast<size_t>(cols)) * f.panel_height;
+    const size_t row = i / static_cast<size_t>(cols), column = i % static_cast<size_t>(cols);
+    const double ox = static_cast<double>(column) * f.panel_width;
+    const double oy = head + static_cast<double>(row) * f.panel_height;
     write_panel(o, f.panels[i], ox, oy, f.panel_width, f.panel_height);
   }
   o << "</svg>\n";
