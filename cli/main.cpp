@@ -176,9 +176,6 @@ int solve_flowsheet(const Options& o, const nlohmann::json& j, Clock::time_point
   return sr.converged ? kConverged : kNotConverged;
 }
 
-using FreshSolve = FreshFlash;
-constexpr auto solve_fresh = solve_flash_fresh;
-
 // The general block's answer written into a freshly built two-phase block's
 // variables: the nine the blocks share (T, VF, duty, the product flows and
 // enthalpy flows) and P, then the internal K-values, reciprocal
@@ -245,7 +242,7 @@ int solve_case(const Options& o) {
     const size_t over = write_jacobian_check(std::cout, *fs, check_jacobian(*fs), 15, o.jacobian_tolerance);
     return over == 0 ? kConverged : kNotConverged;
   }
-  FreshSolve first = solve_fresh(c, lib, comps, std::move(fs));
+  FreshFlash first = solve_flash_fresh(c, lib, comps, std::move(fs));
   std::unique_ptr<Flowsheet> own = std::move(first.fs);
   std::unique_ptr<Continuation> carried;
   Flowsheet* shown = own.get();
@@ -263,7 +260,7 @@ int solve_case(const Options& o) {
     auto ofs = std::make_unique<Flowsheet>(other, lib, comps);
     ofs->build();
     const refhost::thermo::RootRule rule = refhost::thermo::root_rule();
-    FreshSolve alt = solve_fresh(other, lib, comps, std::move(ofs));
+    FreshFlash alt = solve_flash_fresh(other, lib, comps, std::move(ofs));
     // A trivial answer is a start only as the one-phase fluid it stands for
     // (VF 0 or 1; honest() refuses it elsewhere).
     if (honest(*alt.fs, alt.sr, alt.check)) {

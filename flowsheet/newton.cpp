@@ -78,8 +78,8 @@ std::string non_finite_message(const EquationSystem& sys, const std::vector<doub
   return m;
 }
 
-// The complementarity rows of the two-phase flash blocks, U·(1 − VF) = 0
-// and W·VF = 0, solved as min(a, b) = 0 with a the scaled slack and b the
+// The complementarity rows the system declares (a flowsheet's: those of its
+// two-phase flash blocks, U·(1 − VF) = 0 and W·VF = 0), solved as min(a, b) = 0 with a the scaled slack and b the
 // vapour fraction's distance to that slack's bound (both kept >= 0 by the
 // bounds): zero exactly where the product is, but never a row without a
 // derivative. The product's row vanishes where a slack and its distance are

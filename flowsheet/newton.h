@@ -87,13 +87,14 @@ enum class LinearSolver {
 
 struct NewtonOptions {
   LinearSolver linear_solver = LinearSolver::klu;
-  // A solve that fails is tried again (see solve); off: one attempt, as
-  // given (a benchmark of one iteration).
+  // A flowsheet's solve that fails is tried again (recovery.h); off: one
+  // attempt, as given (a benchmark of one iteration). NewtonSolver itself
+  // always makes one run.
   bool retries = true;
   bool step_bounds = true;  // shorten the step to the variables' step bounds
   bool line_search = true;  // backtrack until the scaled residual norm decreases
-  // The two-phase flash's complementarity rows by an active set of min(a, b)
-  // (see newton.cpp); off: the blocks' own product form.
+  // The system's declared complementarity pairs by an active set of
+  // min(a, b) (see newton.cpp); off: the model's own product rows.
   bool active_set = true;
   // Up to a few full Newton steps without a decrease, then back to the last
   // point of decrease for a careful step (with the line search only).

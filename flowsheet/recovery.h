@@ -19,8 +19,14 @@
 // Over that solve, for the command and the API alike: a flowsheet's answer
 // verified unit by unit (solve_flowsheet_checked), and a single flash's
 // fresh solve with the other root rules of Peng-Robinson
-// (solve_flash_fresh). What a single flash tries after that (the other
-// flash block, carried by continuation) is the command's (cli/main.cpp).
+// (solve_flash_fresh).
+//
+// Elsewhere, over these: a single flash that still fails is solved on the
+// other flash block and carried back to its own by continuation (the
+// command, cli/main.cpp); a continuation step that fails is taken again in
+// smaller steps, then from a fresh start (cli/continuation.cpp); the
+// optimiser solves a program found "infeasible" again from further starts
+// (optimise.cpp).
 #pragma once
 
 #include <cstdint>
