@@ -258,17 +258,23 @@ std::vector<double> ticks(double& lo, double& hi, bool log, int target) {
   return t;
 }
 
+void begin_svg(std::ostream& o, double width, double height, const std::string& attributes) {
+  o << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    << "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"" << num(width) << "\" height=\""
+    << num(height) << "\" viewBox=\"0 0 " << num(width) << " " << num(height) << "\""
+    << (attributes.empty() ? "" : " ") << attributes << ">\n";
+  o << "<rect x=\"0\" y=\"0\" width=\"" << num(width) << "\" height=\"" << num(height) << "\" fill=\"white\"/>\n";
+}
+
+void end_svg(std::ostream& o) { o << "</svg>\n"; }
+
 void write_svg(std::ostream& o, const Figure& f) {
   const int cols = std::max(1, f.columns);
   const size_t n = std::max<size_t>(1, f.panels.size());
   const size_t rows = (n + static_cast<size_t>(cols) - 1) / static_cast<size_t>(cols);
   const double head = f.title.empty() ? 0 : 30;
   const double width = cols * f.panel_width, height = head + static_cast<double>(rows) * f.panel_height;
-  o << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-    << "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"" << num(width) << "\" height=\""
-    << num(height) << "\" viewBox=\"0 0 " << num(width) << " " << num(height)
-    << "\" font-family=\"DejaVu Sans, Arial, Helvetica, sans-serif\">\n";
-  o << "<rect x=\"0\" y=\"0\" width=\"" << num(width) << "\" height=\"" << num(height) << "\" fill=\"white\"/>\n";
+  begin_svg(o, width, height, "font-family=\"DejaVu Sans, Arial, Helvetica, sans-serif\"");
   if (!f.title.empty())
     o << "<text x=\"" << num(width / 2) << "\" y=\"22\" text-anchor=\"middle\" font-size=\"16\" font-weight=\"bold\">"
       << esc(f.title) << "</text>\n";
@@ -278,7 +284,7 @@ void write_svg(std::ostream& o, const Figure& f) {
     const double oy = head + static_cast<double>(row) * f.panel_height;
     write_panel(o, f.panels[i], ox, oy, f.panel_width, f.panel_height);
   }
-  o << "</svg>\n";
+  end_svg(o);
 }
 
 bool write_svg_file(const std::string& path, const Figure& f) {

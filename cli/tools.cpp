@@ -64,11 +64,7 @@ void write_spy(std::ostream& out, const Flowsheet& fs) {
   const double cell = std::clamp(720.0 / static_cast<double>(std::max(s.nvar, s.neq)), 2.0, 12.0);
   const double left = 20, top = 40, label_w = 520;
   const double w = cell * static_cast<double>(s.nvar), h = cell * static_cast<double>(s.neq);
-  out << format_text(
-      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%.0f\" height=\"%.0f\" "
-                "font-family=\"sans-serif\" font-size=\"11\">\n",
-      left + w + label_w, top + h + 30);
-  out << "<rect x=\"0\" y=\"0\" width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
+  qevplot::begin_svg(out, left + w + label_w, top + h + 30, "font-family=\"sans-serif\" font-size=\"11\"");
   out << format_text(
                 "<text x=\"%.0f\" y=\"16\">Jacobian sparsity: %lld equations, %lld variables, %lld non-zeros</text>\n",
                 left, static_cast<long long>(s.neq), static_cast<long long>(s.nvar), static_cast<long long>(s.nnz));
@@ -131,7 +127,7 @@ void write_spy(std::ostream& out, const Flowsheet& fs) {
   out << format_text(
                 "<rect x=\"%.2f\" y=\"%.2f\" width=\"%.2f\" height=\"%.2f\" fill=\"none\" stroke=\"#333\"/>\n", left,
                 top, w, h);
-  out << "</svg>\n";
+  qevplot::end_svg(out);
 }
 
 }  // namespace qevcli
