@@ -21,7 +21,7 @@
 #include "flowsheet/flowsheet.h"
 #include "flowsheet/host.h"
 #include "flowsheet/library.h"
-#include "flowsheet/newton.h"
+#include "flowsheet/recovery.h"
 #include "flowsheet/optimise.h"
 #include "flowsheet_file.h"
 #include "flowsheet_report.h"
@@ -266,19 +266,7 @@ Solution Flowsheet::Impl::fresh_solve() {
     } catch (const InputError& e) {
       throw InputError(named(e.what()));
     }
-    sr = qevfs::solve(*fs, sheet.solver.tolerance, sheet.solver.max_iterations,
-                      qevfs::NewtonOptions::for_flowsheets());
-    if (!sr.converged)
-      for (const std::string& n : fs->unfed_two_phase_units()) fs->notes.push_back(n);
-    if (sr.converged) {
-      const std::vector<std::string> problems = fs->verify();
-      if (!problems.empty()) {
-        sr.converged = false;
-        sr.message = "the equations are solved, but " + problems.front() +
-                     (problems.size() > 1 ? " (and " + std::to_string(problems.size() - 1) + " more)" : "");
-        fs->notes.insert(fs->notes.end(), problems.begin(), problems.end());
-      }
-    }
+    sr = qevfs::solve_flowsheet_checked(*fs);
     result = qevcli::flowsheet_json(*fs, sr);
     shown = fs;
     if (sr.converged) {
@@ -288,55 +276,11 @@ Solution Flowsheet::Impl::fresh_solve() {
   } else {
     // The flash block's initialisation; on Peng-Robinson a failure is tried
     // again with the other root rules, as the command's first solve does.
-    auto attempt = [&](RootRule r, qevcli::AnswerCheck& check) {
-      refhost::thermo::set_root_rule(r);
-      auto fs = std::make_shared<qevfs::Flowsheet>(single, lib, comps);
-      fs->build();
-      sr = qevfs::solve(*fs, single.solver.tolerance, single.solver.max_iterations);
-      check = qevcli::check_answer(*fs);
-      return fs;
-    };
-    qevcli::AnswerCheck check;
-    std::shared_ptr<qevfs::Flowsheet> fs = attempt(RootRule::standard, check);
-    if (!(sr.converged && check.valid) && single.thermo.model == refhost::thermo::Model::peng_robinson) {
-      const std::string first = sr.converged ? check.v.reason : sr.message;
-      const SolveResult sr1 = sr;
-      const qevcli::AnswerCheck check1 = check;
-      bool found = false;
-      std::vector<RootRule> rules = {RootRule::by_density, RootRule::stable_real};
-      if (qevcli::host_tp_flash(*fs).liquid_liquid) rules.insert(rules.begin(), RootRule::liquids);
-      for (RootRule r : rules) {
-        qevcli::AnswerCheck c2;
-        auto again = attempt(r, c2);
-        if (sr.converged && c2.valid) {
-          again->notes.push_back(std::string("solved again from the host flash's answer with ") +
-                                 (r == RootRule::stable_real ? "every phase on its stable real root"
-                                  : r == RootRule::liquids   ? "both phases on the liquid root (two liquids)"
-                                                             : "a single root labelled by its density") +
-                                 " (the first solve: " + first + ")");
-          fs = again;
-          check = c2;
-          found = true;
-          break;
-        }
-      }
-      if (!found) {
-        refhost::thermo::set_root_rule(RootRule::standard);
-        sr = sr1;
-        check = check1;
-      }
-    }
-    if (sr.converged && !check.valid) sr.converged = false, sr.message = check.v.reason;
-    qevcli::verify_answer(*fs, sr);
-    if (sr.converged)
-      if (const std::string n = qevcli::dense_vapour_note(qevcli::collect(*fs)); !n.empty()) fs->notes.push_back(n);
-    if (!sr.converged && single.thermo.model == refhost::thermo::Model::peng_robinson) {
-      const std::string none = qevcli::missing_saturation_point(*fs);
-      if (!none.empty()) sr.message = none;
-      if (none.empty())
-        if (const std::string three = qevcli::three_phase_message(*fs, qevcli::host_tp_flash(*fs)); !three.empty())
-          sr.message = three;
-    }
+    qevfs::FreshFlash fresh = qevfs::solve_flash_fresh(single, lib, comps);
+    std::shared_ptr<qevfs::Flowsheet> fs = std::move(fresh.fs);
+    sr = std::move(fresh.sr);
+    const qevfs::AnswerCheck check = fresh.check;
+    qevcli::judge_flash_answer(*fs, sr, check);
     result = qevcli::to_json(*fs, sr);
     result["verification"] = qevcli::check_json(check);
     shown = fs;

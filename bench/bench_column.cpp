@@ -16,7 +16,7 @@
 #include "flowsheet/flowsheet.h"
 #include "flowsheet/host.h"
 #include "flowsheet/library.h"
-#include "flowsheet/newton.h"
+#include "flowsheet/recovery.h"
 #include "refhost/thermo.h"
 
 namespace {

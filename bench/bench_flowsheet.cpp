@@ -15,7 +15,7 @@
 
 #include "flowsheet/flowsheet.h"
 #include "flowsheet/host.h"
-#include "flowsheet/newton.h"
+#include "flowsheet/recovery.h"
 
 namespace {
 

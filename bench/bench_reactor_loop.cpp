@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "flowsheet/flowsheet.h"
+#include "flowsheet/recovery.h"
 #include "flowsheet/host.h"
 #include "flowsheet/newton.h"
 #include "flowsheet_file.h"

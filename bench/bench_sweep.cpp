@@ -32,7 +32,7 @@
 #include "flowsheet_file.h"
 #include "flowsheet/flowsheet.h"
 #include "flowsheet/host.h"
-#include "flowsheet/newton.h"
+#include "flowsheet/recovery.h"
 #include "verify.h"
 
 namespace {

@@ -611,7 +611,6 @@ int hand_out(const Options& o, PoolServer& pool, cluster::Session& mpi, const st
     for (const Answer& a : pool.collect(backoff.next(busy))) {
       answers.record(a);
       ++free_slots[0];
-      busy = true;
     }
   }
   return answers.status();
@@ -630,10 +629,7 @@ int run_rank(PoolServer& pool, cluster::Session& mpi) {
       const Job j = job_of(bytes, key);
       pool.start(key, j);
     }
-    for (const Answer& a : pool.collect(backoff.next(busy))) {
-      mpi.send(0, kAnswer, answer_message(a));
-      busy = true;
-    }
+    for (const Answer& a : pool.collect(backoff.next(busy))) mpi.send(0, kAnswer, answer_message(a));
   }
   return 0;
 }

@@ -157,7 +157,8 @@ ComponentSpec parse_component(const json& v, const std::string& field) {
     c.cp = std::array<double, 5>{a[0], a[1], a[2], a[3], a[4]};
     // The ideal-gas heat capacity is positive wherever the coefficients are
     // used (checked every kelvin).
-    for (double t = 50.0; t <= 1000.0; t += 1.0) {
+    for (int kelvin = 50; kelvin <= 1000; ++kelvin) {
+      const double t = kelvin;
       const double cpr = a[0] + t * (a[1] + t * (a[2] + t * (a[3] + t * a[4])));
       if (!(cpr > 0) || !std::isfinite(cpr))
         fail(f.field("cp"), "Cp/R must be positive from 50 to 1000 K; it is " + g(cpr) + " at " + g(t) + " K");

@@ -85,6 +85,9 @@ Session::Session() {
 }
 
 Session::~Session() {
+  // The requests of send() wait here and in progress(); the MPI checker
+  // follows no request kept in a member.
+  // NOLINTNEXTLINE(clang-analyzer-optin.mpi.MPI-Checker)
   for (auto& p : pending_) MPI_Wait(&p->request, MPI_STATUS_IGNORE);
   pending_.clear();
   int done = 0;
@@ -92,6 +95,9 @@ Session::~Session() {
   if (!done) MPI_Finalize();
 }
 
+// The request is waited on in progress() or the destructor (pending_); the
+// MPI checker follows no request kept in a member.
+// NOLINTBEGIN(clang-analyzer-optin.mpi.MPI-Checker)
 void Session::send(int to, int tag, std::string bytes) {
   auto p = std::make_unique<Pending>();
   p->bytes = std::move(bytes);
@@ -99,6 +105,7 @@ void Session::send(int to, int tag, std::string bytes) {
   pending_.push_back(std::move(p));
   progress();
 }
+// NOLINTEND(clang-analyzer-optin.mpi.MPI-Checker)
 
 void Session::progress() {
   for (auto it = pending_.begin(); it != pending_.end();) {

@@ -13,43 +13,6 @@
 
 namespace qevcli {
 
-const char* phase_state_name(PhaseState s) {
-  switch (s) {
-    case PhaseState::liquid: return "liquid";
-    case PhaseState::two_phase: return "two-phase";
-    case PhaseState::vapour: return "vapour";
-    case PhaseState::unknown: break;
-    case PhaseState::three_phase: return "three-phase";
-    case PhaseState::vapour_liquid1: return "vapour+liquid 1";
-    case PhaseState::vapour_liquid2: return "vapour+liquid 2";
-    case PhaseState::liquid1_liquid2: return "liquid 1+liquid 2";
-    case PhaseState::liquid1: return "liquid 1";
-    case PhaseState::liquid2: return "liquid 2";
-  }
-  return "unknown";
-}
-
-PhaseState phase_of(Flowsheet& fs, const FlashBlockBase& flash) {
-  System& s = fs.sys;
-  const double vf = flash.vapour_fraction(s);
-  if (flash.is_general()) {
-    // The general block's relaxed vapour fraction leaves 0..1 in one phase.
-    if (vf < 0) return PhaseState::liquid;
-    if (vf > 1) return PhaseState::vapour;
-    return PhaseState::two_phase;
-  }
-  // The two-phase block: a complementarity slack becomes active (positive)
-  // when the vapour fraction sits on its bound.
-  if (const auto* two = dynamic_cast<const TwoPhaseFlash*>(&flash)) {
-    const int64_t nc = fs.ctx.nc;
-    const double u = s.value(two->phi() + 2 * nc + 1), w = s.value(two->phi() + 2 * nc + 2);
-    if (vf <= 0 && w > 0) return PhaseState::liquid;
-    if (vf >= 1 && u > 0) return PhaseState::vapour;
-  }
-  return PhaseState::two_phase;
-}
-
-PhaseState phase_of(Flowsheet& fs) { return phase_of(fs, *fs.flash); }
 
 namespace {
 

@@ -29,7 +29,8 @@
 #include "case_file.h"
 #include "flowsheet/flowsheet.h"
 #include "flowsheet/library.h"
-#include "flowsheet/newton.h"
+#include "flowsheet/recovery.h"
+#include "flowsheet/verification.h"
 #include "verify.h"
 
 namespace qevcli {
@@ -44,23 +45,10 @@ struct FeedState {
   double t_value = 0, h = 0;
 };
 
-// Where a point lies: one phase or two.
-// The states of a three-phase unit after the three of the two-phase blocks:
-// which of its vapour, liquid 1 and liquid 2 carry flow.
-enum class PhaseState {
-  liquid,
-  two_phase,
-  vapour,
-  unknown,
-  three_phase,
-  vapour_liquid1,
-  vapour_liquid2,
-  liquid1_liquid2,
-  liquid1,
-  liquid2
-};
-const char* phase_state_name(PhaseState s);
 
+// Its implicit move is noexcept by its members'; the exception check follows
+// nlohmann::json's move into set_parents(), which is not marked noexcept.
+// NOLINTNEXTLINE(bugprone-exception-escape)
 struct PointAnswer {
   bool converged = false;
   // Per flash-type unit in unit order (the single flash: one, named "").
@@ -164,9 +152,5 @@ using FlowsheetContinuation = BasicContinuation<FlowsheetCase>;
 // settled on its relation, and the whole system.
 SolveResult solve_in_stages(Flowsheet& fs, double tolerance, int max_iterations);
 
-// Phase state of the answer in a built flowsheet: of its (first) flash, or
-// of one flash block.
-PhaseState phase_of(Flowsheet& fs);
-PhaseState phase_of(Flowsheet& fs, const FlashBlockBase& flash);
 
 }  // namespace qevcli

@@ -7,10 +7,13 @@
 #include <cstdio>
 
 #include "flowsheet/column.h"
+#include "flowsheet/text_format.h"
 #include "flowsheet/host.h"
 #include "refhost/control.h"
 
 namespace qevcli {
+
+using qevfs::format_text;
 namespace {
 
 std::string fmt(const char* f, double v) {
@@ -62,6 +65,7 @@ std::string specification_text(const QuantitySpec& q) {
 
 std::vector<double> fractions_of(const std::vector<double>& flows, double total) {
   std::vector<double> x;
+  x.reserve(flows.size());
   for (double f : flows) x.push_back(std::clamp(f / total, 0.0, 1.0));
   return x;
 }
@@ -99,7 +103,7 @@ ShownFlows shown(Flowsheet& fs, const Stream& s, double round_off, int depth) {
     // A vanished phase: the incipient one in equilibrium with the others.
     o.fractions = u->incipient_composition(fs.sys, s);
     return o;
-  } else if (depth < 100 && (type == "splitter" || type == "heater" || type == "cooler" || type == "valve" ||
+  } else if (u && depth < 100 && (type == "splitter" || type == "heater" || type == "cooler" || type == "valve" ||
                              type == "mixer")) {
     // The inlets carry what a split, heated or mixed stream would.
     std::vector<double> f(static_cast<size_t>(fs.ctx.nc), 0.0);
@@ -280,13 +284,12 @@ void write_flowsheet_report(std::ostream& out, Flowsheet& fs, const SolveResult&
            "   from its own start it did not converge)\n";
 
   const FlowsheetResults r = collect_flowsheet(fs);
-  char line[512];
   out << "\n  streams            T (K)        P (Pa)       VF          flow (kmol/s)  enthalpy (J/kmol)  from -> to\n";
   for (const StreamResult& s : r.streams) {
-    std::snprintf(line, sizeof line, "  %s %12.6f %13.6e %11s %14.6e %16.8e   %s -> %s\n", column(s.name, 12).c_str(),
-                  s.t, s.p, std::isfinite(s.vf) ? fmt("%.8f", s.vf).c_str() : "n/a", s.total, s.h, s.source.c_str(),
-                  s.sink.empty() ? "(product)" : s.sink.c_str());
-    out << line;
+    out << "  " << column(s.name, 12)
+        << format_text(" %12.6f %13.6e %11s %14.6e %16.8e   ", s.t, s.p,
+                       std::isfinite(s.vf) ? fmt("%.8f", s.vf).c_str() : "n/a", s.total, s.h)
+        << s.source << " -> " << (s.sink.empty() ? "(product)" : s.sink) << "\n";
   }
   for (const bool fractions : {false, true}) {
     out << "\n  " << column(fractions ? "mole fractions" : "component flows (kmol/s)", 26);

@@ -11,7 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "flowsheet/flowsheet.h"
-#include "flowsheet/newton.h"
+#include "flowsheet/recovery.h"
 
 namespace qevcli {
 

@@ -22,7 +22,7 @@
 #include "flowsheet/flowsheet.h"
 #include "flowsheet/host.h"
 #include "flowsheet/library.h"
-#include "flowsheet/newton.h"
+#include "flowsheet/recovery.h"
 #include "install_paths.h"
 #include "props.h"
 #include "qev/host_services.h"
@@ -161,19 +161,8 @@ int solve_flowsheet(const Options& o, const nlohmann::json& j, Clock::time_point
   if (base_of_optimisation) fs.notes.push_back(kBaseCaseNote);
   if (!note.empty()) fs.notes.push_back(note);
   const ProfileMark newton_start(lib);
-  SolveResult sr = solve(fs, c.solver.tolerance, c.solver.max_iterations, NewtonOptions::for_flowsheets());
+  SolveResult sr = solve_flowsheet_checked(fs);
   const ProfileMark newton_end(lib);
-  if (!sr.converged)
-    for (const std::string& n : fs.unfed_two_phase_units()) fs.notes.push_back(n);
-  if (sr.converged) {
-    const std::vector<std::string> problems = fs.verify();
-    if (!problems.empty()) {
-      sr.converged = false;
-      sr.message = "the equations are solved, but " + problems.front() +
-                   (problems.size() > 1 ? " (and " + std::to_string(problems.size() - 1) + " more)" : "");
-      fs.notes.insert(fs.notes.end(), problems.begin(), problems.end());
-    }
-  }
   if (!o.plot.empty()) {
     if (!has_columns(fs)) throw InputError("--plot: the flowsheet has no column to draw");
     if (!write_column_plot(o.plot, fs)) throw InputError(o.plot + ": cannot be written");
@@ -214,52 +203,6 @@ nlohmann::json three_phase_case(const Case& c, const nlohmann::json& j) {
           {"units", {feed, unit}}};
 }
 
-// A fresh solve of a single-flash case from the flash block's
-// initialisation. On Peng-Robinson a solve that fails, or whose answer does
-// not verify, is tried again from fresh starts with the other root rules:
-// both phases on the liquid root first where the host's flash finds the
-// stable state to be two liquids, then a single root labelled by its
-// density (one-phase dense fluids), then every phase on its stable real
-// root (the physical fluid). The root rule of the answer stays set (the
-// report evaluates the products with it and names two liquids so).
-struct FreshSolve {
-  std::unique_ptr<Flowsheet> fs;
-  SolveResult sr;
-  AnswerCheck check;
-};
-
-FreshSolve solve_fresh(const Case& c, ModelLibrary& lib, const std::vector<int64_t>& comps,
-                       std::unique_ptr<Flowsheet> fs) {
-  using refhost::thermo::RootRule;
-  refhost::thermo::set_root_rule(RootRule::standard);
-  FreshSolve f{std::move(fs), {}, {}};
-  f.sr = solve(*f.fs, c.solver.tolerance, c.solver.max_iterations);
-  f.check = check_answer(*f.fs);
-  if (!(f.sr.converged && f.check.valid) && c.thermo.model == refhost::thermo::Model::peng_robinson) {
-    const std::string first = f.sr.converged ? f.check.v.reason : f.sr.message;
-    std::vector<RootRule> rules = {RootRule::by_density, RootRule::stable_real};
-    if (host_tp_flash(*f.fs).liquid_liquid) rules.insert(rules.begin(), RootRule::liquids);
-    for (RootRule rule : rules) {
-      refhost::thermo::set_root_rule(rule);
-      auto again = std::make_unique<Flowsheet>(c, lib, comps);
-      again->build();
-      SolveResult sr2 = solve(*again, c.solver.tolerance, c.solver.max_iterations);
-      const AnswerCheck check2 = check_answer(*again);
-      if (sr2.converged && check2.valid) {
-        again->notes.push_back(std::string("solved again from the host flash's answer with ") +
-                               (rule == RootRule::stable_real ? "every phase on its stable real root"
-                                : rule == RootRule::liquids   ? "both phases on the liquid root (two liquids)"
-                                                              : "a single root labelled by its density") +
-                               " (the first solve: " + first + ")");
-        f = {std::move(again), std::move(sr2), check2};
-        return f;
-      }
-    }
-    refhost::thermo::set_root_rule(RootRule::standard);
-  }
-  return f;
-}
-
 // The general block's answer written into a freshly built two-phase block's
 // variables: the nine the blocks share (T, VF, duty, the product flows and
 // enthalpy flows) and P, then the internal K-values, reciprocal
@@ -269,15 +212,15 @@ void start_two_phase_at(Flowsheet& from, Flowsheet& to) {
   auto* two = dynamic_cast<TwoPhaseFlash*>(to.flash);
   if (!two) return;
   const int64_t nc = to.ctx.nc;
-  for (int arg = 17; arg <= 25; ++arg) {
-    const int64_t group = arg == 20 || arg == 21 ? nc : 1;
+  for (int arg = flash_arg::first; arg <= flash_arg::last; ++arg) {
+    const int64_t group = flash_arg::is_group(arg) ? nc : 1;
     for (int64_t i = 0; i < group; ++i)
       to.sys.value(to.flash->position(arg) + i) = from.sys.value(from.flash->position(arg) + i);
   }
   to.sys.value(to.flash->ports().pressure) = from.sys.value(from.flash->ports().pressure);
   const Results r = collect(from);
   const double beta = r.vf;
-  to.sys.value(to.flash->position(18)) = beta;
+  to.sys.value(to.flash->position(flash_arg::vapour_fraction)) = beta;
   double phi = 0;
   for (int64_t i = 1; i <= nc; ++i) {
     const double k = r.k[static_cast<size_t>(i - 1)], rr = 1.0 / (beta * k + (1.0 - beta));
@@ -286,8 +229,8 @@ void start_two_phase_at(Flowsheet& from, Flowsheet& to) {
     phi += (k * rr - rr) * to.single->feed.flows[static_cast<size_t>(i - 1)];
   }
   to.sys.value(two->phi()) = phi;
-  to.sys.value(two->phi() + 2 * nc + 1) = beta >= 1.0 ? phi : 0.0;   // U
-  to.sys.value(two->phi() + 2 * nc + 2) = beta <= 0.0 ? -phi : 0.0;  // W
+  to.sys.value(two->upper_slack()) = beta >= 1.0 ? phi : 0.0;
+  to.sys.value(two->lower_slack()) = beta <= 0.0 ? -phi : 0.0;
 }
 
 // Whether a solve is an answer the command reports as converged: solved to
@@ -326,7 +269,7 @@ int solve_case(const Options& o) {
     const size_t over = write_jacobian_check(std::cout, *fs, check_jacobian(*fs), 15, o.jacobian_tolerance);
     return over == 0 ? kConverged : kNotConverged;
   }
-  FreshSolve first = solve_fresh(c, lib, comps, std::move(fs));
+  FreshFlash first = solve_flash_fresh(c, lib, comps, std::move(fs));
   std::unique_ptr<Flowsheet> own = std::move(first.fs);
   std::unique_ptr<Continuation> carried;
   Flowsheet* shown = own.get();
@@ -344,7 +287,7 @@ int solve_case(const Options& o) {
     auto ofs = std::make_unique<Flowsheet>(other, lib, comps);
     ofs->build();
     const refhost::thermo::RootRule rule = refhost::thermo::root_rule();
-    FreshSolve alt = solve_fresh(other, lib, comps, std::move(ofs));
+    FreshFlash alt = solve_flash_fresh(other, lib, comps, std::move(ofs));
     // A trivial answer is a start only as the one-phase fluid it stands for
     // (VF 0 or 1; honest() refuses it elsewhere).
     if (honest(*alt.fs, alt.sr, alt.check)) {
@@ -398,23 +341,7 @@ int solve_case(const Options& o) {
     if (shown == first_shown) refhost::thermo::set_root_rule(rule);
   }
   if (optimisation) shown->notes.push_back(kBaseCaseNote);
-  if (sr.converged && !check.valid) sr.converged = false, sr.message = check.v.reason;
-  verify_answer(*shown, sr);
-  if (sr.converged)
-    if (const std::string n = dense_vapour_note(collect(*shown)); !n.empty()) shown->notes.push_back(n);
-  refhost::thermo::FlashResult three;
-  three.three_phases = false;
-  if (!sr.converged && c.thermo.model == refhost::thermo::Model::peng_robinson) {
-    const std::string none = missing_saturation_point(*shown);
-    if (!none.empty()) sr.message = none;
-    // A state whose stable answer has three phases: no two-phase answer
-    // is one, and the message says so (with the three phases where the
-    // host's flash finds and checks them).
-    if (none.empty()) {
-      three = host_tp_flash(*shown);
-      if (const std::string m = three_phase_message(*shown, three); !m.empty()) sr.message = m;
-    }
-  }
+  const refhost::thermo::FlashResult three = judge_flash_answer(*shown, sr, check);
   // A case that names no flash block, whose stable state has three phases
   // (the host's flash finds and checks the split): solved on the
   // three-phase unit, which holds a vapour and two liquids; a two-phase

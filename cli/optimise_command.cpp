@@ -10,8 +10,9 @@
 #include "flowsheet/flowsheet.h"
 #include "flowsheet/host.h"
 #include "flowsheet/library.h"
-#include "flowsheet/newton.h"
+#include "flowsheet/recovery.h"
 #include "flowsheet/optimise.h"
+#include "flowsheet/text_format.h"
 #include "flowsheet_report.h"
 #include "optimisation_case.h"
 #include "plot.h"
@@ -117,29 +118,22 @@ void write_history(std::ostream& out, const OptimiseResult& r) {
 void write_streams(std::ostream& out, Flowsheet& fs) {
   const FlowsheetResults fr = collect_flowsheet(fs);
   const size_t nc = fs.kase.components.size();
-  char buf[256];
   out << "\n  streams at the answer  T (K)        P (Pa)       VF          flow (kmol/s)\n";
   for (const StreamResult& s : fr.streams) {
-    std::snprintf(buf, sizeof buf, "    %-18s %12.6f %13.6e %11s %14.6e\n", s.name.c_str(), s.t, s.p,
-                  std::isfinite(s.vf) ? g(s.vf, "%.8f").c_str() : "n/a", s.total);
-    out << buf;
+    out << qevfs::format_text("    %-18s %12.6f %13.6e %11s %14.6e\n", s.name.c_str(), s.t, s.p,
+                              std::isfinite(s.vf) ? g(s.vf, "%.8f").c_str() : "n/a", s.total);
   }
   out << "\n    mole fractions    ";
-  for (size_t i = 0; i < nc; ++i) {
-    std::snprintf(buf, sizeof buf, " %-12s", fs.kase.components[i].id.c_str());
-    out << buf;
-  }
+  for (size_t i = 0; i < nc; ++i) out << qevfs::format_text(" %-12s", fs.kase.components[i].id.c_str());
   out << "\n";
   for (const StreamResult& s : fr.streams) {
-    std::snprintf(buf, sizeof buf, "    %-18s", s.name.c_str());
-    out << buf;
+    out << qevfs::format_text("    %-18s", s.name.c_str());
     for (size_t i = 0; i < nc; ++i) out << (s.fractions.empty() ? std::string("          n/a") : g(s.fractions[i], " %12.8f"));
     out << "\n";
   }
   out << "\n  units at the answer\n";
   for (const UnitResult& u : fr.units) {
-    std::snprintf(buf, sizeof buf, "    %-12s %-10s", u.name.c_str(), u.type.c_str());
-    out << buf;
+    out << qevfs::format_text("    %-12s %-10s", u.name.c_str(), u.type.c_str());
     for (const auto& [name, v] : u.quantities) out << "  " << name << " = " << g(v);
     out << "\n";
   }
@@ -231,11 +225,9 @@ void write_text(std::ostream& out, const std::string& source, Flowsheet& fs, con
       << "   duty = " << g(s.duty) << " W\n";
   out << "    component      feed (kmol/s)      vapour y       liquid x\n";
   for (size_t i = 0; i < fs.kase.components.size(); ++i) {
-    char buf[160];
-    std::snprintf(buf, sizeof buf, "    %-12s %15.8g %14.8f %14.8f\n", fs.kase.components[i].id.c_str(),
-                  fs.sys.x[static_cast<size_t>(fs.flash->ports().feed_first) + i - 1], s.vapour.fractions[i],
-                  s.liquid.fractions[i]);
-    out << buf;
+    out << qevfs::format_text("    %-12s %15.8g %14.8f %14.8f\n", fs.kase.components[i].id.c_str(),
+                              fs.sys.x[static_cast<size_t>(fs.flash->ports().feed_first) + i - 1],
+                              s.vapour.fractions[i], s.liquid.fractions[i]);
   }
 
   if (checks.done) write_check(out, checks.single);

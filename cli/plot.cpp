@@ -9,6 +9,28 @@
 #include <vector>
 
 namespace qevplot {
+
+std::string escape_xml(const std::string& s) {
+  std::string o;
+  o.reserve(s.size());
+  for (const char c : s) {
+    switch (c) {
+      case '&': o += "&amp;"; break;
+      case '<': o += "&lt;"; break;
+      case '>': o += "&gt;"; break;
+      case '"': o += "&quot;"; break;
+      case '\'': o += "&apos;"; break;
+      case '\t': case '\n': case '\r': o += c; break;
+      default:
+        // No other control character may stand in an XML document, not even
+        // as a reference: shown as the replacement character.
+        if (static_cast<unsigned char>(c) < 0x20) o += "\xEF\xBF\xBD";
+        else o += c;
+    }
+  }
+  return o;
+}
+
 namespace {
 
 const char* const kColours[] = {"#1f77b4", "#d62728", "#2ca02c", "#ff7f0e", "#9467bd",
@@ -17,19 +39,7 @@ constexpr int kColourCount = 64;
 constexpr double kLeft = 78, kTop = 34, kBottom = 52;  // panel margins
 constexpr double kLegendRow = 16;                       // px between legend entries
 
-std::string esc(const std::string& s) {
-  std::string o;
-  for (char c : s) {
-    switch (c) {
-      case '&': o += "&amp;"; break;
-      case '<': o += "&lt;"; break;
-      case '>': o += "&gt;"; break;
-      case '"': o += "&quot;"; break;
-      default: o += c;
-    }
-  }
-  return o;
-}
+std::string esc(const std::string& s) { return escape_xml(s); }
 
 std::string num(double v) {
   char b[32];
@@ -361,8 +371,10 @@ std::vector<double> ticks(double& lo, double& hi, bool log, int target) {
     double a = std::floor(std::log10(lo) + 1e-9), b = std::ceil(std::log10(hi) - 1e-9);
     if (b <= a) b = a + 1;
     const double every = std::max(1.0, std::ceil((b - a) / 8));
-    // Whole steps of `every` decades from a, the last at or above b.
-    for (double e = a;; e += every) {
+    // Whole steps of `every` decades from a (whole numbers: the exponents
+    // exactly), the last at or above b.
+    for (int k = 0;; ++k) {
+      const double e = a + k * every;
       t.push_back(std::pow(10.0, e));
       if (e >= b - 1e-9) break;
     }
@@ -394,6 +406,16 @@ std::vector<double> ticks(double& lo, double& hi, bool log, int target) {
   return t;
 }
 
+void begin_svg(std::ostream& o, double width, double height, const std::string& attributes) {
+  o << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    << "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"" << num(width) << "\" height=\""
+    << num(height) << "\" viewBox=\"0 0 " << num(width) << " " << num(height) << "\""
+    << (attributes.empty() ? "" : " ") << attributes << ">\n";
+  o << "<rect x=\"0\" y=\"0\" width=\"" << num(width) << "\" height=\"" << num(height) << "\" fill=\"white\"/>\n";
+}
+
+void end_svg(std::ostream& o) { o << "</svg>\n"; }
+
 void write_svg(std::ostream& o, const Figure& f) {
   const int cols = std::max(1, f.columns);
   const size_t n = std::max<size_t>(1, f.panels.size());
@@ -408,11 +430,7 @@ void write_svg(std::ostream& o, const Figure& f) {
   }
   for (size_t c = 0; c < column_w.size(); ++c) column_x[c + 1] = column_x[c] + column_w[c];
   const double width = column_x.back(), height = head + static_cast<double>(rows) * f.panel_height;
-  o << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-    << "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"" << num(width) << "\" height=\""
-    << num(height) << "\" viewBox=\"0 0 " << num(width) << " " << num(height)
-    << "\" font-family=\"DejaVu Sans, Arial, Helvetica, sans-serif\">\n";
-  o << "<rect x=\"0\" y=\"0\" width=\"" << num(width) << "\" height=\"" << num(height) << "\" fill=\"white\"/>\n";
+  begin_svg(o, width, height, "font-family=\"DejaVu Sans, Arial, Helvetica, sans-serif\"");
   if (!f.title.empty())
     o << "<text x=\"" << num(width / 2) << "\" y=\"22\" text-anchor=\"middle\" font-size=\"16\" font-weight=\"bold\">"
       << esc(f.title) << "</text>\n";
@@ -421,7 +439,7 @@ void write_svg(std::ostream& o, const Figure& f) {
     const double oy = head + static_cast<double>(i / static_cast<size_t>(cols)) * f.panel_height;
     write_panel(o, f.panels[i], column_x[c], oy, column_w[c], f.panel_height);
   }
-  o << "</svg>\n";
+  end_svg(o);
 }
 
 bool write_svg_file(const std::string& path, const Figure& f) {

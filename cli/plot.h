@@ -78,6 +78,16 @@ struct Figure {
 };
 
 void write_svg(std::ostream& out, const Figure& f);
+// The document every SVG of the command is: the XML declaration, the svg
+// element (width, height, the same viewBox, further `attributes` such as
+// the font) and a white background; end_svg closes it.
+void begin_svg(std::ostream& out, double width, double height, const std::string& attributes);
+void end_svg(std::ostream& out);
+// Text for an SVG (XML) document, as content or attribute value: markup
+// characters as references, control characters other than tab and line
+// breaks (which XML forbids) as U+FFFD. Every text any SVG writer of the
+// command puts out goes through it.
+std::string escape_xml(const std::string& s);
 // Writes the figure to a file; false when it cannot be written.
 bool write_svg_file(const std::string& path, const Figure& f);
 

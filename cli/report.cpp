@@ -53,66 +53,6 @@ std::string spec_text(const FlashSpec& s, const ReportUnits& u) {
 
 }  // namespace
 
-Results collect(Flowsheet& fs) {
-  Results r;
-  System& s = fs.sys;
-  const Context& c = fs.ctx;
-  const FlashBlockBase& f = *fs.flash;
-  r.t = s.value(f.ports().temperature);
-  r.p = s.value(f.ports().pressure);
-  r.duty = s.value(f.ports().duty);
-  r.relaxed = f.family() == "GFL";
-  r.vf_relaxed = f.vapour_fraction(s);
-  r.vf = std::clamp(r.vf_relaxed, 0.0, 1.0) + 0.0;  // never -0
-  r.vapour.fractions = f.composition(s, true);
-  r.liquid.fractions = f.composition(s, false);
-  r.vapour.total = s.value(f.position(22));
-  r.liquid.total = s.value(f.position(23));
-  // The K-value of a component is y / x only where both phases exist and it
-  // is fed. Without feed the ratio is 0 / 0 (or of two round-off residues);
-  // with a phase absent, its incipient composition is normalised, and y / x
-  // is the K-value times a factor common to all components (a component
-  // the vapour holds showed a K-value below 1). There the K-value is the
-  // model's at the answer's T, P and compositions.
-  const bool one_phase = r.vf <= 0 || r.vf >= 1;
-  std::vector<double> model_k(static_cast<size_t>(c.nc), NAN);
-  bool model_k_done = false;
-  std::vector<double> ratio;  // y / x of the fed components, for the trivial test below
-  for (int64_t i = 0; i < c.nc; ++i) {
-    r.vapour.flows.push_back(s.value(f.position(20) + i));
-    r.liquid.flows.push_back(s.value(f.position(21) + i));
-    const double x = r.liquid.fractions[static_cast<size_t>(i)];
-    const bool fed = fs.single->feed.flows[static_cast<size_t>(i)] > 0 && x > 0;
-    ratio.push_back(fed ? r.vapour.fractions[static_cast<size_t>(i)] / x : NAN);
-    if ((!fed || one_phase) && !model_k_done) {
-      model_k_done = true;
-      if (!refhost::thermo::kvalues(r.t, r.p, r.liquid.fractions.data(), r.vapour.fractions.data(), c.nc,
-                                    c.comps.data(), c.selector, model_k.data(), nullptr))
-        std::fill(model_k.begin(), model_k.end(), NAN);
-    }
-    r.k.push_back(fed && !one_phase ? ratio.back() : model_k[static_cast<size_t>(i)]);
-  }
-  for (PropertyBlock* b : fs.properties)
-    (b->vapour() ? r.vapour : r.liquid).properties[b->family()] = s.value(b->variable());
-  // Trivial: both phases are the same fluid, y / x of every fed
-  // component 1 and, where the products' molar volumes are known, the same
-  // volume to 1e-4 (a pure component or an azeotrope at its saturation point
-  // has K = 1 with two different phases; their volumes meet only at the
-  // critical point).
-  double spread = 0;
-  int fed = 0;
-  for (size_t i = 0; i < ratio.size(); ++i) {
-    if (!(fs.single->feed.flows[i] > 0)) continue;
-    ++fed;
-    spread = std::max(spread, std::fabs(ratio[i] - 1.0));
-  }
-  const auto vv = r.vapour.properties.find(Family::vm), vl = r.liquid.properties.find(Family::vm);
-  const bool volumes = vv != r.vapour.properties.end() && vl != r.liquid.properties.end();
-  const bool same_volume =
-      volumes && std::fabs(vv->second - vl->second) <= 1e-4 * std::max(std::fabs(vv->second), std::fabs(vl->second));
-  r.trivial = fed > 0 && spread < 1e-6 && (volumes ? same_volume : fed > 1);
-  return r;
-}
 
 std::string dense_vapour_note(const Results& r) {
   if (!(r.vf > 0 && r.vf < 1) || r.trivial) return "";
@@ -387,11 +327,10 @@ nlohmann::ordered_json to_json(Flowsheet& fs, const SolveResult& sr) {
   }
   j["products"] = products;
   if (const auto* two = dynamic_cast<const TwoPhaseFlash*>(fs.flash)) {
-    const int64_t nc = fs.ctx.nc;
     nlohmann::ordered_json slacks = nlohmann::ordered_json::object();
     num.put(slacks, "PHI", fs.sys.value(two->phi()), "slacks.PHI");
-    num.put(slacks, "U", fs.sys.value(two->phi() + 2 * nc + 1), "slacks.U");
-    num.put(slacks, "W", fs.sys.value(two->phi() + 2 * nc + 2), "slacks.W");
+    num.put(slacks, "U", fs.sys.value(two->upper_slack()), "slacks.U");
+    num.put(slacks, "W", fs.sys.value(two->lower_slack()), "slacks.W");
     j["slacks"] = slacks;
   }
   nlohmann::ordered_json hist = nlohmann::ordered_json::array();

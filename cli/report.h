@@ -10,30 +10,14 @@
 #include <nlohmann/json.hpp>
 
 #include "flowsheet/flowsheet.h"
-#include "flowsheet/newton.h"
+#include "flowsheet/recovery.h"
+#include "flowsheet/verification.h"
 #include "quantity.h"
 
 namespace qevcli {
 
 using namespace qevfs;
 
-struct PhaseResult {
-  double total = 0;
-  std::vector<double> flows, fractions;
-  std::map<Family, double> properties;
-};
-
-struct Results {
-  double t = 0, p = 0, vf = 0, vf_relaxed = 0, duty = 0;
-  bool relaxed = false;  // the general flash carries a relaxed VF
-  bool trivial = false;  // every K-value 1: the two phases are one
-  // The model's K-values; where both phases are present and a component is
-  // fed, y / x (the same to the tolerance).
-  std::vector<double> k;
-  PhaseResult vapour, liquid;
-};
-
-Results collect(Flowsheet& fs);
 // A note for a two-phase answer whose vapour product is the denser phase
 // (a split of two dense phases of the model, as Peng-Robinson gives for a
 // light mixture at 10 K: the names follow the blocks' phase labels, not

@@ -455,6 +455,9 @@ std::string output_unit(const std::string& name) {
 
 namespace {
 
+// Its implicit move is noexcept by its members'; the exception check follows
+// nlohmann::json's move into set_parents(), which is not marked noexcept.
+// NOLINTNEXTLINE(bugprone-exception-escape)
 struct SweepPoint {
   std::vector<int> index;       // per swept value
   std::vector<double> values;   // the swept values
@@ -767,7 +770,7 @@ int sweep_cases(const Options& o, const json& raw) {
   for (int i = 0; i < n0; ++i)
     for (int k = 0; k < n1; ++k) {
       const int j = i % 2 == 0 ? k : n1 - 1 - k;
-      const size_t at = static_cast<size_t>(i * n1 + j);
+      const size_t at = static_cast<size_t>(i) * static_cast<size_t>(n1) + static_cast<size_t>(j);
       points[at].index = swept.size() > 1 ? std::vector<int>{i, j} : std::vector<int>{i};
       points[at].values.push_back(swept[0].value(i));
       if (swept.size() > 1) points[at].values.push_back(swept[1].value(j));
@@ -970,7 +973,7 @@ int sweep_cases(const Options& o, const json& raw) {
         if (swept.size() > 1) s.name = swept[1].name + " = " + fmt(swept[1].value(j));
         s.markers = true;
         for (int i = 0; i < n0; ++i) {
-          const SweepPoint& p = points[static_cast<size_t>(i * n1 + j)];
+          const SweepPoint& p = points[static_cast<size_t>(i) * static_cast<size_t>(n1) + static_cast<size_t>(j)];
           s.x.push_back(p.values[0]);
           s.y.push_back(p.answer.converged ? lookup(p.outputs, n) : NAN);
         }
@@ -1033,6 +1036,7 @@ int sweep_cases(const Options& o, const json& raw) {
                 points.size() == 1 ? "" : "s");
     std::string head, units;
     std::vector<size_t> widths;
+    widths.reserve(swept.size() + shown.size());
     for (const SweptValue& s : swept) widths.push_back(std::max<size_t>(12, s.name.size()));
     for (const std::string& n : shown) widths.push_back(std::max<size_t>(12, n.size()));
     size_t col = 0;

@@ -157,7 +157,7 @@ void FlashBlockBase::variable_types(Counters& c, System& s) {
   else call(QEV_ROUTINE(*ctx_.lib, QEV_2FLXPP));
 }
 
-double FlashBlockBase::vapour_fraction(System& s) const { return s.value(position(18)); }
+double FlashBlockBase::vapour_fraction(System& s) const { return s.value(position(flash_arg::vapour_fraction)); }
 
 // ---- two-phase flash -----------------------------------------------------
 
@@ -190,12 +190,12 @@ std::vector<double> TwoPhaseFlash::composition(System& s, bool vapour) const {
   return normalised_fractions(std::move(z));
 }
 
-int64_t TwoPhaseFlash::slack_held(System&, bool at_zero) const {
-  return at_zero ? phi() + 2 * ctx_.nc + 2 : phi() + 2 * ctx_.nc + 1;
-}
+int64_t TwoPhaseFlash::slack_held(System&, bool at_zero) const { return at_zero ? lower_slack() : upper_slack(); }
 
-int64_t TwoPhaseFlash::row_dropped(System&, bool at_zero) const {
-  return first.eq + 4 * ctx_.nc + (at_zero ? 6 : 5);
+int64_t TwoPhaseFlash::row_dropped(System&, bool at_zero) const { return at_zero ? lower_row() : upper_row(); }
+
+std::vector<ComplementarityPair> TwoPhaseFlash::complementarity_pairs() const {
+  return {{upper_row(), upper_slack(), position(flash_arg::vapour_fraction), true}, {lower_row(), lower_slack(), position(flash_arg::vapour_fraction), false}};
 }
 
 // ---- general flash -----------------------------------------------------------
@@ -265,7 +265,7 @@ PropertyBlock::PropertyBlock(Context& ctx, Family family, bool vapour, const Fla
 }
 
 bool PropertyBlock::on_incipient_phase(const System& s) const {
-  const int64_t first_flow = flash_.position(vapour_ ? 20 : 21);
+  const int64_t first_flow = flash_.position(vapour_ ? flash_arg::vapour_flows : flash_arg::liquid_flows);
   const int64_t feed = flash_.ports().feed_first;
   double phase = 0, total = 0;
   for (int64_t i = 0; i < ctx_.nc; ++i) {
@@ -276,7 +276,7 @@ bool PropertyBlock::on_incipient_phase(const System& s) const {
 }
 
 double* PropertyBlock::fill_composition(System& s) {
-  const int64_t first_flow = flash_.position(vapour_ ? 20 : 21);
+  const int64_t first_flow = flash_.position(vapour_ ? flash_arg::vapour_flows : flash_arg::liquid_flows);
   if (!on_incipient_phase(s)) {
     for (int64_t i = 0; i < ctx_.nc; ++i) comp_[i] = s.value(first_flow + i);
   } else {
@@ -288,7 +288,7 @@ double* PropertyBlock::fill_composition(System& s) {
 
 void PropertyBlock::set_mode(int64_t mode, Counters& c, System* s) {
   double* comp = s ? fill_composition(*s) : comp_.data();
-  int64_t xi = flash_.position(vapour_ ? 20 : 21), pi = flash_.ports().pressure,
+  int64_t xi = flash_.position(vapour_ ? flash_arg::vapour_flows : flash_arg::liquid_flows), pi = flash_.ports().pressure,
           ti = flash_.ports().temperature, yi = variable_;
   double* y = s ? &s->value(variable_) : dummy_real;
   double* p = s ? &s->value(pi) : dummy_real;
@@ -331,7 +331,7 @@ void PropertyBlock::set_mode(int64_t mode, Counters& c, System* s) {
 
 // The direct-call families: op 0 DIM, 2 SPR, 3 RES, 4 JAC.
 void PropertyBlock::direct(int op, Counters& c, System* s) {
-  int64_t xi = flash_.position(vapour_ ? 20 : 21), pi = flash_.ports().pressure,
+  int64_t xi = flash_.position(vapour_ ? flash_arg::vapour_flows : flash_arg::liquid_flows), pi = flash_.ports().pressure,
           ti = flash_.ports().temperature, yi = variable_;
   int64_t phase = phase_flag();
   double cp = HOST_SCALE_SETTINGS[4];

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "equation_system.h"
 #include "library.h"
 #include "system.h"
 
@@ -76,6 +77,28 @@ class Block {
   std::string title_;
 };
 
+// The nine variable-index arguments 17..25 of a flash block's dispatcher,
+// by name: T, VF, the duty, the vapour and liquid component flows (groups of
+// NC from the position given), the two total flows and the two enthalpy
+// flows.
+namespace flash_arg {
+enum : int {
+  temperature = 17,
+  vapour_fraction,
+  duty,
+  vapour_flows,
+  liquid_flows,
+  vapour_total,
+  liquid_total,
+  vapour_enthalpy,
+  liquid_enthalpy,
+  first = temperature,
+  last = liquid_enthalpy,
+};
+// The component-flow groups (NC positions each).
+constexpr bool is_group(int arg) { return arg == vapour_flows || arg == liquid_flows; }
+}  // namespace flash_arg
+
 // A flash block (two-phase or general) through its 42-argument dispatcher.
 class FlashBlockBase : public Block {
  public:
@@ -93,7 +116,7 @@ class FlashBlockBase : public Block {
   void scale_jacobian(Counters& c, const System& s, double* v) override;
   void variable_types(Counters& c, System& s) override;
 
-  // Variable-index arguments 17..25 (negative for the block's locals).
+  // Variable-index arguments 17..25 (flash_arg; negative for the block's locals).
   const std::array<int64_t, 9>& indices() const { return idx_; }
   int64_t position(int arg) const;  // |index| of argument 17..25
   // Where the block keeps the index of argument 17..25 (set by DIM).
@@ -115,6 +138,9 @@ class FlashBlockBase : public Block {
   // the equation it drops (0: none).
   virtual int64_t slack_held(System&, bool) const { return 0; }
   virtual int64_t row_dropped(System&, bool) const { return 0; }
+  // The block's complementarity rows with their slack and vapour fraction
+  // (none for a block whose phase split carries none).
+  virtual std::vector<ComplementarityPair> complementarity_pairs() const { return {}; }
 
  protected:
   void dispatch(int64_t mode, Counters& c, System* s);
@@ -129,20 +155,32 @@ class FlashBlockBase : public Block {
 
 class TwoPhaseFlash : public FlashBlockBase {
  public:
-  TwoPhaseFlash(Context& ctx, std::string label, const FlashPorts& ports)
+  TwoPhaseFlash(Context& ctx, const std::string& label, const FlashPorts& ports)
       : FlashBlockBase(ctx, "two-phase flash " + label, "2FL", label, ports) {}
   std::vector<double> composition(System& s, bool vapour) const override;
   int64_t slack_held(System& s, bool at_zero) const override;
   int64_t row_dropped(System& s, bool at_zero) const override;
-  // Positions of the internal variables (layout rule of the block).
+  // U (1 − VF) = 0 and W VF = 0.
+  std::vector<ComplementarityPair> complementarity_pairs() const override;
+  // Positions of the internal variables (layout rule of the block): PHI,
+  // the K-values, the reciprocal denominators, then the slacks U and W.
   int64_t phi() const;
   int64_t k(int64_t i) const { return phi() + i; }
   int64_t r(int64_t i) const { return phi() + ctx_.nc + i; }
+  int64_t upper_slack() const { return phi() + 2 * ctx_.nc + 1; }
+  int64_t lower_slack() const { return phi() + 2 * ctx_.nc + 2; }
+  // Equation numbers of the rows U (1 − VF) = 0 and W VF = 0 (after the
+  // 4 NC component rows and the phase balance, total balance, PHI and
+  // slack rows).
+  int64_t upper_row() const { return first.eq + 4 * ctx_.nc + 5; }
+  int64_t lower_row() const { return first.eq + 4 * ctx_.nc + 6; }
+  // The rows of the vapour and liquid enthalpy flows (after U and W's).
+  int64_t enthalpy_flow_row(bool vapour) const { return first.eq + 4 * ctx_.nc + (vapour ? 7 : 8); }
 };
 
 class GeneralFlash : public FlashBlockBase {
  public:
-  GeneralFlash(Context& ctx, std::string label, const FlashPorts& ports)
+  GeneralFlash(Context& ctx, const std::string& label, const FlashPorts& ports)
       : FlashBlockBase(ctx, "general flash " + label, "GFL", label, ports) {}
   std::vector<double> composition(System& s, bool vapour) const override;
   // Positions from the block's own layout routine (QEV_GFLPNT).

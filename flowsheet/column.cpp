@@ -108,12 +108,12 @@ class ColumnUnit : public Unit {
   };
   // Local variables of a stage's flash block: vapour and liquid component
   // flows (member i from 0), totals and enthalpy flows.
-  VarRef vap(size_t s, int64_t i) const { return {stages_[s].flash->index_cell(20), i}; }
-  VarRef liq(size_t s, int64_t i) const { return {stages_[s].flash->index_cell(21), i}; }
-  VarRef vap_total(size_t s) const { return {stages_[s].flash->index_cell(22), 0}; }
-  VarRef liq_total(size_t s) const { return {stages_[s].flash->index_cell(23), 0}; }
-  VarRef vap_enthalpy(size_t s) const { return {stages_[s].flash->index_cell(24), 0}; }
-  VarRef liq_enthalpy(size_t s) const { return {stages_[s].flash->index_cell(25), 0}; }
+  VarRef vap(size_t s, int64_t i) const { return {stages_[s].flash->index_cell(flash_arg::vapour_flows), i}; }
+  VarRef liq(size_t s, int64_t i) const { return {stages_[s].flash->index_cell(flash_arg::liquid_flows), i}; }
+  VarRef vap_total(size_t s) const { return {stages_[s].flash->index_cell(flash_arg::vapour_total), 0}; }
+  VarRef liq_total(size_t s) const { return {stages_[s].flash->index_cell(flash_arg::liquid_total), 0}; }
+  VarRef vap_enthalpy(size_t s) const { return {stages_[s].flash->index_cell(flash_arg::vapour_enthalpy), 0}; }
+  VarRef liq_enthalpy(size_t s) const { return {stages_[s].flash->index_cell(flash_arg::liquid_enthalpy), 0}; }
 
   void relax_adiabatic(const HostView& host, const std::vector<std::vector<double>>& f,
                        const std::vector<double>& fh, const std::vector<double>& pressure,
@@ -874,7 +874,7 @@ void ColumnUnit::initialise(Flowsheet& fs) {
   // The products from the blocks' own answers.
   auto settle = [&](const Stream& o, size_t s, bool vapour, double frac) {
     const FlashBlockBase& b = *stages_[s].flash;
-    const int64_t first = b.position(vapour ? 20 : 21);
+    const int64_t first = b.position(vapour ? flash_arg::vapour_flows : flash_arg::liquid_flows);
     for (int64_t i = 0; i < nc; ++i) sys.value(o.first + i) = frac * sys.value(first + i);
     sys.value(o.t) = sys.value(stages_[s].t);
     sys.value(o.p) = sys.value(stages_[s].p);
@@ -911,7 +911,7 @@ void ColumnUnit::bound(Flowsheet& fs) {
     // The two-phase block's Rachford-Rice value and slacks are flows too
     // (sums of feed flows): their bounds follow the traffic as well.
     if (const auto* two = dynamic_cast<const TwoPhaseFlash*>(&b)) {
-      const int64_t phi = two->phi(), u = phi + 2 * fs.ctx.nc + 1, w = u + 1;
+      const int64_t phi = two->phi(), u = two->upper_slack(), w = two->lower_slack();
       for (int64_t v : {phi, u, w}) {
         if (fs.is_fixed(v)) continue;
         s.upper[v - 1] = std::max(s.upper[v - 1], 1000.0 * traffic_);
@@ -919,7 +919,7 @@ void ColumnUnit::bound(Flowsheet& fs) {
       }
       s.lower[phi - 1] = std::min(s.lower[phi - 1], -1000.0 * traffic_);
     }
-    for (int arg : {24, 25}) {
+    for (int arg : {flash_arg::vapour_enthalpy, flash_arg::liquid_enthalpy}) {
       const int64_t v = b.position(arg);
       if (fs.is_fixed(v)) continue;
       const double e = std::max(traffic_, s1()) * s3();
@@ -927,8 +927,8 @@ void ColumnUnit::bound(Flowsheet& fs) {
       s.lower[v - 1] = std::min(s.lower[v - 1], -1000.0 * e);
       s.step[v - 1] = std::max(s.step[v - 1], 0.1 * e);
     }
-    for (int arg : {20, 21, 22, 23}) {
-      const int64_t count = arg <= 21 ? fs.ctx.nc : 1;
+    for (int arg : {flash_arg::vapour_flows, flash_arg::liquid_flows, flash_arg::vapour_total, flash_arg::liquid_total}) {
+      const int64_t count = flash_arg::is_group(arg) ? fs.ctx.nc : 1;
       for (int64_t i = 0; i < count; ++i) {
         const int64_t v = b.position(arg) + i;
         if (fs.is_fixed(v)) continue;
@@ -964,8 +964,8 @@ ColumnProfile ColumnUnit::profile(Flowsheet& fs) const {
     g.stage = static_cast<int64_t>(j + 1);
     g.t = s.value(st.t);
     g.p = s.value(st.p);
-    g.vapour = s.value(b.position(22));
-    g.liquid = s.value(b.position(23));
+    g.vapour = s.value(b.position(flash_arg::vapour_total));
+    g.liquid = s.value(b.position(flash_arg::liquid_total));
     g.duty = s.value(st.q);
     g.vf = b.vapour_fraction(s);
     g.x = b.composition(s, false);

@@ -41,7 +41,7 @@ const char* unit_of_type(int64_t code) {
     case 43: return "m3/kmol";
     case 44: return "";
     case kTypeMolecularWeight: return "kg/kmol";
-    case kTypeEntropy: return "J/(kmol K)";
+    case kTypeEntropy:
     case kTypeHeatCapacity: return "J/(kmol K)";
     default: return "";
   }
@@ -306,6 +306,7 @@ void Flowsheet::check_fed() const {
     names += (names.empty() ? "" : ", ") + quoted(u->name());
     for (const Stream* o : u->outlets) flows += (flows.empty() ? "" : ", ") + quoted(o->name);
   }
+  if (!first) return;  // (never: a unit was left unreached)
   throw StructureError(first->spec().field + ": no feed reaches unit" + (names.find(',') == std::string::npos ? " " : "s ") +
                        names + " (streams " + flows +
                        "): a loop without a feed holds any flow it starts with, so its answer is undetermined; "
@@ -444,8 +445,8 @@ void Flowsheet::check_specifications_move() const {
 // METHANE", "BLK.F3_VAPFLOW_METHANE", "F3L.BLKEQN.MOLWT"): in a flowsheet
 // they are named by the unit the user wrote instead ("DRUM_KVALRES_METHANE",
 // "DRUM_VAPFLOW_METHANE", "DRUM.LIQ.MOLWT"; a column's by its stage,
-// "C1.S3_KVALRES_METHANE"). The endings the engine reads (_UPRES, _LORES,
-// _UBND, _LBND) stay.
+// "C1.S3_KVALRES_METHANE"). The blocks' own endings (_UPRES, _LORES, _UBND,
+// _LBND) stay.
 void Flowsheet::name_blocks_by_unit() {
   if (single) return;  // the single flash keeps the library's own names
   for (const auto& u : units) {
@@ -478,7 +479,7 @@ void Flowsheet::name_blocks_by_unit() {
       return n;
     };
     for (Block* b : u->blocks) {
-      if (dynamic_cast<HostEquations*>(b)) continue;
+      if (!b || dynamic_cast<HostEquations*>(b)) continue;
       for (int64_t e = b->first.eq + 1; e <= b->last.eq; ++e) sys.set_eq_name(e, renamed(sys.eq_name(e)));
       for (int64_t v = b->first.lv + 1; v <= b->last.lv; ++v) sys.set_var_name(v, renamed(sys.var_name(v)));
     }
@@ -653,7 +654,6 @@ void Flowsheet::build() {
   sys.allocate(c.lv, c.eq, c.nz);
   fixed_.assign(static_cast<size_t>(sys.nvar), 0);
   dropped_.assign(static_cast<size_t>(sys.neq), 0);
-  complementarity_kinds_.clear();
   for (int64_t p = 1; p <= nhost; ++p) {
     const HostVar& h = host_vars_[static_cast<size_t>(p - 1)];
     sys.value(p) = h.value;
@@ -858,21 +858,6 @@ bool Flowsheet::set_aside(const Block& b) const {
   for (int64_t e = b.first.eq + 1; e <= b.last.eq; ++e)
     if (!is_dropped(e)) return false;
   return true;
-}
-
-const std::vector<char>& Flowsheet::complementarity_row_kinds() {
-  if (complementarity_kinds_.size() == static_cast<size_t>(sys.neq) + 1) return complementarity_kinds_;
-  complementarity_kinds_.assign(static_cast<size_t>(sys.neq) + 1, 0);
-  auto ends_with = [](const std::string& s, const char* tail) {
-    const size_t n = std::char_traits<char>::length(tail);
-    return s.size() >= n && s.compare(s.size() - n, n, tail) == 0;
-  };
-  for (int64_t e = 1; e <= sys.neq; ++e) {
-    const std::string name = sys.eq_name(e);
-    if (ends_with(name, "_UPRES")) complementarity_kinds_[static_cast<size_t>(e)] = 1;
-    else if (ends_with(name, "_LORES")) complementarity_kinds_[static_cast<size_t>(e)] = 2;
-  }
-  return complementarity_kinds_;
 }
 
 void Flowsheet::residual_pass() {

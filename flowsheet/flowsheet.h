@@ -112,10 +112,6 @@ class Flowsheet {
   // Set an equation aside (or take it back): a solve of part of the system.
   void set_dropped(int64_t e, bool dropped) { dropped_[e - 1] = dropped ? 1 : 0; }
   bool set_aside(const Block& b) const;
-  // Per equation e (at e; 0 unused): 1 for a row named ..._UPRES, 2 for
-  // ..._LORES (a two-phase flash's complementarity rows), else 0; read from
-  // the names once per build.
-  const std::vector<char>& complementarity_row_kinds();
 
   // ---- used by the units while they declare and initialise --------------
   int64_t add_var(const std::string& name, int64_t type, double scale, double value, bool fixed);
@@ -187,7 +183,6 @@ class Flowsheet {
   void initialise_units();
   std::vector<HostVar> host_vars_;
   std::vector<char> fixed_, dropped_;
-  std::vector<char> complementarity_kinds_;  // empty: not yet read
   std::vector<char> terminal_;  // by block: a property relation whose variable no other row uses
   int flash_count_ = 0;
   bool declared_ = false;

@@ -91,6 +91,8 @@ struct SparseLu::Impl {
 SparseLu::SparseLu(Kind kind) : impl_(std::make_unique<Impl>(kind)) {}
 SparseLu::~SparseLu() = default;
 
+std::unique_ptr<SparseLinearSolver> make_sparse_lu(SparseLu::Kind kind) { return std::make_unique<SparseLu>(kind); }
+
 bool SparseLu::has_factors() const { return impl_->kind == Kind::klu ? impl_->numeric != nullptr : impl_->eigen_ok; }
 
 LinearStatus SparseLu::factorise(const CscMatrix& a) {

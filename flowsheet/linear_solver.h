@@ -42,11 +42,27 @@ struct LinearCounts {
   int analyses = 0, factorisations = 0, refactorisations = 0, solves = 0;
 };
 
-class SparseLu {
+// What the Newton method asks of a sparse LU (SparseLu below is the one
+// this engine ships, over KLU or Eigen; another goes in through
+// NewtonSolver::set_linear_solver). Every solve checked as SparseLu::solve
+// says.
+class SparseLinearSolver {
+ public:
+  virtual ~SparseLinearSolver() = default;
+  virtual LinearStatus factorise(const CscMatrix& a) = 0;
+  virtual bool has_factors() const = 0;
+  virtual LinearStatus solve(const CscMatrix& a, const std::vector<double>& b, std::vector<double>& x) = 0;
+  virtual void solve_many(std::vector<double>& b, int count) = 0;
+  virtual double estimate_condition(const CscMatrix& a) = 0;
+  virtual int64_t factor_nonzeros() const = 0;
+  virtual const LinearCounts& counts() const = 0;
+};
+
+class SparseLu final : public SparseLinearSolver {
  public:
   enum class Kind { klu, eigen_lu };
   explicit SparseLu(Kind kind = Kind::klu);
-  ~SparseLu();
+  ~SparseLu() override;
   SparseLu(const SparseLu&) = delete;
   SparseLu& operator=(const SparseLu&) = delete;
 
@@ -55,30 +71,30 @@ class SparseLu {
   // refactorisation on the same pivot order, a full factorisation when
   // the refactorisation's pivots have degraded.
   // Singular: a zero pivot (or a value not finite).
-  LinearStatus factorise(const CscMatrix& a);
-  bool has_factors() const;
+  LinearStatus factorise(const CscMatrix& a) override;
+  bool has_factors() const override;
   // x = A⁻¹ b with the last factors, checked: the relative residual
   // |b - A x|∞ / (|A|∞ |x|∞ + |b|∞) at most kBackwardError after up to two
   // steps of iterative refinement (with KLU a refactorised matrix that
   // fails is factorised in full and solved again). `a` is the matrix
   // factorised.
-  LinearStatus solve(const CscMatrix& a, const std::vector<double>& b, std::vector<double>& x);
+  LinearStatus solve(const CscMatrix& a, const std::vector<double>& b, std::vector<double>& x) override;
   // Several right-hand sides at once (columns of n each), unchecked: for
   // low-rank updates whose result the caller checks.
-  void solve_many(std::vector<double>& b, int count);
+  void solve_many(std::vector<double>& b, int count) override;
   // |b - A x|∞ / (|A|∞ |x|∞ + |b|∞) (infinite where x is not finite).
   static double relative_residual_of(const CscMatrix& a, const std::vector<double>& b, const std::vector<double>& x);
   // The 1-norm condition estimate of the last factors (KLU's, a few
   // solves; for the report of a singular matrix).
-  double estimate_condition(const CscMatrix& a);
+  double estimate_condition(const CscMatrix& a) override;
 
   // Of the last factorisation / solve.
   double relative_residual() const { return relative_residual_; }
   // The inverse of the last factors' pivot ratio min |Uii| / max |Uii|
   // (a crude indicator; infinite without factors).
   double condition() const { return condition_; }
-  int64_t factor_nonzeros() const { return factor_nonzeros_; }
-  const LinearCounts& counts() const { return counts_; }
+  int64_t factor_nonzeros() const override { return factor_nonzeros_; }
+  const LinearCounts& counts() const override { return counts_; }
 
   static constexpr double kBackwardError = 1e-10;
 
@@ -89,6 +105,8 @@ class SparseLu {
   int64_t factor_nonzeros_ = 0;
   LinearCounts counts_;
 };
+
+std::unique_ptr<SparseLinearSolver> make_sparse_lu(SparseLu::Kind kind);
 
 // A numerically singular matrix seen through the regularised system
 // [I, -A; Aᵀ, λ²I]: its Levenberg-Marquardt step (AᵀA + λ²I) dx = -Aᵀ r,

@@ -1,15 +1,24 @@
-// A damped Newton method on the scaled system, in three stages:
-// setup (unknowns and equations, scaled forms), iterate (scaled residual,
-// scaled Jacobian, sparse LU step checked by its residual, a regularised
-// step where the Jacobian is numerically singular, step bounds, projection on the variable
-// bounds, a watchdog over a few full steps, backtracking line search on the
-// scaled residual norm), report.
+// A damped Newton method on a scaled system seen through EquationSystem
+// (equation_system.h), as an object with a life cycle: created over the
+// system, options set, solved (one run from the system's current values),
+// its statistics read. In three stages: setup (unknowns and equations, the
+// declared complementarity pairs), iterate (scaled residual, scaled
+// Jacobian, sparse LU step checked by its residual, a regularised step where
+// the Jacobian is numerically singular, step bounds, projection on the
+// variable bounds, a watchdog over a few full steps, backtracking line
+// search on the scaled residual norm), report. The sparse LU is pluggable
+// (linear_solver.h). What a flowsheet tries when a run fails is in
+// recovery.h.
 #pragma once
 
+#include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "flowsheet.h"
+#include "equation_system.h"
+#include "linear_solver.h"
 
 namespace qevfs {
 
@@ -78,13 +87,14 @@ enum class LinearSolver {
 
 struct NewtonOptions {
   LinearSolver linear_solver = LinearSolver::klu;
-  // A solve that fails is tried again (see solve); off: one attempt, as
-  // given (a benchmark of one iteration).
+  // A flowsheet's solve that fails is tried again (recovery.h); off: one
+  // attempt, as given (a benchmark of one iteration). NewtonSolver itself
+  // always makes one run.
   bool retries = true;
   bool step_bounds = true;  // shorten the step to the variables' step bounds
   bool line_search = true;  // backtrack until the scaled residual norm decreases
-  // The two-phase flash's complementarity rows by an active set of min(a, b)
-  // (see newton.cpp); off: the blocks' own product form.
+  // The system's declared complementarity pairs by an active set of
+  // min(a, b) (see newton.cpp); off: the model's own product rows.
   bool active_set = true;
   // Up to a few full Newton steps without a decrease, then back to the last
   // point of decrease for a careful step (with the line search only).
@@ -108,21 +118,38 @@ struct NewtonOptions {
   }
 };
 
-// The Newton method; with the active set on, a solve that fails is tried
-// again (newton.cpp): with careful steps, with the blocks' own
-// complementarity rows, and a flowsheet on the general block through the
-// same flowsheet's answer on the two-phase block (not a single flash, which
-// the command retries its own way).
-SolveResult solve(Flowsheet& fs, double tolerance, int max_iterations, const NewtonOptions& options = {});
+// A sparse LU for the Newton steps (a fresh one per run).
+using LinearSolverFactory = std::function<std::unique_ptr<SparseLinearSolver>()>;
 
-// The largest scaled residuals at the current values, with the residual in
-// physical form (unscaled again by UNSR and the host's factors).
-struct ResidualEntry {
-  int64_t equation = 0;
-  double scaled = 0, physical = 0;
+class NewtonSolver {
+ public:
+  explicit NewtonSolver(EquationSystem& system);
+
+  void set_options(const NewtonOptions& options) { options_ = options; }
+  // Converged: the largest scaled residual below `tolerance`.
+  void set_tolerance(double tolerance) { tolerance_ = tolerance; }
+  void set_max_iterations(int iterations) { max_iterations_ = iterations; }
+  // Another sparse LU than the options' linear_solver (empty: theirs).
+  void set_linear_solver(LinearSolverFactory factory);
+  const NewtonOptions& options() const { return options_; }
+
+  // One run from the system's current values, which it leaves at the last
+  // iterate; a model's retries are the caller's (recovery.h).
+  const SolveResult& solve();
+  // The last run's result and work.
+  const SolveResult& statistics() const { return stats_; }
+  // The last run replaced complementarity rows by its active set.
+  bool had_complementarity() const { return had_pairs_; }
+
+ private:
+  SolveResult run();
+  EquationSystem& sys_;
+  NewtonOptions options_;
+  double tolerance_ = 1e-10;
+  int max_iterations_ = 50;
+  LinearSolverFactory factory_;
+  SolveResult stats_;
+  bool had_pairs_ = false;
 };
-std::vector<ResidualEntry> worst_residuals(Flowsheet& fs, size_t count);
-// Unknowns sitting on one of their bounds.
-std::vector<int64_t> variables_on_bounds(const Flowsheet& fs);
 
 }  // namespace qevfs

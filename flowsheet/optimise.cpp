@@ -374,10 +374,8 @@ void FlowsheetProgram::setup() {
   for (const auto& b : fs_.blocks) {
     const auto* tp = dynamic_cast<const TwoPhaseFlash*>(b.get());
     if (!tp) continue;
-    const int64_t nc = fs_.ctx.nc, e0 = tp->first.eq, vf = tp->position(18);
-    const int64_t u = tp->r(nc) + 1, w = tp->r(nc) + 2;
-    comps_.push_back({e0 + 4 * nc + 5, vf, u, true});
-    comps_.push_back({e0 + 4 * nc + 6, vf, w, false});
+    for (const ComplementarityPair& c : tp->complementarity_pairs())
+      comps_.push_back({c.row, c.vf, c.slack, c.upper});
   }
   std::map<int64_t, int> comp_of_equation;
   for (size_t k = 0; k < comps_.size(); ++k) comp_of_equation[comps_[k].equation] = static_cast<int>(k);

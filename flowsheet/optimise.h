@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "flowsheet.h"
-#include "newton.h"
+#include "recovery.h"
 
 namespace qevfs {
 

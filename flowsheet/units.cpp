@@ -42,7 +42,7 @@ void recombined_enthalpy_row(HostEquations& h, const Flowsheet& fs, const Stream
   e.name = o.name + ".ENTH";
   e.scale = s1() * s3();
   for (int64_t i = 0; i < fs.ctx.nc; ++i) e.add(1.0, host_var(o.h), host_var(o.first + i));
-  e.add(-1.0, {f.index_cell(24), 0}).add(-1.0, {f.index_cell(25), 0});
+  e.add(-1.0, {f.index_cell(flash_arg::vapour_enthalpy), 0}).add(-1.0, {f.index_cell(flash_arg::liquid_enthalpy), 0});
   h.add(e);
 }
 
@@ -54,7 +54,7 @@ void recombine_rows(HostEquations& h, const Flowsheet& fs, const Stream& o, cons
     HostRow r;
     r.name = o.name + "." + fs.component_id(i) + ".FLOW";
     r.scale = s1();
-    r.add(1.0, host_var(o.first + i)).add(-1.0, {f.index_cell(20), i}).add(-1.0, {f.index_cell(21), i});
+    r.add(1.0, host_var(o.first + i)).add(-1.0, {f.index_cell(flash_arg::vapour_flows), i}).add(-1.0, {f.index_cell(flash_arg::liquid_flows), i});
     h.add(r);
   }
   recombined_enthalpy_row(h, fs, o, f);
@@ -63,10 +63,10 @@ void recombine_rows(HostEquations& h, const Flowsheet& fs, const Stream& o, cons
 // Starting values of that outlet from the block's initialised products
 // (the inlet's molar enthalpy when nothing flows).
 void recombine_start(System& s, const Flowsheet& fs, const Stream& o, const FlashBlockBase& f, double h_in) {
-  const int64_t v1 = f.position(20), l1 = f.position(21);
+  const int64_t v1 = f.position(flash_arg::vapour_flows), l1 = f.position(flash_arg::liquid_flows);
   for (int64_t i = 0; i < fs.ctx.nc; ++i) s.value(o.first + i) = s.value(v1 + i) + s.value(l1 + i);
   const double total = total_flow(s, o, fs.ctx.nc);
-  const double hv = s.value(f.position(24)), hl = s.value(f.position(25));
+  const double hv = s.value(f.position(flash_arg::vapour_enthalpy)), hl = s.value(f.position(flash_arg::liquid_enthalpy));
   s.value(o.h) = total > 0 ? (hv + hl) / total : h_in;
 }
 
@@ -498,7 +498,7 @@ class ComponentSplitter : public FlashBased {
       const Stream& o = *outlets[k];
       fs.initialise_flash(*flashes_[k]);
       const double f = total_flow(s, o, nc);
-      const double hv = s.value(flashes_[k]->position(24)), hl = s.value(flashes_[k]->position(25));
+      const double hv = s.value(flashes_[k]->position(flash_arg::vapour_enthalpy)), hl = s.value(flashes_[k]->position(flash_arg::liquid_enthalpy));
       s.value(o.h) = f > 0 ? (hv + hl) / f : s.value(in.h);
       s.value(o.t) = s.value(t_);
       s.value(o.p) = s.value(p_);

@@ -69,6 +69,9 @@ class Unit {
   // unit cannot find the value. `first`: the first adjustment of a solve
   // (what earlier solves taught the unit no longer applies).
   virtual double adjust_outer(Flowsheet&, bool /*first*/) { return 0.0; }
+  // Complementarity rows of the unit's own equations (not those of its
+  // flash blocks, which declare theirs), known after the dimension pass.
+  virtual std::vector<ComplementarityPair> complementarity_pairs() const { return {}; }
 
   // A reactor's reactions for the balances: each component's net generation
   // (kmol/s) added to `generated` (nc entries), and the enthalpy the

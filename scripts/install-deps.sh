@@ -17,7 +17,7 @@ packages=(
   clang-tidy cppcheck
   # the tests of the two-phase Jacobian on an emulated processor without AVX2
   qemu-user
-  librsvg2-bin fonts-dejavu-core
+  librsvg2-bin fonts-dejavu-core libxml2-utils
   # make docs and the test of the API reference's entries
   doxygen
   # make fuzz: libFuzzer comes with clang's runtime libraries

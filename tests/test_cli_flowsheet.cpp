@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <iterator>
@@ -301,6 +302,44 @@ TEST(CliFlowsheet, ToolsWorkOnAFlowsheet) {
   ASSERT_EQ(prof.status, 0) << prof.err;
   for (const char* line : {"stream", "host property services", "linear algebra"})
     EXPECT_NE(prof.out.find(line), std::string::npos) << line;
+}
+
+// Names of any length and any characters: the stream table keeps one row
+// per stream with the whole name, and the --spy picture stays a valid SVG
+// with the name escaped (a control character, which XML forbids, as
+// U+FFFD).
+TEST(CliFlowsheet, AnyUnitOrStreamNameKeepsTheTableAndTheSpyPictureWhole) {
+  const struct {
+    const char* tag;
+    std::string name, in_svg;
+  } names[] = {
+      {"long", std::string(600, 'H'), std::string(600, 'H')},
+      {"markup", "A<b>&\"c'", "A&lt;b&gt;&amp;&quot;c&apos;"},
+      {"control", "X\x01Y", "X\xEF\xBF\xBDY"},
+  };
+  for (const auto& n : names) {
+    std::string text = qevtest::slurp(kFlowsheets + "two-stage-train.json");
+    const std::string quoted = json(n.name).dump();
+    for (const std::string old : {"\"HEATER\"", "\"H\""})
+      for (size_t at = text.find(old); at != std::string::npos; at = text.find(old, at + quoted.size()))
+        text.replace(at, old.size(), quoted);
+    const std::string file = qevtest::write_file(std::string("named-") + n.tag + ".json", text).string();
+    const auto svg = qevtest::scratch_dir() / (std::string("named-") + n.tag + ".svg");
+    const qevtest::CliRun r = run_qev("solve " + file + " --spy " + svg.string());
+    ASSERT_EQ(r.status, 0) << n.tag << ": " << r.err;
+    // The stream table: a row for each of the seven streams, the renamed
+    // one with its source unit's name.
+    const size_t head = r.out.find("  streams ");
+    ASSERT_NE(head, std::string::npos) << r.out;
+    const std::string table = r.out.substr(head, r.out.find("\n\n", head) - head);
+    EXPECT_EQ(std::count(table.begin(), table.end(), '\n'), 7) << n.tag << "\n" << table;
+    EXPECT_NE(table.find("\n  " + n.name + " "), std::string::npos) << n.tag;
+    EXPECT_NE(table.find(n.name + " -> HP\n"), std::string::npos) << n.tag;
+    const std::string picture = qevtest::slurp(svg);
+    EXPECT_NE(picture.find("unit " + n.in_svg + " (heater)"), std::string::npos) << n.tag;
+    EXPECT_EQ(std::system(("xmllint --noout " + svg.string() + " 2>/dev/null").c_str()), 0)
+        << n.tag << ": not well-formed XML";
+  }
 }
 
 }  // namespace

@@ -323,4 +323,19 @@ TEST(CliOptimise, OptimalAndInfeasibleAreClaimedOnlyWhenTheyHold) {
   }
 }
 
+// A stream's name of any length keeps its row of the report's stream table.
+TEST(CliOptimise, ALongStreamNameKeepsItsRowInTheReport) {
+  std::string text = qevtest::slurp(kExamples + "least-chiller-duty-for-methane-purity.json");
+  const std::string name(600, 'C');
+  for (size_t at = text.find("\"C\""); at != std::string::npos; at = text.find("\"C\"", at + name.size()))
+    text.replace(at, 3, "\"" + name + "\"");
+  const qevtest::CliRun r = run_qev("optimise " + qevtest::write_file("long-stream.json", text).string());
+  ASSERT_EQ(r.status, 0) << r.err;
+  const size_t head = r.out.find("  streams at the answer");
+  ASSERT_NE(head, std::string::npos) << r.out;
+  const std::string table = r.out.substr(head, r.out.find("\n\n", head) - head);
+  EXPECT_EQ(std::count(table.begin(), table.end(), '\n'), 4) << table;
+  EXPECT_NE(table.find("\n    " + name + " "), std::string::npos) << table;
+}
+
 }  // namespace

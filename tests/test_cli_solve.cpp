@@ -435,7 +435,9 @@ TEST(CliTools, DemoJacobianCheckSpyAndProfile) {
   const qevtest::CliRun spy = run_qev("solve " + kExamples + "demo.json --spy " + svg.string());
   ASSERT_EQ(spy.status, 0) << spy.err;
   const std::string picture = qevtest::slurp(svg);
-  EXPECT_EQ(picture.rfind("<svg", 0), 0u);
+  // A document as the plots are: the XML declaration, then the svg element.
+  EXPECT_EQ(picture.rfind("<?xml", 0), 0u);
+  EXPECT_EQ(picture.find("<svg"), picture.find('\n') + 1);
   EXPECT_NE(picture.find("rows 1-21: two-phase flash F1"), std::string::npos);
   EXPECT_NE(picture.find("</svg>"), std::string::npos);
 

@@ -16,7 +16,7 @@
 
 #include "flowsheet/flowsheet.h"
 #include "flowsheet/host.h"
-#include "flowsheet/newton.h"
+#include "flowsheet/recovery.h"
 #include "flowsheet/structure.h"
 #include "flowsheet_file.h"
 #include "refhost/thermo.h"
@@ -449,6 +449,50 @@ TEST(FlowsheetStructure, NamesTheOverAndUnderDeterminedParts) {
   EXPECT_TRUE(std::find(s.under_cols.begin(), s.under_cols.end(), frac) != s.under_cols.end()) << m;
   fs.set_fixed(frac, true);
   EXPECT_TRUE(analyse(fs).regular());
+}
+
+// The host's named layout of the two-phase block (its rows, slacks and
+// argument slots) against the names the block itself gives its rows and
+// variables: a layout the host re-derived wrongly would name another row.
+TEST(FlowsheetLayout, TheTwoPhaseBlocksNamedRowsAndSlotsAreTheBlocksOwn) {
+  const Built b = build(example("two-stage-train.json"));
+  const System& sys = b.fs->sys;
+  auto ends = [](const std::string& s, const std::string& tail) {
+    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+  };
+  int blocks = 0;
+  for (const auto& block : b.fs->blocks) {
+    const auto* two = dynamic_cast<const TwoPhaseFlash*>(block.get());
+    if (!two) continue;
+    ++blocks;
+    const std::pair<int64_t, const char*> rows[] = {{two->upper_row(), "UPRES"},
+                                                    {two->lower_row(), "LORES"},
+                                                    {two->enthalpy_flow_row(true), "VAPENFL"},
+                                                    {two->enthalpy_flow_row(false), "LIQENFL"}};
+    for (const auto& [row, name] : rows) EXPECT_TRUE(ends(sys.eq_name(row), name)) << sys.eq_name(row) << " " << name;
+    const std::pair<int64_t, const char*> vars[] = {
+        {two->upper_slack(), "UBND"}, {two->lower_slack(), "LBND"}, {two->phi(), "PHI"}};
+    for (const auto& [var, name] : vars) EXPECT_TRUE(ends(sys.var_name(var), name)) << sys.var_name(var) << " " << name;
+    // The block's own argument slots (negative indices) carry its names.
+    const std::pair<int, const char*> slots[] = {
+        {flash_arg::temperature, "TFLS"},     {flash_arg::vapour_fraction, "VFRC"}, {flash_arg::duty, "DUTY"},
+        {flash_arg::vapour_flows, "FVAP"},    {flash_arg::liquid_flows, "FLIQ"},    {flash_arg::vapour_total, "FVAP"},
+        {flash_arg::liquid_total, "FLIQ"},    {flash_arg::vapour_enthalpy, "ENFLOV"},
+        {flash_arg::liquid_enthalpy, "ENFLOL"}};
+    for (const auto& [arg, name] : slots)
+      if (*two->index_cell(arg) < 0) {
+        EXPECT_NE(sys.var_name(two->position(arg)).find(name), std::string::npos)
+            << sys.var_name(two->position(arg)) << " " << name;
+      }
+    const std::vector<ComplementarityPair> pairs = two->complementarity_pairs();
+    ASSERT_EQ(pairs.size(), 2u);
+    for (const ComplementarityPair& c : pairs) {
+      EXPECT_EQ(c.vf, two->position(flash_arg::vapour_fraction));
+      EXPECT_EQ(c.slack, c.upper ? two->upper_slack() : two->lower_slack());
+      EXPECT_EQ(c.row, c.upper ? two->upper_row() : two->lower_row());
+    }
+  }
+  EXPECT_EQ(blocks, 4);
 }
 
 }  // namespace

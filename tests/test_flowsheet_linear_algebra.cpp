@@ -1,7 +1,8 @@
 // The Newton method's linear algebra: KLU's factors refactorised on a fixed
 // pattern and checked by their residual, a singular matrix seen through its
 // nearly null directions, a singular Jacobian named and never stepped on,
-// and every bundled example answered alike by KLU and by Eigen's SparseLU.
+// every bundled example answered alike by KLU and by Eigen's SparseLU, and
+// the Newton solver object over a system that is no flowsheet.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -16,8 +17,10 @@
 #include "case_file.h"
 #include "flowsheet/flowsheet.h"
 #include "flowsheet/host.h"
+#include "flowsheet/equation_system.h"
 #include "flowsheet/linear_solver.h"
 #include "flowsheet/newton.h"
+#include "flowsheet/recovery.h"
 #include "flowsheet_file.h"
 #include "support/cli_runner.h"
 
@@ -221,6 +224,63 @@ TEST(FlowsheetNewton, IterationsCountEveryAttempt) {
     EXPECT_FALSE(s.r.attempts[k].message.empty()) << k;
   }
   EXPECT_GE(s.r.jacobian_passes, s.r.iterations);
+}
+
+
+// V + U = a and U (1 - V) = 0 with 0 <= V <= 1 and U >= 0, the pair
+// declared by the system (no names to find it by): V = min(a, 1),
+// U = max(a - 1, 0).
+class CappedFraction final : public EquationSystem {
+ public:
+  explicit CappedFraction(double a) : a_(a) {}
+  int64_t variables() const override { return 2; }
+  int64_t equations() const override { return 2; }
+  int64_t entries() const override { return 4; }
+  int64_t entry_row(int64_t z) const override { return z <= 2 ? 1 : 2; }
+  int64_t entry_column(int64_t z) const override { return z % 2 == 1 ? 1 : 2; }
+  bool is_fixed(int64_t) const override { return false; }
+  bool is_dropped(int64_t) const override { return false; }
+  std::vector<double>& values() override { return x_; }
+  double lower(int64_t) const override { return 0.0; }
+  double upper(int64_t p) const override { return p == 1 ? 1.0 : 1e30; }
+  double step_bound(int64_t) const override { return 0.0; }
+  std::vector<double> residuals(bool) override { return {x_[0] + x_[1] - a_, x_[1] * (1.0 - x_[0])}; }
+  std::vector<double> jacobian() override { return {1.0, 1.0, -x_[1], 1.0 - x_[0]}; }
+  void scale_values(std::vector<double>&, bool) override {}
+  std::vector<ComplementarityPair> complementarity_pairs() const override { return {{2, 2, 1, true}}; }
+  std::string variable_name(int64_t p) const override { return p == 1 ? "V" : "U"; }
+  std::string equation_name(int64_t e) const override { return e == 1 ? "SUM" : "CAP"; }
+
+ private:
+  double a_;
+  std::vector<double> x_{0.5, 0.0};
+};
+
+TEST(NewtonSolver, SolvesAnySystemThroughItsDeclaredPairsWithAPluggableLu) {
+  for (const double a : {1.3, 0.6}) {
+    for (int lu = 0; lu < 3; ++lu) {
+      CappedFraction system(a);
+      NewtonSolver solver(system);
+      NewtonOptions o;
+      o.linear_solver = lu == 1 ? LinearSolver::eigen_lu : LinearSolver::klu;
+      solver.set_options(o);
+      solver.set_tolerance(1e-12);
+      int made = 0;
+      if (lu == 2)
+        solver.set_linear_solver([&made] {
+          ++made;
+          return std::make_unique<SparseLu>(SparseLu::Kind::eigen_lu);
+        });
+      const SolveResult& r = solver.solve();
+      const std::string what = "a = " + std::to_string(a) + ", solver " + std::to_string(lu);
+      ASSERT_TRUE(r.converged) << what << ": " << r.message;
+      EXPECT_TRUE(solver.had_complementarity()) << what;
+      EXPECT_NEAR(system.values()[0], std::min(a, 1.0), 1e-12) << what;
+      EXPECT_NEAR(system.values()[1], std::max(a - 1.0, 0.0), 1e-12) << what;
+      EXPECT_GT(solver.statistics().factorisations, 0) << what;
+      EXPECT_EQ(made, lu == 2 ? 1 : 0) << what;
+    }
+  }
 }
 
 }  // namespace

@@ -16,7 +16,7 @@
 #include "flowsheet/flowsheet.h"
 #include "flowsheet/host.h"
 #include "flowsheet/library.h"
-#include "flowsheet/newton.h"
+#include "flowsheet/recovery.h"
 #include "flowsheet/optimise.h"
 #include "optimisation_case.h"
 #include "refhost/control.h"
