@@ -94,7 +94,7 @@ struct HostView {
       const double f = std::log(sum), dt = std::clamp(-f * sum / dsum, -0.1 * tt, 0.1 * tt);
       for (size_t i = 0; i < ncs; ++i) yy[i] = k[i] * x[i] / sum;
       tt += dt;
-      if (std::fabs(dt) < 1e-9 * tt && std::fabs(f) < 1e-10) {
+      if (std::fabs(dt) < 1e-7 * tt && std::fabs(f) < 1e-8) {
         *t = tt;
         if (y) *y = yy;
         return true;
@@ -782,11 +782,12 @@ void ColumnUnit::initialise(Flowsheet& fs) {
 
   // Bubble-point passes: stage K-values from the host, the tridiagonal
   // component balances with these flows, stage temperatures at the new
-  // liquids' bubble points (Newton's method on the host's K-values, the
-  // host's flash where that does not settle). With a condenser and a
-  // reboiler the vapour and liquid flows then follow from each adiabatic
-  // stage's energy balance at the new temperatures and compositions, the
-  // condenser's traffic and the products held: constant molar overflow
+  // liquids' bubble points (on Peng-Robinson Newton's method on the host's
+  // K-values, the host's flash where that does not settle). On
+  // Peng-Robinson with a condenser and a reboiler the vapour and liquid
+  // flows then follow from each adiabatic stage's energy balance at the
+  // new temperatures and compositions, the condenser's traffic and the
+  // products held: constant molar overflow
   // leaves a long column's stages far off their energy balances (a vapour
   // feed, components of different latent heats), and the Newton method's
   // first steps from there backtrack further the longer the column. The
@@ -803,12 +804,15 @@ void ColumnUnit::initialise(Flowsheet& fs) {
   }
   // Peng-Robinson's flash runs stability tests and verifies its answer: the
   // stage bubble points there are Newton's method on the K-values instead
-  // (the other models' flash costs about what that costs).
+  // (the other models' flash costs about what that costs). The ideal and
+  // Wilson models keep constant molar overflow: from their energy-balance
+  // profile, next to the answer, a benzene-toluene column's first Newton
+  // step leaves it (the blocks' Rachford-Rice rows, started off 0).
   const bool newton_bubble = fs.kase.thermo.model == Model::peng_robinson;
   const auto cmo_lo = lo, cmo_vo = vo;
   const auto start_t = t;
   const auto start_x = x, start_y = y;
-  bool energy_flows = condenser() && reboiler() && n >= 3;
+  bool energy_flows = condenser() && reboiler() && n >= 3 && newton_bubble;
   auto nearly_dry = [&] {
     for (size_t s = 0; s < n; ++s)
       if (lo[s] < 0.05 * cmo_lo[s] || vo[s] < 0.05 * cmo_vo[s]) return true;
