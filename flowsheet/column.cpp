@@ -812,7 +812,7 @@ void ColumnUnit::initialise(Flowsheet& fs) {
   const auto cmo_lo = lo, cmo_vo = vo;
   const auto start_t = t;
   const auto start_x = x, start_y = y;
-  bool energy_flows = condenser() && reboiler() && n >= 3 && newton_bubble;
+  bool energy_flows = condenser() && reboiler() && n >= 3 && newton_bubble && !fs.constant_molar_overflow;
   auto nearly_dry = [&] {
     for (size_t s = 0; s < n; ++s)
       if (lo[s] < 0.05 * cmo_lo[s] || vo[s] < 0.05 * cmo_vo[s]) return true;
@@ -896,6 +896,8 @@ void ColumnUnit::initialise(Flowsheet& fs) {
       pass = -1;
     }
   }
+
+  if (energy_flows) ++fs.energy_balance_starts;
 
   // Without a condenser every stage above the reboiler is adiabatic, and
   // the bubble-point temperatures can lie far from the answer (an

@@ -685,6 +685,7 @@ void Flowsheet::build() {
 
   plan_order();
   parts.to("units' initialisations (besides their own parts)");
+  energy_balance_starts = 0;
   initialise_units();
   parts.to("declaration, dimensions, names and sparsity");
   for (Unit* u : order) u->bound(*this);
