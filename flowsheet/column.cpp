@@ -884,7 +884,7 @@ void ColumnUnit::initialise(Flowsheet& fs) {
     double change = 0;
     for (size_t s = 0; s < n; ++s)
       change = std::max({change, std::fabs(t[s] - t_before[s]) / t[s], std::fabs(vo[s] - v_before[s]) / total});
-    if (pass >= 5 && change < 1e-6) pass = 40;
+    if (pass >= 5 && change < 1e-4) pass = 40;
     if (pass >= 39 && energy_flows && nearly_dry()) {
       // Again from the first profile, at constant molar overflow.
       energy_flows = false;
