@@ -80,6 +80,7 @@ struct ProfileMark {
   Clock::time_point at = Clock::now();
   double services = service_clock().seconds, linear = solver_clock().seconds, library = 0;
   int64_t service_calls = service_clock().calls;
+  std::vector<InitialisationClock::Part> parts = initialisation_clock().parts;
   explicit ProfileMark(const ModelLibrary& lib) : library(lib.seconds) {}
 };
 
@@ -110,6 +111,21 @@ void write_profile(std::ostream& out, double total, const ModelLibrary& lib,
     line("  linear algebra (sparse LU)", la, "");
     line("  the rest", std::max(0.0, t - sv - lb - la), rest_note);
     line("  together", t, "");
+    // The phase's initialisation parts (wall clock, the services inside
+    // them included), each with the host flash calculations it made.
+    bool heading = false;
+    for (const InitialisationClock::Part& p : b.parts) {
+      double s0 = 0;
+      int64_t f0 = 0;
+      for (const InitialisationClock::Part& q : a.parts)
+        if (q.name == p.name) s0 = q.seconds, f0 = q.flashes;
+      if (p.seconds - s0 <= 0) continue;
+      if (!heading) out << "    by part of the build and initialisation (services included):\n";
+      heading = true;
+      const int64_t flashes = p.flashes - f0;
+      line(("    " + p.name).c_str(), p.seconds - s0,
+           flashes ? std::to_string(flashes) + " host flash" + (flashes == 1 ? "" : "es") : std::string());
+    }
   }
 }
 

@@ -34,6 +34,16 @@ const std::set<std::string> kQuantities = {"reflux_ratio",   "boilup_ratio",  "d
                                            "bottoms_rate",   "condenser_duty", "reboiler_duty",
                                            "mole_fraction", "recovery"};
 
+std::vector<double> normalised(std::vector<double> v) {
+  double sum = 0;
+  for (double& d : v) {
+    d = std::max(d, 0.0);
+    sum += d;
+  }
+  for (double& d : v) d = sum > 0 ? d / sum : 1.0 / static_cast<double>(v.size());
+  return v;
+}
+
 // The host's own property evaluations the initialisation uses.
 struct HostView {
   const std::vector<int64_t>* comps = nullptr;
@@ -49,11 +59,48 @@ struct HostView {
     req.vf = vf;
     req.t = guess;
     thermo::FlashResult r;
+    ++initialisation_clock().flashes;
     const bool ok = thermo::flash(comps->data(), z.data(), nc, selector, req, &r);
     if (!ok || !std::isfinite(r.t) || r.t <= 0) return false;
     *t = r.t;
     if (other) other->assign(vf < 0.5 ? r.y : r.x, (vf < 0.5 ? r.y : r.x) + nc);
     return true;
+  }
+  // The bubble point of liquid x at p by Newton's method on ln sum K x = 0
+  // from `guess` (the host's K-values and their temperature derivatives,
+  // the vapour at K x): a few K-value calls where the host's flash runs its
+  // stability tests and verification. False when it does not settle, or
+  // settles on the trivial K = 1 (then the caller asks the host's flash).
+  bool bubble_point(const std::vector<double>& x, double p, double guess, double* t, std::vector<double>* y) const {
+    const auto ncs = static_cast<size_t>(nc);
+    std::vector<double> k(ncs), dk(ncs), yy(ncs);
+    double tt = guess;
+    if (!(tt > 0)) return false;
+    // The vapour starts as the ideal-solution one (K from the liquid alone
+    // would need a vapour): K x with K at y = x, renormalised each step.
+    if (!thermo::kvalues(tt, p, x.data(), x.data(), nc, comps->data(), selector, k.data(), nullptr)) return false;
+    for (size_t i = 0; i < ncs; ++i) yy[i] = k[i] * x[i];
+    yy = normalised(yy);
+    for (int it = 0; it < 30; ++it) {
+      if (!thermo::kvalues(tt, p, x.data(), yy.data(), nc, comps->data(), selector, k.data(), dk.data())) return false;
+      double sum = 0, dsum = 0, spread = 0;
+      for (size_t i = 0; i < ncs; ++i) {
+        if (!std::isfinite(k[i]) || !std::isfinite(dk[i])) return false;
+        sum += k[i] * x[i];
+        dsum += dk[i] * x[i];
+        if (x[i] > 0) spread = std::max(spread, std::fabs(std::log(k[i])));
+      }
+      if (!(sum > 0) || !(dsum > 0) || spread < 1e-3) return false;
+      const double f = std::log(sum), dt = std::clamp(-f * sum / dsum, -0.1 * tt, 0.1 * tt);
+      for (size_t i = 0; i < ncs; ++i) yy[i] = k[i] * x[i] / sum;
+      tt += dt;
+      if (std::fabs(dt) < 1e-7 * tt && std::fabs(f) < 1e-8) {
+        *t = tt;
+        if (y) *y = yy;
+        return true;
+      }
+    }
+    return false;
   }
   std::vector<double> kvalues(double t, double p, const std::vector<double>& x,
                               const std::vector<double>& y) const {
@@ -71,16 +118,6 @@ struct HostView {
     return ok && std::isfinite(sp.h) ? sp.h : 0.0;
   }
 };
-
-std::vector<double> normalised(std::vector<double> v) {
-  double sum = 0;
-  for (double& d : v) {
-    d = std::max(d, 0.0);
-    sum += d;
-  }
-  for (double& d : v) d = sum > 0 ? d / sum : 1.0 / static_cast<double>(v.size());
-  return v;
-}
 
 class ColumnUnit : public Unit {
  public:
@@ -525,6 +562,7 @@ void ColumnUnit::relax_adiabatic(const HostView& host, const std::vector<std::ve
     }
     thermo::FlashResult r;
     const std::vector<double> z = normalised(m);
+    ++initialisation_clock().flashes;
     if (!thermo::flash(host.comps->data(), z.data(), host.nc, host.selector, req, &r) || !std::isfinite(r.t) ||
         r.t <= 0)
       return 0.0;
@@ -555,6 +593,7 @@ void ColumnUnit::initialise(Flowsheet& fs) {
   const auto ncs = static_cast<size_t>(nc);
   const size_t n = stages_.size();
   HostView host{&fs.ctx.comps, fs.ctx.selector, nc};
+  InitialisationParts parts("column: feed conditions and product estimates");
 
   // Feeds by stage, their liquid fraction, the total.
   std::vector<std::vector<double>> f(n, std::vector<double>(ncs, 0.0));
@@ -721,6 +760,7 @@ void ColumnUnit::initialise(Flowsheet& fs) {
     x_bot = normalised(x_bot);
   }
 
+  parts.to("column: first profile (product boiling points)");
   // Temperatures between the products' boiling points (the distillate's
   // dew point for a vapour distillate); the constant-k column is isothermal.
   double t_top = t_bubble, t_bot = t_bubble;
@@ -742,8 +782,44 @@ void ColumnUnit::initialise(Flowsheet& fs) {
 
   // Bubble-point passes: stage K-values from the host, the tridiagonal
   // component balances with these flows, stage temperatures at the new
-  // liquids' bubble points.
-  for (int pass = 0; pass < 6; ++pass) {
+  // liquids' bubble points (on Peng-Robinson Newton's method on the host's
+  // K-values, the host's flash where that does not settle). On
+  // Peng-Robinson with a condenser and a reboiler the vapour and liquid
+  // flows then follow from each adiabatic stage's energy balance at the
+  // new temperatures and compositions, the condenser's traffic and the
+  // products held: constant molar overflow
+  // leaves a long column's stages far off their energy balances (a vapour
+  // feed, components of different latent heats), and the Newton method's
+  // first steps from there backtrack further the longer the column. The
+  // passes stop when the temperatures and flows settle.
+  parts.to("column: bubble-point passes");
+  // A column whose stages run nearly dry or flooded (a hot vapour feed
+  // and a cold liquid one, little reflux and boil-up) is left at constant
+  // molar overflow: there the energy balances of stages taken as boiling
+  // liquids ask for flows the blocks' own phase states do not give.
+  std::vector<double> f_total(n, 0.0), cumulative(n, 0.0);
+  for (size_t s = 0; s < n; ++s) {
+    for (size_t i = 0; i < ncs; ++i) f_total[s] += f[s][i];
+    cumulative[s] = (s ? cumulative[s - 1] : -vo[0]) + f_total[s] - ul[s] - uv[s];
+  }
+  // Peng-Robinson's flash runs stability tests and verifies its answer: the
+  // stage bubble points there are Newton's method on the K-values instead
+  // (the other models' flash costs about what that costs). The ideal and
+  // Wilson models keep constant molar overflow: from their energy-balance
+  // profile, next to the answer, a benzene-toluene column's first Newton
+  // step leaves it (the blocks' Rachford-Rice rows, started off 0).
+  const bool newton_bubble = fs.kase.thermo.model == Model::peng_robinson;
+  const auto cmo_lo = lo, cmo_vo = vo;
+  const auto start_t = t;
+  const auto start_x = x, start_y = y;
+  bool energy_flows = condenser() && reboiler() && n >= 3 && newton_bubble && !fs.constant_molar_overflow;
+  auto nearly_dry = [&] {
+    for (size_t s = 0; s < n; ++s)
+      if (lo[s] < 0.05 * cmo_lo[s] || vo[s] < 0.05 * cmo_vo[s]) return true;
+    return false;
+  };
+  for (int pass = 0; pass < 40; ++pass) {
+    const std::vector<double> t_before = t, v_before = vo;
     for (size_t s = 0; s < n; ++s) {
       k[s] = host.kvalues(t[s], pressure[s], x[s], y[s]);
       if (pass == 0) {
@@ -778,12 +854,50 @@ void ColumnUnit::initialise(Flowsheet& fs) {
       y[s] = normalised(y[s]);
       double tb = t[s];
       std::vector<double> yb;
-      if (!isothermal && host.saturation(x[s], pressure[s], 0.0, t[s], &tb, &yb)) {
+      if (!isothermal && ((newton_bubble && host.bubble_point(x[s], pressure[s], t[s], &tb, &yb)) ||
+                          host.saturation(x[s], pressure[s], 0.0, t[s], &tb, &yb))) {
         t[s] = tb;
         y[s] = normalised(yb);
       }
     }
+    if (energy_flows && pass > 0) {
+      std::vector<double> hl(n), hv(n), lnew = lo, vnew = vo;
+      for (size_t s = 0; s < n; ++s) {
+        hl[s] = host.enthalpy(false, t[s], pressure[s], x[s]);
+        hv[s] = host.enthalpy(true, t[s], pressure[s], y[s]);
+      }
+      // Stage s's energy balance with L(s) = V(s+1) + cumulative(s), the
+      // material balance over the stages above it, gives V(s+1).
+      bool ok = true;
+      for (size_t s = 1; s + 1 < n && ok; ++s) {
+        const double num = (cumulative[s] + ul[s]) * hl[s] + (vnew[s] + uv[s]) * hv[s] - lnew[s - 1] * hl[s - 1] - fh[s];
+        const double den = hv[s + 1] - hl[s];
+        vnew[s + 1] = den > 0 ? num / den : NAN;
+        lnew[s] = vnew[s + 1] + cumulative[s];
+        ok = std::isfinite(vnew[s + 1]) && vnew[s + 1] > tiny && lnew[s] > tiny;
+      }
+      if (ok) {
+        lo = lnew;
+        vo = vnew;
+      }
+    }
+    double change = 0;
+    for (size_t s = 0; s < n; ++s)
+      change = std::max({change, std::fabs(t[s] - t_before[s]) / t[s], std::fabs(vo[s] - v_before[s]) / total});
+    if (pass >= 5 && change < 1e-4) pass = 40;
+    if (pass >= 39 && energy_flows && nearly_dry()) {
+      // Again from the first profile, at constant molar overflow.
+      energy_flows = false;
+      lo = cmo_lo;
+      vo = cmo_vo;
+      t = start_t;
+      x = start_x;
+      y = start_y;
+      pass = -1;
+    }
   }
+
+  if (energy_flows) ++fs.energy_balance_starts;
 
   // Without a condenser every stage above the reboiler is adiabatic, and
   // the bubble-point temperatures can lie far from the answer (an
@@ -795,6 +909,7 @@ void ColumnUnit::initialise(Flowsheet& fs) {
   // its specified duty, else at the vapour fraction of its boil-up (the
   // specified ratio Rb: Rb / (1 + Rb); else of its estimated traffic).
   if (!condenser()) {
+    parts.to("column: adiabatic relaxation (host flashes)");
     std::optional<double> reboiler_vf, reboiler_duty;
     if (reboiler()) {
       for (const ColumnSpecItem& c : cs_.specs)
@@ -833,6 +948,7 @@ void ColumnUnit::initialise(Flowsheet& fs) {
   // flash of the estimated feed may leave one phase out, and a block that
   // starts at a bound of its vapour fraction with a zero slack starts on a
   // singular Jacobian).
+  parts.to("column: stage blocks' own initialisations");
   std::vector<double> hl(n), hv(n);
   for (size_t s = 0; s < n; ++s) {
     hl[s] = host.enthalpy(false, t[s], pressure[s], x[s]);

@@ -9,9 +9,11 @@
 //
 // The initialisation needs no guesses: product rates and reflux from the
 // specifications, the split from the host's K-values, the temperatures
-// between the products' boiling points from the host's flash, then a few
-// passes of the bubble-point method (component balances by stage with
-// constant molar overflow, stage temperatures at the bubble points) before
+// between the products' boiling points from the host's flash, then
+// passes of the bubble-point method until the profile settles (component
+// balances by stage, stage temperatures at the bubble points, the flows
+// from each stage's energy balance on Peng-Robinson with a condenser and a
+// reboiler, else by constant molar overflow) before
 // every stage's flash block initialises itself (adiabatic stages at zero
 // duty, condenser and reboiler at their estimated vapour fractions). A
 // column without a condenser is first relaxed by sweeps of the stages'

@@ -635,6 +635,7 @@ void Flowsheet::initialise_units() {
 void Flowsheet::build() {
   // A second build starts again from the dimension pass with the same
   // units and blocks.
+  InitialisationParts parts("declaration, dimensions, names and sparsity");
   if (!declared_) {
     connect();
     for (auto& u : units) u->declare(*this);
@@ -675,8 +676,10 @@ void Flowsheet::build() {
   }
 
   // The structure before any number: square, and regular.
+  parts.to("structure analysis");
   analyse_structure(*this);
   check_specifications_move();
+  parts.to("declaration, dimensions, names and sparsity");
 
   // Variable types of the flash blocks' locals.
   for (auto& b : blocks) {
@@ -687,7 +690,10 @@ void Flowsheet::build() {
   }
 
   plan_order();
+  parts.to("units' initialisations (besides their own parts)");
+  energy_balance_starts = 0;
   initialise_units();
+  parts.to("declaration, dimensions, names and sparsity");
   for (Unit* u : order) u->bound(*this);
 
   // The single-flash view.

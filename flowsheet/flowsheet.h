@@ -157,6 +157,12 @@ class Flowsheet {
   std::vector<Unit*> order;                   // initialisation order
   std::vector<const Stream*> tears;           // torn recycle streams
   std::vector<int64_t> freed;                 // variables specifications freed, in their order
+  // The columns' starts: their flows from the stages' energy balances where
+  // they take them (Peng-Robinson, a condenser and a reboiler), or (a retry
+  // of the solve) all by constant molar overflow; the columns that took
+  // the energy balances at the last build.
+  bool constant_molar_overflow = false;
+  int energy_balance_starts = 0;
 
   // The single-flash view (first flash-type unit) for its report.
   Unit* flash_unit() const;

@@ -75,6 +75,11 @@ ServiceClock& service_clock() {
   return c;
 }
 
+InitialisationClock& initialisation_clock() {
+  static InitialisationClock c;
+  return c;
+}
+
 double default_molecular_weight(double tc) {
   static const char* alkanes[] = {"METHANE", "ETHANE",   "PROPANE",  "NBUTANE",
                                   "NPENTANE", "NHEXANE", "NHEPTANE", "NOCTANE"};

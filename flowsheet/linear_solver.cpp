@@ -226,44 +226,65 @@ LinearStatus SparseLu::solve(const CscMatrix& a, const std::vector<double>& b, s
   }
 }
 
-Regularised::Regularised(const CscMatrix& a) : n_(a.n) {
-  // [I, -A; Aᵀ, λ²I] by entries: column j < n holds e_j and row j of A
-  // (as Aᵀ's column j, at rows n + c); column n + c holds -A's column c
-  // and λ² at its diagonal.
+Regularised::Regularised(const CscMatrix& a) : n_(a.n), a_(a) {
   const int n = a.n;
   const double lambda = 1e-6 * std::max(a.norm_inf(), 1e-300);
-  std::vector<int> rows, cols;
-  std::vector<double> vals;
-  const size_t nz = static_cast<size_t>(a.nonzeros());
-  rows.reserve(2 * nz + 2 * static_cast<size_t>(n));
-  cols.reserve(rows.capacity());
-  vals.reserve(rows.capacity());
-  auto add = [&](int i, int j, double v) {
-    rows.push_back(i);
-    cols.push_back(j);
-    vals.push_back(v);
-  };
-  for (int j = 0; j < n; ++j) {
-    add(j, j, 1.0);
-    add(n + j, n + j, lambda * lambda);
+  // Aᵀ in CSC (A's rows as columns), by counting.
+  at_.n = n;
+  at_.colptr.assign(static_cast<size_t>(n) + 1, 0);
+  for (int r : a.rowind) ++at_.colptr[static_cast<size_t>(r) + 1];
+  for (int i = 0; i < n; ++i) at_.colptr[i + 1] += at_.colptr[i];
+  at_.rowind.resize(a.rowind.size());
+  at_.values.resize(a.values.size());
+  std::vector<int> next(at_.colptr.begin(), at_.colptr.end() - 1);
+  for (int j = 0; j < n; ++j)
     for (int k = a.colptr[j]; k < a.colptr[j + 1]; ++k) {
-      add(a.rowind[k], n + j, -a.values[k]);
-      add(n + j, a.rowind[k], a.values[k]);
+      const int at = next[a.rowind[k]]++;
+      at_.rowind[at] = j;
+      at_.values[at] = a.values[k];
     }
+  // N's column j: the sum over A's rows r in column j of A(r, j) times
+  // row r of A (Aᵀ's column r), gathered in a dense accumulator whose
+  // touched entries are listed, so the cost is the sum of the squared row
+  // lengths (linear in the size for a banded A).
+  std::vector<double> acc(static_cast<size_t>(n), 0.0);
+  std::vector<int> mark(static_cast<size_t>(n), -1), touched;
+  k_.n = n;
+  k_.colptr.assign(1, 0);
+  for (int j = 0; j < n; ++j) {
+    touched.clear();
+    auto add = [&](int i, double v) {
+      if (mark[i] != j) {
+        mark[i] = j;
+        acc[i] = 0.0;
+        touched.push_back(i);
+      }
+      acc[i] += v;
+    };
+    add(j, lambda * lambda);
+    for (int k = a.colptr[j]; k < a.colptr[j + 1]; ++k) {
+      const int r = a.rowind[k];
+      const double arj = a.values[k];
+      for (int q = at_.colptr[r]; q < at_.colptr[r + 1]; ++q) add(at_.rowind[q], arj * at_.values[q]);
+    }
+    std::sort(touched.begin(), touched.end());
+    for (int i : touched) {
+      k_.rowind.push_back(i);
+      k_.values.push_back(acc[i]);
+    }
+    k_.colptr.push_back(static_cast<int>(k_.rowind.size()));
   }
-  std::vector<int> slot;
-  k_ = csc_pattern(2 * n, rows, cols, slot);
-  for (size_t e = 0; e < vals.size(); ++e) k_.values[slot[e]] += vals[e];
   ok_ = lu_.factorise(k_) == LinearStatus::ok;
 }
 
 bool Regularised::step(const std::vector<double>& r, std::vector<double>& dx) {
-  // K [s; v] = [r; 0] gives v = -(AᵀA + λ²I)⁻¹ Aᵀ r.
-  std::vector<double> b(2 * static_cast<size_t>(n_), 0.0), y;
-  std::copy(r.begin(), r.end(), b.begin());
-  if (lu_.solve(k_, b, y) != LinearStatus::ok && !(lu_.relative_residual() < 1e-6)) return false;
-  dx.assign(y.begin() + n_, y.end());
-  return std::all_of(dx.begin(), dx.end(), [](double v) { return std::isfinite(v); });
+  // N dx = -Aᵀ r.
+  std::vector<double> b(static_cast<size_t>(n_));
+  multiply_transposed(r.data(), b.data());
+  for (double& v : b) v = -v;
+  if (lu_.solve(k_, b, dx) != LinearStatus::ok && !(lu_.relative_residual() < 1e-6)) return false;
+  return dx.size() == static_cast<size_t>(n_) &&
+         std::all_of(dx.begin(), dx.end(), [](double v) { return std::isfinite(v); });
 }
 
 void Regularised::null_directions(std::vector<double>& right, std::vector<double>& left) {
@@ -281,19 +302,16 @@ void Regularised::null_directions(std::vector<double>& right, std::vector<double
   for (size_t i = 0; i < n; ++i) right[i] = left[i] = 1.0 + 0.5 * std::sin(1.0 + static_cast<double>(i));
   normalise(right);
   normalise(left);
-  std::vector<double> b(2 * n);
+  std::vector<double> b(n), c(n);
   for (int step = 0; step < 3; ++step) {
-    // K [s; v] = [0; u]: v = (AᵀA + λ²I)⁻¹ u.
-    std::fill(b.begin(), b.end(), 0.0);
-    std::copy(right.begin(), right.end(), b.begin() + n_);
-    lu_.solve_many(b, 1);
-    right.assign(b.begin() + n_, b.end());
+    // right = N⁻¹ right.
+    lu_.solve_many(right, 1);
     normalise(right);
-    // K [s; v] = [u; 0]: s = λ² (AAᵀ + λ²I)⁻¹ u.
-    std::fill(b.begin(), b.end(), 0.0);
-    std::copy(left.begin(), left.end(), b.begin());
+    // left = λ²(AAᵀ + λ²I)⁻¹ left = left - A N⁻¹ Aᵀ left.
+    multiply_transposed(left.data(), b.data());
     lu_.solve_many(b, 1);
-    left.assign(b.begin(), b.begin() + n_);
+    a_.multiply(b.data(), c.data());
+    for (size_t i = 0; i < n; ++i) left[i] -= c[i];
     normalise(left);
   }
 }

@@ -108,11 +108,15 @@ class SparseLu final : public SparseLinearSolver {
 
 std::unique_ptr<SparseLinearSolver> make_sparse_lu(SparseLu::Kind kind);
 
-// A numerically singular matrix seen through the regularised system
-// [I, -A; Aᵀ, λ²I]: its Levenberg-Marquardt step (AᵀA + λ²I) dx = -Aᵀ r,
-// and its nearly null directions (a few steps of inverse iteration on
-// AᵀA + λ²I and AAᵀ + λ²I), whose largest entries name the columns and
-// rows concerned. λ is a small multiple of |A|∞.
+// A numerically singular matrix seen through its regularised normal
+// equations N = AᵀA + λ²I (one sparse factorisation; for a banded A, N is
+// banded too): its Levenberg-Marquardt step N dx = -Aᵀ r, and its nearly
+// null directions (a few steps of inverse iteration on N and on
+// AAᵀ + λ²I, the latter through λ²(AAᵀ + λ²I)⁻¹ = I - A N⁻¹ Aᵀ), whose
+// largest entries name the columns and rows concerned. λ is a small
+// multiple of |A|∞. (The augmented system [I, -A; Aᵀ, λ²I] holds the same
+// answers, but its pivots of λ² leave the sparse LU to pivot off the
+// diagonal: on a 200-stage column its factors filled in for minutes.)
 class Regularised {
  public:
   explicit Regularised(const CscMatrix& a);
@@ -124,9 +128,13 @@ class Regularised {
 
  private:
   int n_ = 0;
-  CscMatrix k_;
+  const CscMatrix& a_;
+  CscMatrix at_;  // Aᵀ
+  CscMatrix k_;   // N
   SparseLu lu_;
   bool ok_ = false;
+  // y = Aᵀ x
+  void multiply_transposed(const double* x, double* y) const { at_.multiply(x, y); }
 };
 
 // Indices of the `count` largest |v| entries, largest first.

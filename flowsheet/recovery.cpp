@@ -249,6 +249,18 @@ SolveResult solve_unpolished(Flowsheet& fs, double tolerance, int max_iterations
   SolveResult passed =
       solve_with_fallbacks(fs, tolerance, max_iterations, options, tally, "after a pass of the flash blocks: ");
   if (passed.converged) return tally.with_totals(passed);
+  // A column started from its stages' energy balances, started again with
+  // constant molar overflow (a vapour feed at little reflux can leave the
+  // energy-balance profile the further from the answer).
+  if (fs.energy_balance_starts > 0 && !fs.constant_molar_overflow) {
+    const std::vector<std::string> notes = fs.notes;
+    fs.constant_molar_overflow = true;
+    fs.build();
+    fs.notes = notes;
+    SolveResult cmo = solve_with_fallbacks(fs, tolerance, max_iterations, options, tally,
+                                           "from constant molar overflow: ");
+    if (cmo.converged) return tally.with_totals(cmo);
+  }
   fs.sys.x = failed;
   bool general = false;
   for (const auto& b : fs.blocks) general |= dynamic_cast<const GeneralFlash*>(b.get()) != nullptr;

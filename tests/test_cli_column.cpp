@@ -29,39 +29,82 @@ std::vector<std::string> column_examples() {
   return names;
 }
 
+// The case at `path` solved on both flash blocks: converged (the command
+// verifies every stage's equilibrium), every column's balances closed, and
+// one stage profile on both blocks.
+void expect_one_profile_on_both_blocks(const std::string& path) {
+  std::vector<json> answers;
+  for (const char* block : {"two-phase", "general"}) {
+    const qevtest::CliRun r = run_qev("solve " + path + " --json --block " + block);
+    ASSERT_EQ(r.status, 0) << block << ": " << r.err << r.out.substr(0, 2000);
+    const json j = r.json();
+    ASSERT_TRUE(j["converged"].get<bool>());
+    ASSERT_TRUE(j.contains("columns"));
+    for (const json& c : j["columns"]) {
+      for (double v : c["balance"]["component_relative"]) EXPECT_LT(std::fabs(v), 1e-10) << block;
+      EXPECT_LT(std::fabs(c["balance"]["energy_relative"].get<double>()), 1e-10) << block;
+      EXPECT_EQ(c["block"], block);
+    }
+    answers.push_back(j["columns"]);
+  }
+  ASSERT_EQ(answers[0].size(), answers[1].size());
+  for (size_t c = 0; c < answers[0].size(); ++c) {
+    const json& a = answers[0][c]["stages"];
+    const json& b = answers[1][c]["stages"];
+    ASSERT_EQ(a.size(), b.size());
+    for (size_t s = 0; s < a.size(); ++s) {
+      EXPECT_NEAR(a[s]["T"].get<double>(), b[s]["T"].get<double>(), 1e-8 * a[s]["T"].get<double>()) << "stage " << s + 1;
+      for (const char* phase : {"x", "y"})
+        for (size_t i = 0; i < a[s][phase].size(); ++i)
+          EXPECT_NEAR(a[s][phase][i].get<double>(), b[s][phase][i].get<double>(), 1e-8)
+              << "stage " << s + 1 << " " << phase << i;
+      EXPECT_EQ(a[s]["phase"], b[s]["phase"]) << "stage " << s + 1;
+    }
+  }
+}
+
 TEST(CliColumn, EveryExampleSolvesOnBothBlocksToOneProfile) {
   const std::vector<std::string> names = column_examples();
   ASSERT_GE(names.size(), 3u);
   for (const std::string& name : names) {
     SCOPED_TRACE(name);
-    std::vector<json> answers;
-    for (const char* block : {"two-phase", "general"}) {
-      const qevtest::CliRun r = run_qev("solve " + kColumns + name + " --json --block " + block);
-      ASSERT_EQ(r.status, 0) << block << ": " << r.err << r.out.substr(0, 2000);
-      const json j = r.json();
-      ASSERT_TRUE(j["converged"].get<bool>());
-      ASSERT_TRUE(j.contains("columns"));
-      for (const json& c : j["columns"]) {
-        for (double v : c["balance"]["component_relative"]) EXPECT_LT(std::fabs(v), 1e-10) << block;
-        EXPECT_LT(std::fabs(c["balance"]["energy_relative"].get<double>()), 1e-10) << block;
-        EXPECT_EQ(c["block"], block);
-      }
-      answers.push_back(j["columns"]);
-    }
-    ASSERT_EQ(answers[0].size(), answers[1].size());
-    for (size_t c = 0; c < answers[0].size(); ++c) {
-      const json& a = answers[0][c]["stages"];
-      const json& b = answers[1][c]["stages"];
-      ASSERT_EQ(a.size(), b.size());
-      for (size_t s = 0; s < a.size(); ++s) {
-        EXPECT_NEAR(a[s]["T"].get<double>(), b[s]["T"].get<double>(), 1e-8 * a[s]["T"].get<double>()) << "stage " << s + 1;
-        for (const char* phase : {"x", "y"})
-          for (size_t i = 0; i < a[s][phase].size(); ++i)
-            EXPECT_NEAR(a[s][phase][i].get<double>(), b[s][phase][i].get<double>(), 1e-8)
-                << "stage " << s + 1 << " " << phase << i;
-        EXPECT_EQ(a[s]["phase"], b[s]["phase"]) << "stage " << s + 1;
-      }
-    }
+    expect_one_profile_on_both_blocks(kColumns + name);
+  }
+}
+
+// Long columns from their own initialisation: Peng-Robinson, total
+// condenser, a liquid feed, reflux ratio and distillate rate (the
+// distillate cut inside a component, so that the column has a key to
+// split), 5 components (propane to n-hexane) or 10 (ethane to n-octane).
+TEST(CliColumn, LongColumnsSolveFromTheirOwnInitialisation) {
+  struct Long {
+    int stages, components, feed_stage;
+    double reflux;
+  };
+  const std::vector<Long> table = {
+      {60, 10, 15, 5.0}, {120, 5, 60, 5.0}, {120, 10, 60, 1.5}, {200, 5, 50, 1.5}, {200, 10, 50, 5.0}};
+  const json five = {{"ids", {"PROPANE", "IBUTANE", "NBUTANE", "NPENTANE", "NHEXANE"}},
+                     {"flows", {0.15, 0.2, 0.25, 0.2, 0.2}}, {"T", 300.0}, {"D", 0.45}};
+  const json ten = {{"ids", {"ETHANE", "PROPANE", "IBUTANE", "NBUTANE", "NPENTANE", "NHEXANE", "BENZENE", "NHEPTANE",
+                             "TOLUENE", "NOCTANE"}},
+                    {"flows", {0.02, 0.08, 0.08, 0.12, 0.15, 0.15, 0.1, 0.12, 0.1, 0.08}}, {"T", 380.0}, {"D", 0.375}};
+  for (const Long& l : table) {
+    const json& m = l.components == 5 ? five : ten;
+    const json c = {
+        {"components", m["ids"]},
+        {"thermo", {{"model", "peng-robinson"}}},
+        {"units",
+         {{{"name", "FEED"}, {"type", "feed"}, {"outlet", "F"}, {"flows", m["flows"]}, {"T", m["T"]}, {"P", 5e5}},
+          {{"name", "C1"}, {"type", "column"}, {"stages", l.stages}, {"condenser", "total"},
+           {"top_pressure", 4e5}, {"pressure_drop", 700.0},
+           {"feeds", {{{"stream", "F"}, {"stage", l.feed_stage}}}}, {"distillate", "D"}, {"bottoms", "B"},
+           {"specifications",
+            {{{"quantity", "reflux_ratio"}, {"value", l.reflux}},
+             {{"quantity", "distillate_rate"}, {"value", m["D"]}}}}}}}};
+    const std::string name = "long-" + std::to_string(l.stages) + "-" + std::to_string(l.components) + "-" +
+                             std::to_string(l.feed_stage) + ".json";
+    SCOPED_TRACE(name + " reflux " + std::to_string(l.reflux));
+    expect_one_profile_on_both_blocks(qevtest::write_file(name, c.dump()).string());
   }
 }
 
