@@ -326,7 +326,8 @@ void write_panel(std::ostream& o, const Panel& p, double ox, double oy, double p
   // The legend to the right of the plotting area, in columns.
   for (size_t k = 0; k < named.size(); ++k) {
     const Series& s = p.series[named[k]];
-    const double xl = f.x0 + f.w + 12 + static_cast<double>(k / per_column) * legend_w;
+    const size_t column = k / per_column;  // the legend's column of this entry
+    const double xl = f.x0 + f.w + 12 + static_cast<double>(column) * legend_w;
     const double yl = f.y0 + 8 + kLegendRow * static_cast<double>(k % per_column);
     o << "<line x1=\"" << num(xl) << "\" y1=\"" << num(yl) << "\" x2=\"" << num(xl + 20) << "\" y2=\"" << num(yl)
       << "\" stroke=\"" << colour_of(named[k]) << "\" stroke-width=\"2\""
@@ -436,7 +437,8 @@ void write_svg(std::ostream& o, const Figure& f) {
       << esc(f.title) << "</text>\n";
   for (size_t i = 0; i < f.panels.size(); ++i) {
     const size_t c = i % static_cast<size_t>(cols);
-    const double oy = head + static_cast<double>(i / static_cast<size_t>(cols)) * f.panel_height;
+    const size_t row = i / static_cast<size_t>(cols);
+    const double oy = head + static_cast<double>(row) * f.panel_height;
     write_panel(o, f.panels[i], column_x[c], oy, column_w[c], f.panel_height);
   }
   end_svg(o);
