@@ -33,6 +33,10 @@ struct Results {
   PhaseResult vapour, liquid;
 };
 
+// A value in SI units as text in the report's unit of its dimension, the
+// unit after it: "25 °C" ("n/a" for a value that is not finite).
+std::string in_unit(const ReportUnits& u, Dimension d, double si);
+
 Results collect(Flowsheet& fs);
 // A note for a two-phase answer whose vapour product is the denser phase
 // (a split of two dense phases of the model, as Peng-Robinson gives for a
