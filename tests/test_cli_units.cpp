@@ -98,6 +98,20 @@ TEST(Units, ACaseInEngineeringUnitsSolvesAsInSi) {
   EXPECT_NEAR(eng.json()["duty"].get<double>(), si.json()["duty"].get<double>(), 1e-6);
 }
 
+// The numbers on a report's line after `marker`, in order (words skipped).
+std::vector<double> numbers_after(const std::string& text, const std::string& marker) {
+  std::vector<double> out;
+  const size_t at = text.find(marker);
+  if (at == std::string::npos) return out;
+  std::istringstream line(text.substr(at + marker.size(), text.find('\n', at + 1) - at - marker.size()));
+  for (std::string w; line >> w;) {
+    char* end = nullptr;
+    const double v = std::strtod(w.c_str(), &end);
+    if (end != w.c_str() && (*end == '\0' || *end == ',')) out.push_back(v);
+  }
+  return out;
+}
+
 // A sweep sets a quantity given with its unit in SI units; a total flow
 // keeps the composition of flows given in several units.
 TEST(Units, ASweepVariesQuantitiesGivenWithTheirUnits) {
@@ -111,6 +125,13 @@ TEST(Units, ASweepVariesQuantitiesGivenWithTheirUnits) {
   const json point = r.json()["points"][2];  // total flow 1 kmol/s, T 250 K
   EXPECT_EQ(point["values"], json({1.0, 250.0}));
   EXPECT_NEAR(point["outputs"]["V"].get<double>(), si.json()["V"].get<double>(), 1e-9);
+  // The table in engineering units: the swept T in degC, V in kmol/h.
+  const auto eng = run_qev("sweep " + write_file("si.json", single_flash().dump()).string() +
+                           " --vary flash.T=250:260:1 --output V --units engineering");
+  ASSERT_EQ(eng.status, 0) << eng.err;
+  const std::vector<double> row = numbers_after(eng.out, " -23.15 ");
+  ASSERT_FALSE(row.empty()) << eng.out;
+  EXPECT_NEAR(row[0] / 3600.0, si.json()["V"].get<double>(), 1e-5 * si.json()["V"].get<double>()) << eng.out;
 }
 
 // The text report in engineering units shows the answer the JSON gives in
@@ -134,20 +155,6 @@ TEST(Units, TheEngineeringReportShowsTheSiAnswer) {
   EXPECT_NEAR(l / 3600.0, j["L"].get<double>(), 1e-5 * j["L"].get<double>());
   EXPECT_EQ(j["units_of_measure"]["T"], "K");
   EXPECT_EQ(run_qev("solve " + demo + " --json --units engineering").json()["T"], j["T"]);
-}
-
-// The numbers on a report's line after `marker`, in order (words skipped).
-std::vector<double> numbers_after(const std::string& text, const std::string& marker) {
-  std::vector<double> out;
-  const size_t at = text.find(marker);
-  if (at == std::string::npos) return out;
-  std::istringstream line(text.substr(at + marker.size(), text.find('\n', at + 1) - at - marker.size()));
-  for (std::string w; line >> w;) {
-    char* end = nullptr;
-    const double v = std::strtod(w.c_str(), &end);
-    if (end != w.c_str() && (*end == '\0' || *end == ',')) out.push_back(v);
-  }
-  return out;
 }
 
 // A flowsheet's stream and unit tables and a column's profile in
