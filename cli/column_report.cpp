@@ -9,6 +9,7 @@
 
 #include "flowsheet/column.h"
 #include "flowsheet_report.h"
+#include "report.h"
 #include "plot.h"
 
 namespace qevcli {
@@ -92,7 +93,10 @@ bool has_columns(const Flowsheet& fs) {
   return false;
 }
 
-void write_column_reports(std::ostream& out, Flowsheet& fs) {
+void write_column_reports(std::ostream& out, Flowsheet& fs, const ReportUnits& units) {
+  using D = Dimension;
+  const std::string t_head = std::string("T (") + units.unit(D::temperature) + ")";
+  const std::string flow = std::string(" (") + units.unit(D::molar_flow) + ")";
   const size_t nc = static_cast<size_t>(fs.ctx.nc);
   for (const auto& u : fs.units) {
     if (!is_column(*u)) continue;
@@ -101,13 +105,16 @@ void write_column_reports(std::ostream& out, Flowsheet& fs) {
     out << "\n  column " << p.name << " (" << p.block << " block, " << condenser_name(cs.condenser) << ", "
         << (cs.reboiler ? "reboiler" : "no reboiler") << ", " << p.stages.size() << " stages; feeds " << feeds_text(*u)
         << ")\n";
-    out << "  stage      T (K)       P (Pa)   V (kmol/s)   L (kmol/s)     duty (W)  phase        ";
+    out << "  stage" << heading(t_head, 11) << heading(std::string("P (") + units.unit(D::pressure) + ")", 13)
+        << heading("V" + flow, 13) << heading("L" + flow, 13)
+        << heading(std::string("duty (") + units.unit(D::power) + ")", 13) << "  phase        ";
     for (size_t i = 0; i < nc; ++i) out << pad("x " + fs.component_id(static_cast<int64_t>(i)), 11);
     for (size_t i = 0; i < nc; ++i) out << pad("y " + fs.component_id(static_cast<int64_t>(i)), 11);
     out << "\n";
     for (const StageState& g : p.stages) {
-      out << fmt("  %5.0f", static_cast<double>(g.stage)) << fmt(" %10.4f", g.t) << fmt(" %12.6g", g.p)
-          << fmt(" %12.6g", g.vapour) << fmt(" %12.6g", g.liquid) << fmt(" %12.5g", g.duty) << "  "
+      out << fmt("  %5.0f", static_cast<double>(g.stage)) << fmt(" %10.4f", units.in(D::temperature, g.t))
+          << fmt(" %12.6g", units.in(D::pressure, g.p)) << fmt(" %12.6g", units.in(D::molar_flow, g.vapour))
+          << fmt(" %12.6g", units.in(D::molar_flow, g.liquid)) << fmt(" %12.5g", units.in(D::power, g.duty)) << "  "
           << pad(g.phase, 13);
       for (double x : g.x) out << fmt("%10.6f ", x);
       for (double y : g.y) out << fmt("%10.6f ", y);
@@ -117,9 +124,9 @@ void write_column_reports(std::ostream& out, Flowsheet& fs) {
     // absorber has neither: its stages are all adiabatic).
     std::vector<std::string> ends;
     if (cs.condenser != Condenser::none) {
-      ends.push_back("condenser duty " + fmt("%.6g", p.condenser_duty) + " W");
+      ends.push_back("condenser duty " + in_unit(units, D::power, p.condenser_duty));
     }
-    if (cs.reboiler) ends.push_back("reboiler duty " + fmt("%.6g", p.reboiler_duty) + " W");
+    if (cs.reboiler) ends.push_back("reboiler duty " + in_unit(units, D::power, p.reboiler_duty));
     if (cs.condenser != Condenser::none) ends.push_back("reflux ratio " + fmt("%.6g", p.reflux_ratio));
     if (cs.reboiler) ends.push_back("boil-up ratio " + fmt("%.6g", p.boilup_ratio));
     if (ends.empty()) ends.push_back("no condenser and no reboiler: every stage adiabatic");
@@ -133,12 +140,13 @@ void write_column_reports(std::ostream& out, Flowsheet& fs) {
       for (int64_t s : one) out << " " << s << " (" << p.stages[static_cast<size_t>(s - 1)].phase << ")";
       out << "\n";
     }
-    out << "  products     kind                stage   flow (kmol/s)      T (K)   ";
+    out << "  products     kind                stage" << heading("flow" + flow, 16) << heading(t_head, 11) << "   ";
     for (size_t i = 0; i < nc; ++i) out << pad(fs.component_id(static_cast<int64_t>(i)), 11);
     out << "\n";
     for (const Product& pr : products(fs, *u)) {
       out << "  " << pad(pr.stream, 12) << " " << pad(pr.kind, 19)
-          << fmt("%5.0f", static_cast<double>(pr.stage)) << fmt(" %15.6g", pr.flow) << fmt(" %10.4f", pr.t) << "   ";
+          << fmt("%5.0f", static_cast<double>(pr.stage)) << fmt(" %15.6g", units.in(D::molar_flow, pr.flow))
+          << fmt(" %10.4f", units.in(D::temperature, pr.t)) << "   ";
       for (double x : pr.fractions) out << fmt("%10.6f ", x);
       if (pr.fractions.empty()) out << "(no flow, no composition)";
       out << "\n";

@@ -11,11 +11,13 @@
 #include <nlohmann/json.hpp>
 
 #include "flowsheet/flowsheet.h"
+#include "quantity.h"
 
 namespace qevcli {
 
 bool has_columns(const qevfs::Flowsheet& fs);
-void write_column_reports(std::ostream& out, qevfs::Flowsheet& fs);
+// The stage temperatures, pressures, flows and duties in the units `u`.
+void write_column_reports(std::ostream& out, qevfs::Flowsheet& fs, const ReportUnits& u = {});
 nlohmann::ordered_json columns_json(qevfs::Flowsheet& fs);
 // One figure per column, two panels: stage temperatures; liquid (solid) and
 // vapour (dashed) mole fractions; stages with one phase marked. False when

@@ -49,6 +49,16 @@ void add_library(CLI::App* c, Options& o) {
       ->type_name("PATH");
 }
 
+// The text output's units; `always` says what stays SI.
+void add_units(CLI::App* app, Options& o, const std::string& what, const std::string& always) {
+  app->add_option("--units", o.units,
+                  what + ": si (default; K, Pa, kmol/s, W) or engineering (\u00b0C, bar, kmol/h, kW); " + always)
+      ->type_name("UNITS")
+      ->check([](const std::string& u) -> std::string {
+        return u == "si" || u == "engineering" ? "" : "unknown units \"" + u + "\" (si, engineering)";
+      });
+}
+
 }  // namespace
 
 const std::vector<std::string>& command_names() {
@@ -69,13 +79,7 @@ std::unique_ptr<CLI::App> make_parser(Options& o) {
   CLI::App* solve = app->add_subcommand("solve", "solve a case: feed, flash, products and their properties");
   solve->add_option("file", o.file, "the case file (see docs/case-format.md)")->type_name("CASE.json");
   solve->add_flag("--json", o.json, "print one JSON object instead of the report");
-  solve->add_option("--units", o.units,
-                    "the report's units: si (default; K, Pa, kmol/s, W) or engineering (\u00b0C, bar, kmol/h, kW); "
-                    "the JSON is always in SI units, which its units_of_measure names")
-      ->type_name("UNITS")
-      ->check([](const std::string& u) -> std::string {
-        return u == "si" || u == "engineering" ? "" : "unknown units \"" + u + "\" (si, engineering)";
-      });
+  add_units(solve, o, "the report's units", "the JSON is always in SI units, which its units_of_measure names");
   add_block(solve, o);
   add_library(solve, o);
   solve->add_flag("--check-jacobian", o.check,
@@ -115,6 +119,7 @@ std::unique_ptr<CLI::App> make_parser(Options& o) {
                   "split the points into a contiguous stretch per rank of an MPI launcher (mpirun, srun); "
                   "on by itself when a launcher started more than one rank");
   sweep->add_flag("--progress", o.progress, kProgressHelp);
+  add_units(sweep, o, "the table's units", "the JSON, --csv and --plot are always in SI units");
   add_block(sweep, o);
   add_library(sweep, o);
 

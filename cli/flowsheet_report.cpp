@@ -1,6 +1,7 @@
 #include "flowsheet_report.h"
 
 #include "column_report.h"
+#include "report.h"
 
 #include <algorithm>
 #include <cmath>
@@ -52,7 +53,20 @@ const char* quantity_unit(const std::string& q) {
   if (q == "volume_flow") return "m3/s";
   if (q.rfind("extent", 0) == 0) return "kmol/s";
   if (q.rfind("heat_of_reaction", 0) == 0) return "J/kmol";
-  return "";
+  return si_unit_of_quantity(q);  // a column's duties and rates
+}
+
+// A value of the SI unit `si` in the report's units, its unit after it
+// ("26.85 °C", "0.25"): the text a dimensionless value has in any units.
+std::string shown_value(const ReportUnits& u, const std::string& si, double v) {
+  std::string unit;
+  const double x = u.in(si, v, unit);
+  return g(x) + (unit.empty() ? "" : " " + unit);
+}
+// A quantity of a unit or stream by its name ("T", "UA", ...) so; a
+// minimum approach is a temperature difference, in kelvin in any units.
+std::string shown_quantity(const ReportUnits& u, const std::string& name, double v) {
+  return name == "min_approach" ? g(v) + " K" : shown_value(u, quantity_unit(name), v);
 }
 
 // "GAS mole_fraction METHANE", "SPLIT fraction 1".
@@ -165,6 +179,11 @@ FlowsheetResults collect_flowsheet(Flowsheet& fs) {
                       (q.name.size() > 3 && q.name.compare(q.name.size() - 3, 3, "_VF") == 0);
       const bool relaxed = vf && u->flash && u->flash->is_general();
       const double v = s.value(q.var);
+      if (!std::isfinite(v))
+        // A reactor computes no conversion of a key component it is not fed.
+        o.omitted.emplace_back(q.name, q.name.rfind("conversion", 0) == 0
+                                           ? "the key component's inlet flow is zero: no conversion is defined"
+                                           : "not defined at this answer");
       o.quantities.emplace_back(q.name, relaxed ? std::clamp(v, 0.0, 1.0) : v);
       if (relaxed) o.quantities.emplace_back(q.name + "_relaxed", v);
       // An exchanger's zone results are held variables no equation holds.
@@ -224,7 +243,8 @@ FlowsheetResults collect_flowsheet(Flowsheet& fs) {
   return r;
 }
 
-void write_flowsheet_report(std::ostream& out, Flowsheet& fs, const SolveResult& sr, const std::string& source) {
+void write_flowsheet_report(std::ostream& out, Flowsheet& fs, const SolveResult& sr, const std::string& source,
+                            const ReportUnits& u) {
   const FlowsheetCase& k = fs.kase;
   const size_t nc = k.components.size();
   out << "qev: flowsheet of " << fs.units.size() << " units and " << fs.streams.size() << " streams, " << nc
@@ -245,8 +265,8 @@ void write_flowsheet_report(std::ostream& out, Flowsheet& fs, const SolveResult&
     out << " (" << std::max(1, k.passes) << " sequential passes before Newton)\n";
   }
   for (const DesignSpec& d : k.specifications)
-    out << "  specification " << specification_text(d.fix) << " = " << g(d.value) << ", "
-        << specification_text(d.free) << " free\n";
+    out << "  specification " << specification_text(d.fix) << " = " << shown_quantity(u, d.fix.quantity, d.value)
+        << ", " << specification_text(d.free) << " free\n";
   for (const std::string& n : fs.notes) out << "  note          " << n << "\n";
   if (!fs.missing_families.empty()) {
     out << "  not attached  ";
@@ -284,36 +304,41 @@ void write_flowsheet_report(std::ostream& out, Flowsheet& fs, const SolveResult&
            "   from its own start it did not converge)\n";
 
   const FlowsheetResults r = collect_flowsheet(fs);
-  out << "\n  streams            T (K)        P (Pa)       VF          flow (kmol/s)  enthalpy (J/kmol)  from -> to\n";
+  using D = Dimension;
+  const std::string flow_unit = std::string("(") + u.unit(D::molar_flow) + ")";
+  out << "\n  streams" << heading(std::string("T (") + u.unit(D::temperature) + ")", 17)
+      << heading(std::string("P (") + u.unit(D::pressure) + ")", 14) << "       VF" << heading("flow " + flow_unit, 23)
+      << "  enthalpy (J/kmol)  from -> to\n";
   for (const StreamResult& s : r.streams) {
     out << "  " << column(s.name, 12)
-        << format_text(" %12.6f %13.6e %11s %14.6e %16.8e   ", s.t, s.p,
-                       std::isfinite(s.vf) ? fmt("%.8f", s.vf).c_str() : "n/a", s.total, s.h)
+        << format_text(" %12.6f %13.6e %11s %14.6e %16.8e   ", u.in(D::temperature, s.t), u.in(D::pressure, s.p),
+                       std::isfinite(s.vf) ? fmt("%.8f", s.vf).c_str() : "n/a", u.in(D::molar_flow, s.total), s.h)
         << s.source << " -> " << (s.sink.empty() ? "(product)" : s.sink) << "\n";
   }
   for (const bool fractions : {false, true}) {
-    out << "\n  " << column(fractions ? "mole fractions" : "component flows (kmol/s)", 26);
+    out << "\n  " << column(fractions ? "mole fractions" : "component flows " + flow_unit, 26);
     for (size_t i = 0; i < nc; ++i) out << column(k.components[i].id, 14);
     out << "\n";
     for (const StreamResult& s : r.streams) {
       out << "  " << column(s.name, 26);
       for (size_t i = 0; i < nc; ++i)
         out << (fractions && s.fractions.empty() ? std::string("          n/a ")
-                                                 : fmt("%13.6e ", fractions ? s.fractions[i] : s.flows[i]));
+                                                 : fmt("%13.6e ", fractions ? s.fractions[i] : u.in(D::molar_flow, s.flows[i])));
       out << "\n";
     }
   }
   out << "\n  units\n";
-  for (const UnitResult& u : r.units) {
-    out << "  " << column(u.name, 12) << column(u.type + (u.block.empty() ? "" : " (" + u.block + ")"), 22);
-    for (const auto& [name, v] : u.quantities) {
-      const bool given = std::find(u.specified.begin(), u.specified.end(), name) != u.specified.end();
-      out << name << " = " << g(v) << (quantity_unit(name)[0] ? " " : "") << quantity_unit(name)
+  for (const UnitResult& n : r.units) {
+    out << "  " << column(n.name, 12) << column(n.type + (n.block.empty() ? "" : " (" + n.block + ")"), 22);
+    for (const auto& [name, v] : n.quantities) {
+      const bool given = std::find(n.specified.begin(), n.specified.end(), name) != n.specified.end();
+      const auto why = std::find_if(n.omitted.begin(), n.omitted.end(), [&](const auto& o) { return o.first == name; });
+      out << name << " = " << (why != n.omitted.end() ? "n/a (" + why->second + ")" : shown_quantity(u, name, v))
           << (given ? " (given)" : "") << "   ";
     }
     out << "\n";
-    for (const auto& [name, v] : u.properties) out << "  " << column("", 34) << name << " = " << g(v) << "\n";
-    for (const UnitResult::Phase& p : u.phases) {
+    for (const auto& [name, v] : n.properties) out << "  " << column("", 34) << name << " = " << g(v) << "\n";
+    for (const UnitResult::Phase& p : n.phases) {
       out << "  " << column("", 34) << column(p.name, 9) << column(p.stream, 10) << fmt("%.6f", p.fraction)
           << " of the feed, mole fractions";
       for (double x : p.composition) out << " " << fmt("%.6g", x);
@@ -325,19 +350,23 @@ void write_flowsheet_report(std::ostream& out, Flowsheet& fs, const SolveResult&
     for (size_t i = 0; i < k.specifications.size(); ++i) {
       const DesignSpec& d = k.specifications[i];
       const int64_t freed = fs.freed[i];
-      const std::string unit = unit_of_type(fs.sys.types[freed - 1]);
-      out << "  " << column(specification_text(d.fix), 32) << "= " << g(d.value) << " (at the answer "
-          << fmt("%.10g", fs.value_of(d.fix)) << "), " << fs.sys.var_name(freed) << " freed: " << g(fs.sys.value(freed))
-          << (unit.empty() ? "" : " " + unit) << "\n";
+      std::string unit;
+      const double at = fs.value_of(d.fix);
+      const double achieved = d.fix.quantity == "min_approach" ? at : u.in(quantity_unit(d.fix.quantity), at, unit);
+      out << "  " << column(specification_text(d.fix), 32) << "= " << shown_quantity(u, d.fix.quantity, d.value)
+          << " (at the answer " << fmt("%.10g", achieved) << "), " << fs.sys.var_name(freed)
+          << " freed: " << shown_value(u, unit_of_type(fs.sys.types[freed - 1]), fs.sys.value(freed)) << "\n";
     }
   }
-  write_column_reports(out, fs);
+  write_column_reports(out, fs, u);
   const Balance& b = r.balance;
-  out << "\n  overall balance: mass in " << g(b.mass_in) << " kmol/s, out " << g(b.mass_out)
-      << " kmol/s (worst component, relative " << fmt("%.2e", b.mass_relative) << ")\n";
-  out << "                   energy in " << g(b.energy_in) << " W + duties " << g(b.duty) << " W"
-      << (b.reactions != 0 ? " - reactions " + g(b.reactions) + " W" : std::string()) << ", out " << g(b.energy_out)
-      << " W (relative " << fmt("%.2e", b.energy_relative) << ")\n";
+  out << "\n  overall balance: mass in " << in_unit(u, D::molar_flow, b.mass_in) << ", out "
+      << in_unit(u, D::molar_flow, b.mass_out) << " (worst component, relative " << fmt("%.2e", b.mass_relative)
+      << ")\n";
+  out << "                   energy in " << in_unit(u, D::power, b.energy_in) << " + duties "
+      << in_unit(u, D::power, b.duty)
+      << (b.reactions != 0 ? " - reactions " + in_unit(u, D::power, b.reactions) : std::string()) << ", out "
+      << in_unit(u, D::power, b.energy_out) << " (relative " << fmt("%.2e", b.energy_relative) << ")\n";
   const auto& messages = refhost::diag_messages();
   if (!messages.empty()) {
     out << "\n  the library reported " << messages.size() << " diagnostic message" << (messages.size() == 1 ? "" : "s")
@@ -435,8 +464,9 @@ nlohmann::ordered_json flowsheet_json(Flowsheet& fs, const SolveResult& sr) {
       o["name"] = u.name;
       o["type"] = u.type;
       if (!u.block.empty()) o["block"] = u.block;
-      for (const auto& [name, v] : u.quantities) o[name] = v;
+      for (const auto& [name, v] : u.quantities) o[name] = std::isfinite(v) ? nlohmann::ordered_json(v) : nullptr;
       o["specified"] = u.specified;
+      for (const auto& [name, why] : u.omitted) o["omitted"][name] = why;
       if (!u.properties.empty()) {
         nlohmann::ordered_json p;
         for (const auto& [name, v] : u.properties) p[name] = v;

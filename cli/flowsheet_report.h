@@ -12,6 +12,7 @@
 
 #include "flowsheet/flowsheet.h"
 #include "flowsheet/recovery.h"
+#include "quantity.h"
 
 namespace qevcli {
 
@@ -53,6 +54,8 @@ struct UnitResult {
     std::vector<double> composition;
   };
   std::vector<Phase> phases;
+  // Why a quantity has no value (not finite in quantities): name -> reason.
+  std::vector<std::pair<std::string, std::string>> omitted;
 };
 
 struct Balance {
@@ -71,7 +74,10 @@ struct FlowsheetResults {
 
 FlowsheetResults collect_flowsheet(Flowsheet& fs);
 
-void write_flowsheet_report(std::ostream& out, Flowsheet& fs, const SolveResult& sr, const std::string& source);
+// Temperatures, pressures, flows, duties and powers in the units `u`
+// (default SI); enthalpies stay in J/kmol, temperature differences in K.
+void write_flowsheet_report(std::ostream& out, Flowsheet& fs, const SolveResult& sr, const std::string& source,
+                            const ReportUnits& u = {});
 // The solve's attempts (each Newton run from a start: its method, its
 // iterations, whether it converged) and the linear algebra's work over all
 // of them; a report line listing the attempts when there was more than one.

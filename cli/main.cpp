@@ -136,8 +136,6 @@ int solve_flowsheet(const Options& o, const nlohmann::json& j, Clock::time_point
     const std::string m = e.what();
     return InputError(m.rfind(o.file, 0) == 0 ? m : o.file + ": " + m);
   };
-  if (o.units != "si")
-    throw InputError("--units: a flowsheet's report is in SI units (engineering units are a single flash's)");
   FlowsheetCase c;
   try {
     c = parse_flowsheet(j);
@@ -184,7 +182,7 @@ int solve_flowsheet(const Options& o, const nlohmann::json& j, Clock::time_point
     if (!write_column_plot(o.plot, fs)) throw InputError(o.plot + ": cannot be written");
   }
   if (o.json) std::cout << flowsheet_json(fs, sr).dump(2) << "\n";
-  else write_flowsheet_report(std::cout, fs, sr, o.file);
+  else write_flowsheet_report(std::cout, fs, sr, o.file, o.units == "engineering" ? ReportUnits::engineering() : ReportUnits{});
   if (o.profile)
     write_profile(o.json ? std::cerr : std::cout, std::chrono::duration<double>(Clock::now() - t0).count(), lib,
                   {{"build and initialisation (structure, every unit's start)",

@@ -134,7 +134,7 @@ void write_streams(std::ostream& out, Flowsheet& fs) {
   out << "\n  units at the answer\n";
   for (const UnitResult& u : fr.units) {
     out << qevfs::format_text("    %-12s %-10s", u.name.c_str(), u.type.c_str());
-    for (const auto& [name, v] : u.quantities) out << "  " << name << " = " << g(v);
+    for (const auto& [name, v] : u.quantities) out << "  " << name << " = " << (std::isfinite(v) ? g(v) : "n/a");
     out << "\n";
   }
 }
@@ -307,7 +307,8 @@ ordered_json to_json(Flowsheet& fs, const Problem& p, const OptimiseResult& r, c
     }
     for (const UnitResult& u : fr.units) {
       ordered_json e = {{"name", u.name}, {"type", u.type}};
-      for (const auto& [name, v] : u.quantities) e[name] = v;
+      for (const auto& [name, v] : u.quantities) e[name] = std::isfinite(v) ? ordered_json(v) : ordered_json();
+      for (const auto& [name, why] : u.omitted) e["omitted"][name] = why;
       us.push_back(e);
     }
     j["streams"] = ss;

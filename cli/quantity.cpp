@@ -239,4 +239,25 @@ double ReportUnits::in(Dimension d, double si) const {
   return from_si(si, unit(d), d, "report");
 }
 
+double ReportUnits::in(const std::string& si, double v, std::string& unit) const {
+  Dimension d;
+  if (si == "W/K") {
+    // A conductance: power per kelvin (a difference, so no zero to move).
+    unit = std::string(duty) + "/K";
+    return in(Dimension::power, v);
+  }
+  if (!dimension_of_si_unit(si, d)) {
+    unit = si;
+    return v;
+  }
+  unit = this->unit(d);
+  return in(d, v);
+}
+
+std::string heading(const std::string& text, size_t width) {
+  size_t shown = 0;
+  for (const char c : text) shown += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return std::string(shown < width ? width - shown : 0, ' ') + text;
+}
+
 }  // namespace qevcli

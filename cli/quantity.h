@@ -78,6 +78,14 @@ struct ReportUnits {
   const char* unit(Dimension d) const;
   // A value in SI units in this report's unit of its dimension.
   double in(Dimension d, double si) const;
+  // A value in the SI unit named `si` ("K", "Pa", "kmol/s", "W", "W/K") in
+  // this report's unit of its dimension, that unit's name in `unit`; any
+  // other unit ("J/kmol", "m3/s", "") is shown as it is.
+  double in(const std::string& si, double v, std::string& unit) const;
 };
+
+// A report's column heading: `text` right-aligned in `width` characters as
+// they show on a terminal (a "\xc2\xb0" counts as one).
+std::string heading(const std::string& text, size_t width);
 
 }  // namespace qevcli

@@ -37,10 +37,6 @@ const char* json_key(Family f) {
   return "?";
 }
 
-// A value in SI units as text in the report's unit of its dimension, the
-// unit after it: "25 °C".
-std::string in_unit(const ReportUnits& u, Dimension d, double si) { return g(u.in(d, si)) + " " + u.unit(d); }
-
 std::string spec_text(const FlashSpec& s, const ReportUnits& u) {
   std::string t;
   auto add = [&](const std::string& piece) { t += (t.empty() ? "" : ", ") + piece; };
@@ -53,6 +49,7 @@ std::string spec_text(const FlashSpec& s, const ReportUnits& u) {
 
 }  // namespace
 
+std::string in_unit(const ReportUnits& u, Dimension d, double si) { return g(u.in(d, si)) + " " + u.unit(d); }
 
 std::string dense_vapour_note(const Results& r) {
   if (!(r.vf > 0 && r.vf < 1) || r.trivial) return "";

@@ -18,6 +18,9 @@ namespace qevcli {
 
 using namespace qevfs;
 
+// A value in SI units as text in the report's unit of its dimension, the
+// unit after it: "25 °C" ("n/a" for a value that is not finite).
+std::string in_unit(const ReportUnits& u, Dimension d, double si);
 // A note for a two-phase answer whose vapour product is the denser phase
 // (a split of two dense phases of the model, as Peng-Robinson gives for a
 // light mixture at 10 K: the names follow the blocks' phase labels, not

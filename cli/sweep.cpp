@@ -1034,6 +1034,17 @@ int sweep_cases(const Options& o, const json& raw) {
   } else {
     std::printf("qev sweep: %s, %s, %zu point%s\n", o.file.c_str(), what_is_swept(base).c_str(), points.size(),
                 points.size() == 1 ? "" : "s");
+    // The table's values in the units asked for (the JSON, CSV and plot stay SI).
+    const ReportUnits ru = o.units == "engineering" ? ReportUnits::engineering() : ReportUnits{};
+    const auto shown_unit = [&](const std::string& si) {
+      std::string u;
+      ru.in(si, 0.0, u);
+      return u.empty() ? std::string("-") : u;
+    };
+    const auto in_units = [&](const std::string& si, double v) {
+      std::string u;
+      return fmt(ru.in(si, v, u));
+    };
     std::string head, units;
     std::vector<size_t> widths;
     widths.reserve(swept.size() + shown.size());
@@ -1042,17 +1053,18 @@ int sweep_cases(const Options& o, const json& raw) {
     size_t col = 0;
     auto column = [&](const std::string& s) {
       const size_t w = widths[col++ % widths.size()];
-      return std::string(" ") + std::string(s.size() < w ? w - s.size() : 0, ' ') + s;
+      return " " + heading(s, w);
     };
     for (const SweptValue& s : swept) head += column(s.name);
     for (const std::string& n : shown) head += column(n);
-    for (const SweptValue& s : swept) units += column(s.unit.empty() ? "-" : s.unit);
-    for (const std::string& n : shown) units += column(output_unit(n).empty() ? "-" : output_unit(n));
+    for (const SweptValue& s : swept) units += column(shown_unit(s.unit));
+    for (const std::string& n : shown) units += column(shown_unit(output_unit(n)));
     std::printf("\n%s  %-10s %5s\n%s\n", head.c_str(), "phase", "iter", units.c_str());
     for (const SweepPoint& p : points) {
       std::string line;
-      for (double v : p.values) line += column(fmt(v));
-      for (const std::string& n : shown) line += column(p.answer.converged ? fmt(lookup(p.outputs, n)) : "-");
+      for (size_t s = 0; s < p.values.size(); ++s) line += column(in_units(swept[s].unit, p.values[s]));
+      for (const std::string& n : shown)
+        line += column(p.answer.converged ? in_units(output_unit(n), lookup(p.outputs, n)) : "-");
       const bool restarted = p.restarted;
       std::printf("%s  %-10s %5d%s%s%s\n", line.c_str(), phase_label(p.answer).c_str(), p.answer.iterations,
                   p.phase_change.empty() ? "" : ("  * " + p.phase_change).c_str(),
@@ -1062,7 +1074,8 @@ int sweep_cases(const Options& o, const json& raw) {
     for (const Boundary& b : boundaries) {
       std::string where;
       for (size_t s = 0; s < swept.size(); ++s)
-        where += (s ? ", " : "") + swept[s].name + " = " + fmt(b.at[s]) + (swept[s].unit.empty() ? "" : " " + swept[s].unit);
+        where += (s ? ", " : "") + swept[s].name + " = " + in_units(swept[s].unit, b.at[s]) +
+                 (swept[s].unit.empty() ? "" : " " + shown_unit(swept[s].unit));
       std::printf("\n  phase boundary %s -> %s at %s%s", b.from.c_str(), b.to.c_str(), where.c_str(),
                   b.located ? "" : " (not located: a solve between the points failed; midpoint shown)");
     }

@@ -70,6 +70,7 @@ TEST(CliReactors, ElementsBalanceOnBothBlocks) {
     std::vector<double> flows;
     double t, p;
     json reactor;
+    const char* undefined = "";  // a conversion the report cannot give (its key not fed)
   } cases[] = {
       {"adiabatic conversion", nh3, {0.25, 0.74, 0.0, 0.01}, 700, 2e7,
        {{"type", "stoichiometric_reactor"}, {"duty", 0},
@@ -82,6 +83,10 @@ TEST(CliReactors, ElementsBalanceOnBothBlocks) {
       {"two equilibria at T", syngas, {0.3, 0.9, 0.0, 0.0, 0.05}, 900, 2e6,
        {{"type", "equilibrium_reactor"}, {"T", 1000},
         {"reactions", {{{"stoichiometry", kReforming}}, {{"stoichiometry", kShift}}}}}},
+      {"reverse shift without CO fed", syngas, {0.3, 0.5, 0.0, 0.1, 0.1}, 900, 2e6,
+       {{"type", "stoichiometric_reactor"}, {"T", 1100},
+        {"reactions", {{{"stoichiometry", kShift}, {"key", "CO"}, {"extent", -0.05}}}}},
+       "conversion1"},
   };
   for (const Case& k : cases) {
     const std::string path = qevtest::write_file("reactor-" + std::to_string(&k - cases) + ".json",
@@ -107,6 +112,15 @@ TEST(CliReactors, ElementsBalanceOnBothBlocks) {
       EXPECT_LT(j["balance"]["energy_relative"].get<double>(), 1e-10) << what;
       if (k.reactor.contains("T")) {
         EXPECT_DOUBLE_EQ(s.at("P")["T"].get<double>(), k.reactor["T"].get<double>()) << what;
+      }
+      if (*k.undefined) {
+        // Not available, with the reason: null in the JSON, never NaN in the text.
+        EXPECT_TRUE(u[k.undefined].is_null()) << what;
+        EXPECT_NE(u["omitted"].value(k.undefined, "").find("key component's inlet flow is zero"), std::string::npos)
+            << what;
+        const std::string text = run_qev("solve " + path + " --block " + block).out;
+        EXPECT_NE(text.find(std::string(k.undefined) + " = n/a (the key"), std::string::npos) << text;
+        EXPECT_EQ(text.find("nan"), std::string::npos) << text;
       }
     }
   }

@@ -6,6 +6,9 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <map>
+#include <sstream>
+#include <vector>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -95,6 +98,20 @@ TEST(Units, ACaseInEngineeringUnitsSolvesAsInSi) {
   EXPECT_NEAR(eng.json()["duty"].get<double>(), si.json()["duty"].get<double>(), 1e-6);
 }
 
+// The numbers on a report's line after `marker`, in order (words skipped).
+std::vector<double> numbers_after(const std::string& text, const std::string& marker) {
+  std::vector<double> out;
+  const size_t at = text.find(marker);
+  if (at == std::string::npos) return out;
+  std::istringstream line(text.substr(at + marker.size(), text.find('\n', at + 1) - at - marker.size()));
+  for (std::string w; line >> w;) {
+    char* end = nullptr;
+    const double v = std::strtod(w.c_str(), &end);
+    if (end != w.c_str() && (*end == '\0' || *end == ',')) out.push_back(v);
+  }
+  return out;
+}
+
 // A sweep sets a quantity given with its unit in SI units; a total flow
 // keeps the composition of flows given in several units.
 TEST(Units, ASweepVariesQuantitiesGivenWithTheirUnits) {
@@ -108,6 +125,13 @@ TEST(Units, ASweepVariesQuantitiesGivenWithTheirUnits) {
   const json point = r.json()["points"][2];  // total flow 1 kmol/s, T 250 K
   EXPECT_EQ(point["values"], json({1.0, 250.0}));
   EXPECT_NEAR(point["outputs"]["V"].get<double>(), si.json()["V"].get<double>(), 1e-9);
+  // The table in engineering units: the swept T in degC, V in kmol/h.
+  const auto eng = run_qev("sweep " + write_file("si.json", single_flash().dump()).string() +
+                           " --vary flash.T=250:260:1 --output V --units engineering");
+  ASSERT_EQ(eng.status, 0) << eng.err;
+  const std::vector<double> row = numbers_after(eng.out, " -23.15 ");
+  ASSERT_FALSE(row.empty()) << eng.out;
+  EXPECT_NEAR(row[0] / 3600.0, si.json()["V"].get<double>(), 1e-5 * si.json()["V"].get<double>()) << eng.out;
 }
 
 // The text report in engineering units shows the answer the JSON gives in
@@ -131,10 +155,66 @@ TEST(Units, TheEngineeringReportShowsTheSiAnswer) {
   EXPECT_NEAR(l / 3600.0, j["L"].get<double>(), 1e-5 * j["L"].get<double>());
   EXPECT_EQ(j["units_of_measure"]["T"], "K");
   EXPECT_EQ(run_qev("solve " + demo + " --json --units engineering").json()["T"], j["T"]);
-  // A flowsheet's report has no engineering units: refused, not ignored.
-  const auto sheet = run_qev("solve " QEV_SOURCE_DIR "/examples/flowsheets/drum-recycle.json --units engineering");
-  EXPECT_EQ(sheet.status, 2);
-  EXPECT_NE(sheet.err.find("--units: a flowsheet's report is in SI units"), std::string::npos) << sheet.err;
+}
+
+// A flowsheet's stream and unit tables and a column's profile in
+// engineering units show the SI run's answer (converted back here on the
+// units' definitions).
+TEST(Units, FlowsheetAndColumnReportsInEngineeringUnitsShowTheSiAnswer) {
+  const std::string column = QEV_SOURCE_DIR "/examples/columns/benzene-toluene.json";
+  const std::string loop = QEV_SOURCE_DIR "/examples/flowsheets/propane-refrigeration.json";
+  const auto kelvin = [](double c) { return c + 273.15; };
+  const auto pascal = [](double bar) { return bar * 1e5; };
+  const auto per_second = [](double per_hour) { return per_hour / 3600.0; };
+  const auto watt = [](double kw) { return kw * 1e3; };
+  using Get = std::function<double(const json&)>;
+  const auto stream = [](const char* name, const char* field) -> Get {
+    return [=](const json& j) { return qevtest::by_name(j["streams"]).at(name)[field].get<double>(); };
+  };
+  const auto unit = [](const char* name, const char* field) -> Get {
+    return [=](const json& j) { return qevtest::by_name(j["units"]).at(name)[field].get<double>(); };
+  };
+  const auto stage = [](size_t n, const char* field) -> Get {
+    return [=](const json& j) { return j["columns"][0]["stages"][n - 1][field].get<double>(); };
+  };
+  const struct {
+    const std::string& file;
+    const char* marker;
+    size_t number;  // which number on the line after the marker
+    std::function<double(double)> to_si;
+    Get si;
+  } rows[] = {
+      {column, "\n  B ", 0, kelvin, stream("B", "T")},
+      {column, "\n  B ", 1, pascal, stream("B", "P")},
+      {column, "\n  B ", 3, per_second, stream("B", "flow")},
+      {column, "\n     15 ", 0, kelvin, stage(15, "T")},
+      {column, "\n      1 ", 3, per_second, stage(1, "L")},
+      {column, "\n     15 ", 4, watt, stage(15, "duty")},
+      {column, "condenser duty ", 0, watt, [](const json& j) { return j["columns"][0]["condenser_duty"].get<double>(); }},
+      {loop, "\n  R5 ", 0, kelvin, stream("R5", "T")},
+      {loop, "   power = ", 0, watt, unit("COMP", "power")},
+      {loop, "UA = ", 0, watt, unit("EVAP", "UA")},
+      {loop, "hot_pressure_drop = ", 0, pascal, unit("EVAP", "hot_pressure_drop")},
+  };
+  std::map<std::string, std::pair<std::string, json>> runs;
+  for (const std::string& file : {column, loop}) {
+    const auto si = run_qev("solve " + file + " --json");
+    const auto eng = run_qev("solve " + file + " --units engineering");
+    ASSERT_EQ(si.status, 0) << si.err;
+    ASSERT_EQ(eng.status, 0) << eng.err;
+    EXPECT_EQ(si.json()["units_of_measure"]["T"], "K");
+    runs[file] = {eng.out, si.json()};
+  }
+  for (const auto& r : rows) {
+    const auto& [text, j] = runs.at(r.file);
+    const std::vector<double> shown = numbers_after(text, r.marker);
+    ASSERT_GT(shown.size(), r.number) << r.marker << "\n" << text;
+    const double want = r.si(j);
+    EXPECT_NEAR(r.to_si(shown[r.number]), want, 1e-5 * std::fabs(want) + 1e-6) << r.marker << " #" << r.number;
+  }
+  const std::string& profile = runs.at(column).first;
+  EXPECT_NE(profile.find("T (\xc2\xb0" "C)      P (bar)   V (kmol/h)   L (kmol/h)    duty (kW)"), std::string::npos)
+      << profile;
 }
 
 struct Refusal {
