@@ -1301,6 +1301,30 @@ void mark_liquid_liquid(const Ctx& c, FlashResult* r) {
 // first that passes the verification replaces r.
 bool resplit_from_trial(const Ctx& c, const double* w, const double* const* refs, int nrefs,
                         FlashResult* r) {
+  // Splits already found wanting (r's own when it has two phases, then each
+  // attempt's that fails): an attempt that lands on one again is not
+  // verified afresh. Matched on ln K either way round.
+  double rejected[5][kMaxComponents];
+  int nrejected = 0;
+  auto remember = [&](const double* x, const double* y) {
+    if (nrejected == 5) return;
+    for (int64_t i = 0; i < c.n; ++i)
+      rejected[nrejected][i] = std::log(std::max(y[i], 1e-300) / std::max(x[i], 1e-300));
+    ++nrejected;
+  };
+  auto known = [&](const double* x, const double* y) {
+    for (int j = 0; j < nrejected; ++j) {
+      double same = 0.0, swapped = 0.0;
+      for (int64_t i = 0; i < c.n; ++i) {
+        const double lk = std::log(std::max(y[i], 1e-300) / std::max(x[i], 1e-300));
+        same = std::max(same, std::fabs(lk - rejected[j][i]));
+        swapped = std::max(swapped, std::fabs(lk + rejected[j][i]));
+      }
+      if (std::min(same, swapped) < 1e-7) return true;
+    }
+    return false;
+  };
+  if (r->phases == 2) remember(r->x, r->y);
   for (int attempt = 0; attempt < 2 * nrefs; ++attempt) {
     const double* other = refs[attempt / 2];
     double k[kMaxComponents], x[kMaxComponents], y[kMaxComponents], beta;
@@ -1311,12 +1335,14 @@ bool resplit_from_trial(const Ctx& c, const double* w, const double* const* refs
     int its = 0;
     if (!successive_substitution(c, r->t, r->p, k, &beta, x, y, &its) || !(beta > 0.0 && beta < 1.0))
       continue;
+    if (known(x, y)) continue;
+    Verification v2;
+    if (!verify_equilibrium(r->t, r->p, c.z, x, y, beta, false, c.n, c.comps, c.selector, &v2)) {
+      remember(x, y);
+      continue;
+    }
     FlashResult split = *r;
     finish(c, r->t, r->p, beta, x, y, &split);
-    Verification v2;
-    if (!verify_equilibrium(split.t, split.p, c.z, split.x, split.y, split.vf, false, c.n, c.comps,
-                            c.selector, &v2))
-      continue;
     mark_liquid_liquid(c, &split);
     split.iterations = r->iterations + its;
     split.converged = true;
@@ -1356,6 +1382,7 @@ bool three_phase_flash(const Ctx& c, const double* w0, FlashResult* r) {
     return q;
   };
   bool settled = false;
+  double prev_step[2][kMaxComponents] = {};
   for (int outer = 0; outer < 1000 && !settled; ++outer) {
     if (!std::isfinite(objective(b))) b[0] = b[1] = 0.0;  // E = 1 everywhere
     for (int it = 0; it < 100; ++it) {
@@ -1394,26 +1421,44 @@ bool three_phase_flash(const Ctx& c, const double* w0, FlashResult* r) {
       normalise(ph[j], n);
       stable_lnphi(c.model, Phase::liquid, r->t, r->p, ph[j], n, c.comps, lnphi[j], nullptr);
     }
-    double change = 0.0;
+    // The substitution's step in ln K, lengthened every fifth outer step
+    // by the dominant eigenvalue of the last two (as the two-phase
+    // substitution does); settled on the plain step.
+    double change = 0.0, num = 0.0, den = 0.0, step[2][kMaxComponents];
     for (int a = 0; a < 2; ++a)
       for (int64_t i = 0; i < n; ++i) {
+        step[a][i] = 0.0;
         if (c.z[i] <= 0.0) continue;
         const double lk = std::clamp(lnphi[0][i] - lnphi[a + 1][i], -575.0, 575.0);
-        change += (lk - std::log(k[a][i])) * (lk - std::log(k[a][i]));
-        k[a][i] = std::exp(lk);
+        step[a][i] = lk - std::log(k[a][i]);
+        change += step[a][i] * step[a][i];
+        num += step[a][i] * step[a][i];
+        den += prev_step[a][i] * step[a][i];
+      }
+    double f = 1.0;
+    if (outer > 0 && outer % 5 == 0 && den != 0.0) {
+      const double lambda = num / den;
+      if (lambda > 0.0 && lambda < 0.95) f = 1.0 / (1.0 - lambda);
+    }
+    for (int a = 0; a < 2; ++a)
+      for (int64_t i = 0; i < n; ++i) {
+        prev_step[a][i] = step[a][i];
+        if (c.z[i] <= 0.0) continue;
+        k[a][i] = std::exp(std::clamp(std::log(k[a][i]) + f * step[a][i], -575.0, 575.0));
       }
     settled = change < 1e-20;
   }
   const double frac[3] = {1.0 - b[0] - b[1], b[0], b[1]};
   if (!settled || !(frac[0] > 0.0 && frac[1] > 0.0 && frac[2] > 0.0)) return false;
-  // The check: equal fugacities (every pair against x) and x stable.
-  for (int j = 1; j < 3; ++j) {
-    Verification v;
-    verify_equilibrium(r->t, r->p, c.z, ph[0], ph[j], 0.5, false, n, c.comps, c.selector, &v);
-    if (!v.equilibrium) return false;
-  }
-  double w[kMaxComponents];
-  if (tangent_plane_minimum(c.model, r->t, r->p, ph[0], n, c.comps, w) < -kTangentPlaneTolerance) return false;
+  // The check: equal fugacities (every pair against x) and x stable. The
+  // tangent plane of x runs once, in the verification of x against y; the
+  // pair x, w needs its fugacities alone.
+  Verification vw;
+  fugacity_check(c.model, r->t, r->p, c.z, ph[0], ph[2], true, n, c.comps, &vw);
+  if (!vw.equilibrium) return false;
+  Verification vy;
+  verify_equilibrium(r->t, r->p, c.z, ph[0], ph[1], 0.5, false, n, c.comps, c.selector, &vy);
+  if (!vy.equilibrium || !vy.stable) return false;
   // Ordered by falling molar volume.
   double vol[3];
   int order[3] = {0, 1, 2};
