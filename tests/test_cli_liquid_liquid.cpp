@@ -66,4 +66,24 @@ TEST(CliThreePhases, ATwoPhaseBlockIsRefusedWithWhatTheTrialFound) {
   }
 }
 
+// Given P and a duty, the answer lies in the three-phase region: no
+// two-phase answer is one, and the refusal names the three phases of the
+// state that meets the duty (above the feed's 375 K).
+TEST(CliThreePhases, APressureDutyFlashInTheRegionIsRefusedOnBothBlocks) {
+  const std::string file = qevtest::write_variant(
+      kLiquids + "water-hexane-methane-375K-2MPa.json",
+      [](json& c) { c["flash"] = {{"P", 2.0e6}, {"duty", 1.0e6}}; }, "p-duty-three-phases.json");
+  for (const char* block : kBlocks) {
+    const qevtest::CliRun r = run_qev("solve " + file + " --block " + block + " --json");
+    EXPECT_EQ(r.status, 1) << block << ": " << r.err;
+    const json j = r.json();
+    const std::string m = j["message"];
+    EXPECT_EQ(m.rfind("the stable state has three phases: vapour 0.2", 0), 0u) << block << ": " << m;
+    ASSERT_TRUE(j["three_phases"]["verified"].get<bool>()) << block;
+    EXPECT_EQ(j["three_phases"]["phases"][2]["name"], "liquid 2") << block;
+    EXPECT_GT(j["T"].get<double>(), 376.0) << block;
+    EXPECT_FALSE(j["verification"]["valid"].get<bool>()) << block;
+  }
+}
+
 }  // namespace

@@ -1484,7 +1484,9 @@ bool three_phase_flash(const Ctx& c, const double* w0, FlashResult* r) {
 // phase found (K = w / z, then z / w), and so is a split in equilibrium
 // (between the trial and each of its phases); an answer that still fails
 // is not converged.
-void verify_result(const Ctx& c, FlashSpec spec, double vf, FlashResult* r) {
+void three_phase_answer(const Ctx& c, FlashSpec spec, double h, FlashResult* r);
+
+void verify_result(const Ctx& c, FlashSpec spec, double vf, double h, FlashResult* r) {
   if (c.verified && r->converged) return;
   const bool saturation = (spec == FlashSpec::p_vf || spec == FlashSpec::t_vf) && (vf <= 0.0 || vf >= 1.0);
   Verification v;
@@ -1509,7 +1511,88 @@ void verify_result(const Ctx& c, FlashSpec spec, double vf, FlashResult* r) {
     for (int64_t i = 0; i < c.n; ++i) r->trial[i] = v.trial[i];
     three_phase_flash(c, v.trial, r);
   }
+  // A duty or vapour-fraction answer on two phases in equilibrium that a
+  // trial phase finds unstable lies in a three-phase region.
+  if (spec != FlashSpec::t_p && v.checked && v.equilibrium && !v.stable && r->phases == 2)
+    three_phase_answer(c, spec, h, r);
   r->converged = false;
+}
+
+// The T-P answer at t, p from scratch (the split, its check, the fresh
+// splits from the trial phase, the three-phase split) into r; true with a
+// three-phase split, whose enthalpy (each phase on its own root) goes to h3.
+bool three_phase_at(const Ctx& c0, double t, double p, FlashResult* r, double* h3) {
+  Ctx c = c0;
+  c.warm_start = c.have_warm = c.verified = false;
+  tp(c, t, p, r);
+  verify_result(c, FlashSpec::t_p, 0.0, 0.0, r);
+  if (!r->three_phase_split) return false;
+  double sum = 0.0;
+  for (int j = 0; j < 3; ++j) {
+    StateProperties sp;
+    if (!state_properties(r->phase_liquid[j] ? Phase::liquid : Phase::vapour, t, p, r->phase_composition[j], c.n,
+                          c.comps, c.selector, &sp))
+      return false;
+    sum += r->phase_fraction[j] * sp.h;
+  }
+  *h3 = sum;
+  return std::isfinite(sum);
+}
+
+// A duty or vapour-fraction flash whose two-phase answer r is unstable: the
+// stable state has three phases. A vapour-fraction flash reports them at
+// r's T and P. A duty flash solves its free variable (T at given P, ln P
+// at given T) by secant steps, each point's three-phase split taken afresh,
+// until the split's enthalpy meets the target h; its answer is the split
+// there (h the split's, whether or not it meets the target: the last point
+// reached, r's own T and P where the first step finds no split).
+// Either way the answer is not converged: it is no two-phase answer.
+void three_phase_answer(const Ctx& c, FlashSpec spec, double h, FlashResult* r) {
+  const bool duty = spec == FlashSpec::p_duty || spec == FlashSpec::t_duty;
+  const bool solve_t = spec == FlashSpec::p_duty || spec == FlashSpec::p_vf;
+  const double t = r->t, p = r->p;
+  auto at = [&](double u, FlashResult* out, double* hh) {
+    return three_phase_at(c, solve_t ? u : t, solve_t ? p : std::exp(u), out, hh);
+  };
+  FlashResult a;
+  double ha = 0.0;
+  const double u0 = solve_t ? t : std::log(p);
+  const bool found = at(u0, &a, &ha);
+  if (!a.three_phases) return;
+  const int iterations = r->iterations;
+  if (!duty || !found) {
+    *r = a;
+    r->iterations += iterations;
+    return;
+  }
+  const double tol = 1e-9 * (1.0 + std::fabs(h));
+  double u = u0, f = ha - h, du = solve_t ? 1e-3 * u0 : 1e-3;
+  FlashResult best = a;
+  double best_h = ha;
+  for (int it = 0; it < 40 && std::fabs(f) > tol; ++it) {
+    FlashResult b;
+    double hb = 0.0;
+    int shorten = 0;
+    while (!at(u + du, &b, &hb) && shorten < 8) {
+      du *= 0.5;
+      ++shorten;
+    }
+    if (shorten == 8) break;
+    const double fb = hb - h;
+    const double slope = (fb - f) / du;
+    u += du;
+    f = fb;
+    best = b;
+    best_h = hb;
+    if (!(std::fabs(slope) > 0.0) || !std::isfinite(slope)) break;
+    du = -f / slope;
+    if (solve_t) du = std::clamp(du, -0.1 * u, 0.1 * u);
+    else du = std::clamp(du, -0.5, 0.5);
+    if (std::fabs(du) <= 1e-14 * std::max(1.0, std::fabs(u))) break;
+  }
+  *r = best;
+  r->h = best_h;
+  r->iterations += iterations;
 }
 
 // Components with zero feed take no part in the equilibrium: the flash runs
@@ -1621,7 +1704,7 @@ bool flash(const int64_t* comps, const double* z, int64_t n, int64_t selector,
     case FlashSpec::p_duty: duty_flash(c, true, t_ok ? req.t : 0.0, req.p, h_target, out); break;
     case FlashSpec::t_duty: duty_flash(c, false, req.t, p_ok ? req.p : 0.0, h_target, out); break;
   }
-  if (c.composition_dependent) verify_result(c, req.spec, vf, out);
+  if (c.composition_dependent) verify_result(c, req.spec, vf, h_target, out);
   out->duty = flow * (out->h - req.feed_h);
   if (!known_model) out->converged = false;
   return out->converged;
