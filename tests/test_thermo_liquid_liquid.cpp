@@ -96,14 +96,22 @@ TEST_F(LiquidLiquid, UnderTheLiquidsRuleTheServicesVapourSideIsALiquid) {
   EXPECT_EQ(ev.h, el.h);
 }
 
-class ThreePhases : public qevtest::ThermoTest {};
+// Water/n-hexane/methane 0.5/0.3/0.2 with kij water-hexane 0.48 and
+// water-methane 0.485.
+class ThreePhases : public qevtest::ThermoTest {
+ protected:
+  void SetUp() override {
+    ThermoTest::SetUp();
+    for (int i = 0; i < 3; ++i) comps[i] = th::find_component(kIds[i]);
+    th::set_kij(comps[0], comps[1], 0.48);
+    th::set_kij(comps[0], comps[2], 0.485);
+  }
+  static constexpr const char* kIds[3] = {"WATER", "NHEXANE", "METHANE"};
+  int64_t comps[3] = {0, 0, 0};
+  const double z[3] = {0.5, 0.3, 0.2};
+};
 
 TEST_F(ThreePhases, TheEngineSaysSoWithTheTrialItFound) {
-  const int64_t comps[3] = {th::find_component("WATER"), th::find_component("NHEXANE"),
-                            th::find_component("METHANE")};
-  th::set_kij(comps[0], comps[1], 0.48);
-  th::set_kij(comps[0], comps[2], 0.485);
-  const double z[3] = {0.5, 0.3, 0.2};
   th::FlashRequest rq;
   rq.t = 375.0, rq.p = 2e6;
   th::FlashResult r;
@@ -139,11 +147,6 @@ TEST_F(ThreePhases, TheEngineSaysSoWithTheTrialItFound) {
 // own root) meets the feed's plus the duty; with no duty that is the T-P
 // state of the feed, the independent code's split.
 TEST_F(ThreePhases, ADutyFlashGivesTheSplitThatMeetsTheDuty) {
-  const int64_t comps[3] = {th::find_component("WATER"), th::find_component("NHEXANE"),
-                            th::find_component("METHANE")};
-  th::set_kij(comps[0], comps[1], 0.48);
-  th::set_kij(comps[0], comps[2], 0.485);
-  const double z[3] = {0.5, 0.3, 0.2};
   auto enthalpy = [&](const th::FlashResult& r) {
     double h = 0.0;
     for (int j = 0; j < 3; ++j) {
