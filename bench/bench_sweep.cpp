@@ -1,8 +1,9 @@
 // Continuation against fresh solves, both measured in the same run:
 //   WarmAgainstFresh: a 100-point temperature sweep of a liquid at 1 MPa
 //     from 300 to 400 K (subcooled liquid, two phases, superheated vapour),
-//     each point warm-started from the last answer as `qev sweep` does
-//     (without locating the boundaries), against the same 100 points each
+//     each point warm-started from the last answers as `qev sweep` does
+//     (their extrapolation to the point's place on the swept line, without
+//     locating the boundaries), against the same 100 points each
 //     solved from a fresh initialisation as `qev solve` does (build, the
 //     units' initialisation, Newton, the physical check); the counter
 //     fresh_over_warm is the ratio of the two times. Arg: 0 two-phase block,
@@ -83,6 +84,7 @@ void WarmAgainstFresh(benchmark::State& state) {
       double last = 0;
       for (int i = 0; i < kPoints; ++i) {
         const double t = temperature(i), from = last;
+        cont.at = {t};
         const PointAnswer a =
             cont.solve(at(t), i == 0 ? std::function<Case(double)>() : [&](double f) { return at(from + f * (t - from)); },
                        true);
@@ -135,6 +137,7 @@ void warm_against_fresh(benchmark::State& state, const std::string& file, double
       double last = 0;
       for (int i = 0; i < kPoints; ++i) {
         const double v = value(i), start = last;
+        cont.at = {v};
         const PointAnswer a = cont.solve(
             at(v), i == 0 ? std::function<FlowsheetCase(double)>() : [&](double f) { return at(start + f * (v - start)); },
             true);

@@ -38,6 +38,11 @@ inline constexpr Range kConstantKRange{1e-30, 1e30, "", "K-values the blocks res
 // The feed: the total flow, and each positive component flow relative to it
 // (a smaller trace is below what the balances resolve in double precision).
 inline constexpr Range kTotalFlowRange{1e-8, 1e8, "kmol/s", "flows the blocks' scaling resolves"};
+// An optimisation case's total feed: the range over which every bundled
+// optimisation reaches the same optimum (per unit of feed) on both blocks;
+// from a few hundred kmol/s on the interior-point method stops short on some
+// of them, at 1e4 and more also "infeasible" or at the base case.
+inline constexpr Range kOptimisationFlowRange{1e-7, 100, "kmol/s", "the range the optimiser is verified over"};
 inline constexpr double kSmallestFlowFraction = 1e-15;
 // Molar enthalpies, and the duty per unit of total feed flow.
 inline constexpr Range kMolarEnthalpyRange{-1e11, 1e11, "J/kmol", "enthalpies of real fluids"};

@@ -229,8 +229,9 @@ void write_column_svg(std::ostream& out, Flowsheet& fs) {
         x.push_back(g.x[static_cast<size_t>(i)]);
         y.push_back(g.y[static_cast<size_t>(i)]);
       }
-      px.series.push_back({"x " + fs.component_id(i), stage, x, true, true, false});
-      px.series.push_back({"y " + fs.component_id(i), stage, y, true, false, true});
+      // One colour per component, its x solid and its y dashed.
+      px.series.push_back({"x " + fs.component_id(i), stage, x, true, true, false, static_cast<int>(i)});
+      px.series.push_back({"y " + fs.component_id(i), stage, y, true, false, true, static_cast<int>(i)});
     }
     for (const StageState& g : p.stages)
       if (g.single_phase()) {

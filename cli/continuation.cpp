@@ -210,8 +210,11 @@ void judge(Flowsheet& fs, const FlowsheetCase&, PointAnswer& a) {
   if (!a.check.valid) return;
   // What the equations alone cannot show, as `qev solve` checks it: every
   // unit's balances, no negative flow, composition specifications on
-  // streams with flow, every column stage an equilibrium.
-  const std::vector<std::string> problems = fs.verify();
+  // streams with flow, every column stage an equilibrium. The Newton
+  // method has checked it already when its last attempt converged (an
+  // answer it reports without that check is its first unverified one).
+  const bool verified = !a.solve.attempts.empty() && a.solve.attempts.back().converged;
+  const std::vector<std::string> problems = verified ? std::vector<std::string>{} : fs.verify();
   if (!problems.empty()) {
     a.solve.converged = false;
     a.solve.message = "the equations are solved, but " + problems.front() +
@@ -262,34 +265,37 @@ nlohmann::ordered_json result_of(Flowsheet& fs, const FlowsheetCase&, const Solv
 // variable is then settled on its relation (exact: the relation is linear in
 // its own variable), and the whole system is solved last, which from there
 // takes no more than an iteration and confirms the answer.
-// A relation on a variable of the unit's own (not a stream's molar
-// enthalpy) that the unit's host rows read (a compressor's entropies, a
-// pump's liquid volume) is part of that unit's model, not a report on its
-// products: it stays in the first stage.
+// A relation whose variable another block's rows read is part of the
+// model, not a report on its stream: it stays in the first stage (a
+// compressor's entropies, a pump's liquid volume; a heater's outlet
+// enthalpy that the next flash takes as its feed's, a flash product's that
+// a valve passes on: set aside, they would hold the units downstream on the
+// last point's values, and the whole system would solve them again).
 SolveResult solve_in_stages(Flowsheet& fs, double tolerance, int max_iterations) {
-  std::set<int64_t> stream_enthalpies;
-  for (const Stream& st : fs.streams) stream_enthalpies.insert(st.h);
   std::vector<PropertyBlock*> relations;
+  std::map<int64_t, int64_t> own_row;  // a relation's variable: its row
   for (const auto& b : fs.blocks) {
     auto* p = dynamic_cast<PropertyBlock*>(b.get());
-    if (p && !fs.is_fixed(p->variable())) relations.push_back(p);
+    if (p && !fs.is_fixed(p->variable())) {
+      relations.push_back(p);
+      own_row[p->variable()] = p->last.eq;
+    }
   }
-  for (const auto& u : fs.units) {
-    std::set<int64_t> read;
-    for (Block* b : u->blocks)
-      if (auto* h = dynamic_cast<HostEquations*>(b))
-        for (size_t r = 0; r < h->size(); ++r)
-          for (const HostRow::Term& t : h->row(r).terms) read.insert({t.a.position(), t.b.position()});
-    for (Block* b : u->blocks)
-      if (auto* p = dynamic_cast<PropertyBlock*>(b);
-          p && read.count(p->variable()) && !stream_enthalpies.count(p->variable()))
-        relations.erase(std::remove(relations.begin(), relations.end(), p), relations.end());
+  std::set<int64_t> read_elsewhere;
+  for (int64_t z = 0; z < fs.sys.nnz; ++z) {
+    const auto it = own_row.find(fs.sys.cols[static_cast<size_t>(z)]);
+    if (it != own_row.end() && fs.sys.rows[static_cast<size_t>(z)] != it->second) read_elsewhere.insert(it->first);
   }
+  relations.erase(std::remove_if(relations.begin(), relations.end(),
+                                 [&](PropertyBlock* b) { return read_elsewhere.count(b->variable()) > 0; }),
+                  relations.end());
   for (PropertyBlock* b : relations) {
     fs.set_fixed(b->variable(), true);
     fs.set_dropped(b->last.eq, true);
   }
-  SolveResult first = solve(fs, tolerance, max_iterations);
+  NewtonOptions partial;
+  partial.verify = false;
+  SolveResult first = solve(fs, tolerance, max_iterations, partial);
   for (PropertyBlock* b : relations) {
     fs.set_fixed(b->variable(), false);
     fs.set_dropped(b->last.eq, false);
@@ -346,6 +352,11 @@ bool BasicContinuation<C>::finish_attempt(const std::shared_ptr<Flowsheet>& fs, 
     std::fprintf(stderr, "attempt conv=%d it=%d: %s\n", ok, a.solve.iterations, a.solve.message.c_str());
   last_ = fs;
   if (ok) {
+    // The predictor's history: answers of one layout whose places are
+    // known (a sub-step or a restart starts it again).
+    if (placed_.empty() || (!line_.empty() && line_.back().second.size() != fs->sys.x.size())) line_.clear();
+    if (!placed_.empty()) line_.emplace_back(placed_, fs->sys.x);
+    if (line_.size() > 3) line_.erase(line_.begin());
     good_ = fs;
     good_case_ = c;
     good_x_ = fs->sys.x;
@@ -354,7 +365,45 @@ bool BasicContinuation<C>::finish_attempt(const std::shared_ptr<Flowsheet>& fs, 
 }
 
 template <class C>
-bool BasicContinuation<C>::attempt(const C& c, PointAnswer& a) {
+std::vector<double> BasicContinuation<C>::predictor_weights() const {
+  if (at.empty() || line_.size() < 2 || line_.back().first.size() != at.size() ||
+      line_.back().second != good_x_)
+    return {};
+  // Places along the line from the last answer towards the target (the
+  // target at t = |at - last|); every answer's place on that line.
+  const std::vector<double>& last = line_.back().first;
+  double len = 0;
+  for (size_t i = 0; i < at.size(); ++i) len += (at[i] - last[i]) * (at[i] - last[i]);
+  len = std::sqrt(len);
+  if (!(len > 0)) return {};
+  std::vector<double> t(line_.size());
+  for (size_t k = 0; k < line_.size(); ++k) {
+    const std::vector<double>& p = line_[k].first;
+    if (p.size() != at.size()) return {};
+    double along = 0, off = 0;
+    for (size_t i = 0; i < at.size(); ++i) along += (p[i] - last[i]) * (at[i] - last[i]) / len;
+    for (size_t i = 0; i < at.size(); ++i) {
+      const double e = (p[i] - last[i]) - along * (at[i] - last[i]) / len;
+      off += e * e;
+    }
+    if (off > 1e-18 * len * len) return {};
+    t[k] = along;
+  }
+  // Behind the last answer, in order, and the target at most twice the
+  // last spacing ahead.
+  for (size_t k = 0; k + 1 < t.size(); ++k)
+    if (!(t[k] < t[k + 1])) return {};
+  if (len > 2 * (t.back() - t[t.size() - 2])) return {};
+  // Lagrange's weights at t = len.
+  std::vector<double> w(t.size(), 1.0);
+  for (size_t k = 0; k < t.size(); ++k)
+    for (size_t l = 0; l < t.size(); ++l)
+      if (l != k) w[k] *= (len - t[l]) / (t[k] - t[l]);
+  return w;
+}
+
+template <class C>
+bool BasicContinuation<C>::attempt(const C& c, PointAnswer& a, bool predict) {
   if (!good_) return fresh_attempt(c, a);
   const Shape& shape = shape_for(c);
   const std::shared_ptr<Flowsheet> fs = shape.fs;
@@ -363,12 +412,28 @@ bool BasicContinuation<C>::attempt(const C& c, PointAnswer& a) {
   if (fs->sys.x.size() != good_x_.size()) return fresh_attempt(c, a);
   // The answer's free variables; the fixed ones as this case gives them
   // (a value built into the flowsheet rather than put in place).
+  const std::vector<double> w = predict ? predictor_weights() : std::vector<double>{};
   fs->sys.x = good_x_;
   for (int64_t p = 1; p <= fs->sys.nvar; ++p)
     if (fs->is_fixed(p)) fs->sys.x[static_cast<size_t>(p - 1)] = shape.built[static_cast<size_t>(p - 1)];
   put_values(*fs, c);
+  if (!w.empty()) {
+    // The free variables extrapolated, kept within their bounds.
+    System& sys = fs->sys;
+    for (int64_t p = 1; p <= sys.nvar; ++p) {
+      const size_t i = static_cast<size_t>(p - 1);
+      if (fs->is_fixed(p)) continue;
+      double v = 0;
+      for (size_t k = 0; k < w.size(); ++k) v += w[k] * line_[k].second[i];
+      sys.x[i] = std::min(std::max(v, sys.lower[i]), sys.upper[i]);
+    }
+  }
   a.solve = solve_in_stages(*fs, solver_of(c).tolerance, solver_of(c).max_iterations);
-  return finish_attempt(fs, c, a);
+  if (finish_attempt(fs, c, a)) return true;
+  if (w.empty()) return false;
+  // The prediction led astray (a phase boundary crossed on the way): from
+  // the last answer itself.
+  return attempt(c, a, false);
 }
 
 template <class C>
@@ -391,7 +456,9 @@ PointAnswer BasicContinuation<C>::solve(const C& target, const std::function<C(d
   PointAnswer a;
   // The path's cases may set a salt of their own; the target keeps its.
   const std::string target_salt = salt;
-  bool ok = attempt(target, a);
+  placed_ = at;
+  bool ok = attempt(target, a, true);
+  placed_.clear();
   if (!ok && good_ && path) {
     double done = 0, step = 0.5;
     while (step >= 1.0 / 64) {
@@ -429,7 +496,7 @@ PointAnswer BasicContinuation<C>::solve(const C& target, const std::function<C(d
 
 template <class C>
 typename BasicContinuation<C>::Snapshot BasicContinuation<C>::snapshot() const {
-  return {good_, good_case_, good_x_};
+  return {good_, good_case_, good_x_, line_};
 }
 
 template <class C>
@@ -437,6 +504,7 @@ void BasicContinuation<C>::restore(const Snapshot& s) {
   good_ = s.fs;
   good_case_ = s.kase;
   good_x_ = s.x;
+  line_ = s.line;
   if (good_) {
     good_->sys.x = good_x_;
     put_values(*good_, good_case_);

@@ -99,6 +99,7 @@ class BasicContinuation {
     std::shared_ptr<Flowsheet> fs;
     C kase;
     std::vector<double> x;
+    std::vector<std::pair<std::vector<double>, std::vector<double>>> line = {};
   };
   Snapshot snapshot() const;
   void restore(const Snapshot& s);
@@ -109,13 +110,24 @@ class BasicContinuation {
   // Newton still starts from the last answer.
   std::string salt;
 
+  // Where the next target lies in the swept values (set by the caller
+  // before each solve; empty: unknown). When the last answers' places and
+  // the target's lie on one line, the start is the polynomial through the
+  // last three answers (two at first) extrapolated to the target (a
+  // predictor), which leaves Newton an error of the third order in the
+  // spacing; a start so predicted that fails is tried again from the last
+  // answer itself.
+  std::vector<double> at;
+
   int solves() const { return solves_; }
   // Newton solves of a fresh initialisation (built flowsheets started from
   // mode 3), for the cost accounting of a sweep.
   int fresh_starts() const { return fresh_; }
 
  private:
-  bool attempt(const C& c, PointAnswer& a);
+  bool attempt(const C& c, PointAnswer& a, bool predict = false);
+  // The predictor's weights on the answers of `line_` (empty: none).
+  std::vector<double> predictor_weights() const;
   bool fresh_attempt(const C& c, PointAnswer& a);
   bool finish_attempt(const std::shared_ptr<Flowsheet>& fs, const C& c, PointAnswer& a);
   // A built flowsheet, with its values as built: its fixed variables hold
@@ -134,6 +146,10 @@ class BasicContinuation {
   std::shared_ptr<Flowsheet> last_;  // of the last attempt
   C good_case_;
   std::vector<double> good_x_;
+  // The last good answers on the swept line, each with its place (the
+  // last good answer last; empty when its place is not known).
+  std::vector<std::pair<std::vector<double>, std::vector<double>>> line_;
+  std::vector<double> placed_;  // the place of the case being solved (empty: off the line)
   // The last feed state evaluated by the host's flash, per feed unit (the
   // single flash: its one feed).
   std::map<size_t, FeedState> feeds_;

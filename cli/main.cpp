@@ -114,7 +114,8 @@ void write_profile(std::ostream& out, double total, const ModelLibrary& lib,
 }
 
 // A flowsheet case: streams, units, specifications (docs/case-format.md).
-int solve_flowsheet(const Options& o, const nlohmann::json& j, Clock::time_point t0, bool base_of_optimisation) {
+int solve_flowsheet(const Options& o, const nlohmann::json& j, Clock::time_point t0, bool base_of_optimisation,
+                    const std::string& note = "") {
   auto named = [&](const InputError& e) {
     const std::string m = e.what();
     return InputError(m.rfind(o.file, 0) == 0 ? m : o.file + ": " + m);
@@ -158,6 +159,7 @@ int solve_flowsheet(const Options& o, const nlohmann::json& j, Clock::time_point
     return over == 0 ? kConverged : kNotConverged;
   }
   if (base_of_optimisation) fs.notes.push_back(kBaseCaseNote);
+  if (!note.empty()) fs.notes.push_back(note);
   const ProfileMark newton_start(lib);
   SolveResult sr = solve(fs, c.solver.tolerance, c.solver.max_iterations, NewtonOptions::for_flowsheets());
   const ProfileMark newton_end(lib);
@@ -185,6 +187,31 @@ int solve_flowsheet(const Options& o, const nlohmann::json& j, Clock::time_point
                    {"Newton method (every attempt)", "(assembly, scaling, steps, verification)", newton_start,
                     newton_end}});
   return sr.converged ? kConverged : kNotConverged;
+}
+
+// A single-flash case as a flowsheet of its feed and a three-phase unit at
+// the flash's specification (a vapour and two liquids, the host's own
+// equations); empty where the unit cannot take it (a dew point, or no
+// pressure for the feed).
+nlohmann::json three_phase_case(const Case& c, const nlohmann::json& j) {
+  const std::optional<double> p = c.feed.p ? c.feed.p : c.flash.p;
+  if ((c.flash.vf && *c.flash.vf >= 1) || !p) return {};
+  nlohmann::json feed = {{"name", "FEED"}, {"type", "feed"}, {"outlet", "FEED"}, {"flows", c.feed.flows}, {"P", *p}};
+  if (c.feed.t) feed["T"] = *c.feed.t;
+  else feed["enthalpy"] = *c.feed.enthalpy;
+  nlohmann::json unit = {{"name", "FLASH"},  {"type", "three-phase"}, {"inlet", "FEED"},
+                         {"vapour", "VAPOUR"}, {"liquid1", "LIQUID1"},  {"liquid2", "LIQUID2"}};
+  if (c.flash.t) unit["T"] = *c.flash.t;
+  if (c.flash.p) unit["P"] = *c.flash.p;
+  if (c.flash.vf) unit["VF"] = *c.flash.vf;
+  if (c.flash.duty) unit["duty"] = *c.flash.duty;
+  return {{"components", j.at("components")},
+          {"thermo", j.at("thermo")},
+          {"solver",
+           {{"tolerance", c.solver.tolerance},
+            {"max_iterations", c.solver.max_iterations},
+            {"perturbation", c.solver.perturbation}}},
+          {"units", {feed, unit}}};
 }
 
 // A fresh solve of a single-flash case from the flash block's
@@ -386,6 +413,24 @@ int solve_case(const Options& o) {
     if (none.empty()) {
       three = host_tp_flash(*shown);
       if (const std::string m = three_phase_message(*shown, three); !m.empty()) sr.message = m;
+    }
+  }
+  // A case that names no flash block, whose stable state has three phases
+  // (the host's flash finds and checks the split): solved on the
+  // three-phase unit, which holds a vapour and two liquids; a two-phase
+  // block, named, keeps the refusal above.
+  const bool block_named = !o.block.empty() || (j.contains("flash") && j["flash"].contains("block"));
+  if (three.three_phase_split && !block_named && !optimisation) {
+    if (const nlohmann::json f = three_phase_case(c, j); !f.is_null()) {
+      refhost::thermo::set_root_rule(refhost::thermo::RootRule::standard);
+      try {
+        return solve_flowsheet(o, f, t0, false,
+                               "the stable state has three phases: solved on the three-phase unit FLASH "
+                               "(a flash block holds two; the case names none)");
+      } catch (const InputError&) {
+        // The unit refuses the case (its units of measure, a specification
+        // it does not take): the two-phase block's refusal stands.
+      }
     }
   }
   if (o.json) {

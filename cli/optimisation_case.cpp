@@ -1,6 +1,7 @@
 #include "optimisation_case.h"
 
 #include <cmath>
+#include <cstdio>
 #include <set>
 
 #include "flowsheet_file.h"
@@ -12,6 +13,12 @@ namespace {
 using nlohmann::json;
 
 [[noreturn]] void fail(const std::string& field, const std::string& what) { throw InputError(field + ": " + what); }
+
+std::string shortest(double v) {
+  char b[32];
+  std::snprintf(b, sizeof b, "%g", v);
+  return b;
+}
 
 std::string at(const std::string& field, size_t i) { return field + "[" + std::to_string(i) + "]"; }
 
@@ -121,6 +128,21 @@ OptimisationCase parse_optimisation_case(const json& j) {
   OptimisationCase c;
   if (is_flowsheet_case(rest)) c.sheet = parse_flowsheet(rest);
   else c.single = parse_case(rest);
+  {
+    double total = 0;
+    std::string field = "feed.flows";
+    if (c.single)
+      for (double f : c.single->feed.flows) total += f;
+    for (const UnitSpec& u : c.sheet.units)
+      if (u.type == "feed") {
+        if (total == 0) field = u.field + ".flows";
+        for (double f : u.flows) total += f;
+      }
+    const Range& r = kOptimisationFlowRange;
+    if (!(total >= r.lo && total <= r.hi))
+      fail(field, "an optimisation's total feed flow must lie between " + shortest(r.lo) + " and " + shortest(r.hi) +
+                      " " + r.unit + " (" + r.why + "), found " + shortest(total));
+  }
 
   Object o(*it, "optimisation");
   OptimisationSpec& s = c.spec;

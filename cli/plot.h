@@ -29,7 +29,19 @@ struct Series {
   std::vector<double> x, y;  // non-finite points break the line
   bool line = true, markers = false;
   bool dashed = false;
+  // Its colour: an index into a palette of distinct colours (the first ten
+  // a common qualitative set, then hues spread around the circle), so that
+  // two series of one thing (a component's x and y) can share one; -1, the
+  // series' position in its panel.
+  int colour = -1;
 };
+
+// The colour of palette index i ("#rrggbb"), distinct for every i below 64.
+std::string colour(int i);
+
+// The width a text takes in the plots' sans-serif face at a font size,
+// estimated on the generous side (labels are placed apart by it).
+double text_width(const std::string& text, double font_size);
 
 // A labelled point drawn on top of the series (a critical point, an optimum).
 struct Point {

@@ -849,6 +849,7 @@ int sweep_cases(const Options& o, const json& raw) {
       return case_at(v);
     };
     set_salt(pt.values);
+    cont.at = pt.values;
     pt.answer = cont.solve(case_at(pt.values), start.empty() ? std::function<C(double)>() : path, true);
     pt.restarted = pt.answer.fresh && w != first;
     if (pt.restarted && !ahead) ++restarts;  // as the table marks it
@@ -873,6 +874,7 @@ int sweep_cases(const Options& o, const json& raw) {
         for (int it = 0; it < 12; ++it) {
           const double mid = 0.5 * (lo + hi);
           set_salt(at_fraction(mid));
+          cont.at = at_fraction(mid);
           const PointAnswer a = cont.solve(case_at(at_fraction(mid)));
           locate_solves += a.attempts;
           if (!a.converged) {
@@ -954,8 +956,14 @@ int sweep_cases(const Options& o, const json& raw) {
   if (!o.plot.empty()) {
     qevplot::Figure fig;
     fig.title = "qev sweep of " + o.file;
-    fig.columns = outputs.size() > 1 ? 2 : 1;
-    for (const std::string& n : outputs) {
+    // A swept quantity against itself, or the second against the first
+    // (constant along each line), says nothing: left out of the plot.
+    std::vector<std::string> plotted;
+    for (const std::string& n : outputs)
+      if (std::none_of(swept.begin(), swept.end(), [&](const auto& v) { return v.name == n; })) plotted.push_back(n);
+    if (plotted.empty()) plotted = outputs;
+    fig.columns = plotted.size() > 1 ? 2 : 1;
+    for (const std::string& n : plotted) {
       qevplot::Panel& panel = fig.add_panel({swept[0].name, swept[0].unit}, {n, output_unit(n)});
       for (int j = 0; j < n1; ++j) {
         qevplot::Series s;

@@ -5,6 +5,10 @@
 #include <cstdio>
 #include <map>
 #include <set>
+#include <string>
+#include <vector>
+
+#include "plot.h"
 
 namespace qevcli {
 
@@ -227,25 +231,62 @@ size_t write_jacobian_check(std::ostream& out, Flowsheet& fs, const std::vector<
 void write_spy(std::ostream& out, const Flowsheet& fs) {
   const System& s = fs.sys;
   const double cell = std::clamp(720.0 / static_cast<double>(std::max(s.nvar, s.neq)), 2.0, 12.0);
-  const double left = 20, top = 40, label_w = 520;
+  const double left = 20, top = 40, font = 11, line = 13;
   const double w = cell * static_cast<double>(s.nvar), h = cell * static_cast<double>(s.neq);
+  // Labels beside the matrix: the blocks' rows in one column, the units'
+  // in a second right of the widest first; each at its rows, or pushed
+  // down below the label above it (a thin line leads back to the rows).
+  struct Label {
+    double at;  // the rows' first y
+    std::string text;
+    double y = 0;
+  };
+  std::vector<Label> blocks, units;
+  for (const auto& b : fs.blocks) {
+    std::string t = "rows " + std::to_string(b->first.eq + 1) + "-" + std::to_string(b->last.eq) + ": " + b->title();
+    if (b->last.lv > b->first.lv)
+      t += ", columns " + std::to_string(b->first.lv + 1) + "-" + std::to_string(b->last.lv);
+    blocks.push_back({top + cell * static_cast<double>(b->first.eq), t});
+  }
+  for (const auto& u : fs.units) {
+    if (u->blocks.empty()) continue;
+    const int64_t r0 = u->blocks.front()->first.eq, r1 = u->blocks.back()->last.eq;
+    std::string t = "unit " + u->name() + " (" + u->type() + "): rows " + std::to_string(r0 + 1) + "-" + std::to_string(r1);
+    if (u->last_var >= u->first_var && u->first_var > 0)
+      t += ", host columns " + std::to_string(u->first_var) + "-" + std::to_string(u->last_var);
+    units.push_back({top + cell * static_cast<double>(r0), t});
+  }
+  double bottom = top + h;
+  auto stack = [&](std::vector<Label>& labels) {
+    double next = top;
+    double widest = 0;
+    for (Label& l : labels) {
+      l.y = std::max(l.at + font - 1, next);
+      next = l.y + line;
+      bottom = std::max(bottom, l.y + 4);
+      widest = std::max(widest, qevplot::text_width(l.text, font));
+    }
+    return widest;
+  };
+  const double x1 = left + w + 14, x2 = x1 + stack(blocks) + 24;
+  const double width = x2 + stack(units) + 10;
+  const std::string heading = "Jacobian sparsity: " + std::to_string(s.neq) + " equations, " + std::to_string(s.nvar) +
+                              " variables, " + std::to_string(s.nnz) + " non-zeros";
+  const double image_w = std::max(width, left + qevplot::text_width(heading, font) + 10);
   char buf[512];
   std::snprintf(buf, sizeof buf,
                 "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%.0f\" height=\"%.0f\" "
-                "font-family=\"sans-serif\" font-size=\"11\">\n",
-                left + w + label_w, top + h + 30);
+                "font-family=\"DejaVu Sans, Arial, Helvetica, sans-serif\" font-size=\"%.0f\">\n",
+                std::ceil(image_w), std::ceil(bottom + 30), font);
   out << buf;
   out << "<rect x=\"0\" y=\"0\" width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
-  std::snprintf(buf, sizeof buf,
-                "<text x=\"%.0f\" y=\"16\">Jacobian sparsity: %lld equations, %lld variables, %lld non-zeros</text>\n",
-                left, static_cast<long long>(s.neq), static_cast<long long>(s.nvar), static_cast<long long>(s.nnz));
-  out << buf;
+  out << "<text x=\"" << left << "\" y=\"16\">" << heading << "</text>\n";
   const char* colours[] = {"#dde8f7", "#f7e6d5", "#e0f2dc", "#efe0f4"};
   // The host's own columns.
   std::snprintf(buf, sizeof buf,
                 "<rect x=\"%.2f\" y=\"%.2f\" width=\"%.2f\" height=\"%.2f\" fill=\"#f2f2f2\" stroke=\"#999\"/>\n"
                 "<text x=\"%.2f\" y=\"%.2f\">host variables 1-%lld</text>\n",
-                left, top, cell * static_cast<double>(fs.nhost), h, left, top - 6, static_cast<long long>(fs.nhost));
+                left, top, cell * static_cast<double>(fs.nhost), h, left, top - 8, static_cast<long long>(fs.nhost));
   out << buf;
   size_t i = 0;
   for (const auto& b : fs.blocks) {
@@ -263,15 +304,26 @@ void write_spy(std::ostream& out, const Flowsheet& fs) {
                     x0, top, cell * static_cast<double>(b->last.lv - b->first.lv), h);
       out << buf;
     }
-    std::snprintf(buf, sizeof buf, "<text x=\"%.2f\" y=\"%.2f\">rows %lld-%lld: %s%s</text>\n", left + w + 8,
-                  y0 + std::min(bh, 11.0) - 1, static_cast<long long>(b->first.eq + 1),
-                  static_cast<long long>(b->last.eq), b->title().c_str(),
-                  b->last.lv > b->first.lv
-                      ? (", columns " + std::to_string(b->first.lv + 1) + "-" + std::to_string(b->last.lv)).c_str()
-                      : "");
-    out << buf;
     ++i;
   }
+  auto escaped = [](const std::string& t) {
+    std::string o;
+    for (char c : t) o += c == '&' ? std::string("&amp;") : c == '<' ? std::string("&lt;") : c == '>' ? std::string("&gt;") : std::string(1, c);
+    return o;
+  };
+  auto write_labels = [&](const std::vector<Label>& labels, double x, const char* fill) {
+    for (const Label& l : labels) {
+      if (l.y > l.at + font + 1) {
+        std::snprintf(buf, sizeof buf,
+                      "<line x1=\"%.2f\" y1=\"%.2f\" x2=\"%.2f\" y2=\"%.2f\" stroke=\"%s\" stroke-width=\"0.6\"/>\n",
+                      x - 10, l.at + 1, x - 2, l.y - 4, fill);
+        out << buf;
+      }
+      std::snprintf(buf, sizeof buf, "<text x=\"%.2f\" y=\"%.2f\" fill=\"%s\">", x, l.y, fill);
+      out << buf << escaped(l.text) << "</text>\n";
+    }
+  };
+  write_labels(blocks, x1, "#000000");
   // Each unit: its rows (those of its blocks) framed on the left, its own
   // host columns framed on top.
   for (const auto& u : fs.units) {
@@ -281,22 +333,17 @@ void write_spy(std::ostream& out, const Flowsheet& fs) {
     std::snprintf(buf, sizeof buf,
                   "<rect x=\"%.2f\" y=\"%.2f\" width=\"%.2f\" height=\"%.2f\" fill=\"none\" stroke=\"#264\" "
                   "stroke-width=\"1.5\"><title>unit %s</title></rect>\n",
-                  left - 6, y0, 4.0, uh, u->name().c_str());
+                  left - 6, y0, 4.0, uh, escaped(u->name()).c_str());
     out << buf;
-    std::string cols;
     if (u->last_var >= u->first_var && u->first_var > 0) {
       const double x0 = left + cell * static_cast<double>(u->first_var - 1);
       std::snprintf(buf, sizeof buf,
                     "<rect x=\"%.2f\" y=\"%.2f\" width=\"%.2f\" height=\"%.2f\" fill=\"none\" stroke=\"#264\"/>\n",
                     x0, top - 4, cell * static_cast<double>(u->last_var - u->first_var + 1), 3.0);
       out << buf;
-      cols = ", host columns " + std::to_string(u->first_var) + "-" + std::to_string(u->last_var);
     }
-    std::snprintf(buf, sizeof buf, "<text x=\"%.2f\" y=\"%.2f\" fill=\"#264\">unit %s (%s): rows %lld-%lld%s</text>\n",
-                  left + w + 160, y0 + std::min(uh, 11.0) - 1, u->name().c_str(), u->type().c_str(),
-                  static_cast<long long>(r0 + 1), static_cast<long long>(r1), cols.c_str());
-    out << buf;
   }
+  write_labels(units, x2, "#226644");
   for (int64_t z = 1; z <= s.nnz; ++z) {
     std::snprintf(buf, sizeof buf, "<rect x=\"%.2f\" y=\"%.2f\" width=\"%.2f\" height=\"%.2f\" fill=\"#123\"/>\n",
                   left + cell * static_cast<double>(s.cols[z - 1] - 1), top + cell * static_cast<double>(s.rows[z - 1] - 1),

@@ -116,10 +116,17 @@ void FlashBlockBase::scale_values(Counters& c, double* x, bool inverse) {
 void FlashBlockBase::scale_residuals(Counters& c, const System&, double* r, bool inverse) {
   ModelLibrary& lib = *ctx_.lib;
   auto call = [&](auto routine) { routine(&ctx_.nc, &option_word_, &c.eq, r); };
-  if (is_general())
+  if (is_general()) {
     inverse ? call(QEV_ROUTINE(lib, QEV_GFLUNSR)) : call(QEV_ROUTINE(lib, QEV_GFLSCLR));
-  else
+    // The general block leaves its first row, the products' volume rate
+    // (m3/s), at factor 1; the host divides it by its flow scale as well, so
+    // that the row's tolerance stays relative to the flows (at 1e6 kmol/s
+    // its round-off alone would exceed an unscaled tolerance).
+    double& v = r[first.eq];
+    v = inverse ? v * HOST_SCALE_SETTINGS[0] : v / HOST_SCALE_SETTINGS[0];
+  } else {
     inverse ? call(QEV_ROUTINE(lib, QEV_2FLUNSR)) : call(QEV_ROUTINE(lib, QEV_2FLSCLR));
+  }
 }
 
 void FlashBlockBase::scale_jacobian(Counters& c, const System& s, double* v) {
@@ -128,8 +135,14 @@ void FlashBlockBase::scale_jacobian(Counters& c, const System& s, double* v) {
             &idx_[0], &idx_[1], &idx_[2], &idx_[3], &idx_[4], &idx_[5], &idx_[6], &idx_[7],
             &idx_[8], s.xscale.data(), &c.eq, &c.lv, &c.nz, v);
   };
-  if (is_general()) call(QEV_ROUTINE(*ctx_.lib, QEV_GFLSCLJ));
-  else call(QEV_ROUTINE(*ctx_.lib, QEV_2FLSCLJ));
+  if (is_general()) {
+    call(QEV_ROUTINE(*ctx_.lib, QEV_GFLSCLJ));
+    // The volume-rate row's host factor (see scale_residuals).
+    for (int64_t k = first.nz + 1; k <= last.nz; ++k)
+      if (s.rows[k - 1] == first.eq + 1) v[k - 1] /= HOST_SCALE_SETTINGS[0];
+  } else {
+    call(QEV_ROUTINE(*ctx_.lib, QEV_2FLSCLJ));
+  }
   // The two-phase flash leaves the local-variable counter after its last
   // local, the general flash leaves it alone: continue after the block.
   c.lv = first.lv + (last.lv - first.lv);

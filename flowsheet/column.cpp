@@ -922,7 +922,7 @@ void ColumnUnit::bound(Flowsheet& fs) {
     for (int arg : {24, 25}) {
       const int64_t v = b.position(arg);
       if (fs.is_fixed(v)) continue;
-      const double e = std::max(1.0, traffic_) * s1() * s3();
+      const double e = std::max(traffic_, s1()) * s3();
       s.upper[v - 1] = std::max(s.upper[v - 1], 1000.0 * e);
       s.lower[v - 1] = std::min(s.lower[v - 1], -1000.0 * e);
       s.step[v - 1] = std::max(s.step[v - 1], 0.1 * e);

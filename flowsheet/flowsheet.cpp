@@ -51,7 +51,7 @@ namespace {
 void set_flow_scale(double feed) {
   double scale = 1.0;
   if (std::isfinite(feed) && feed > 0 && feed <= 0.1) scale = std::pow(10.0, std::ceil(std::log10(feed) - 1e-9));
-  if (std::isfinite(feed) && feed >= 1e3) scale = std::pow(10.0, std::floor(std::log10(feed) + 1e-9));
+  if (std::isfinite(feed) && feed >= 10) scale = std::pow(10.0, std::floor(std::log10(feed) + 1e-9));
   HOST_SCALE_SETTINGS[0] = scale;
 }
 }  // namespace
@@ -653,6 +653,7 @@ void Flowsheet::build() {
   sys.allocate(c.lv, c.eq, c.nz);
   fixed_.assign(static_cast<size_t>(sys.nvar), 0);
   dropped_.assign(static_cast<size_t>(sys.neq), 0);
+  complementarity_kinds_.clear();
   for (int64_t p = 1; p <= nhost; ++p) {
     const HostVar& h = host_vars_[static_cast<size_t>(p - 1)];
     sys.value(p) = h.value;
@@ -850,12 +851,42 @@ double Flowsheet::value_of(const QuantitySpec& q) const {
   return NAN;
 }
 
+// A block whose every row is dropped (set aside for a stage of a solve)
+// is not evaluated: nothing reads its rows until they are taken back.
+bool Flowsheet::set_aside(const Block& b) const {
+  if (b.last.eq <= b.first.eq) return false;
+  for (int64_t e = b.first.eq + 1; e <= b.last.eq; ++e)
+    if (!is_dropped(e)) return false;
+  return true;
+}
+
+const std::vector<char>& Flowsheet::complementarity_row_kinds() {
+  if (complementarity_kinds_.size() == static_cast<size_t>(sys.neq) + 1) return complementarity_kinds_;
+  complementarity_kinds_.assign(static_cast<size_t>(sys.neq) + 1, 0);
+  auto ends_with = [](const std::string& s, const char* tail) {
+    const size_t n = std::char_traits<char>::length(tail);
+    return s.size() >= n && s.compare(s.size() - n, n, tail) == 0;
+  };
+  for (int64_t e = 1; e <= sys.neq; ++e) {
+    const std::string name = sys.eq_name(e);
+    if (ends_with(name, "_UPRES")) complementarity_kinds_[static_cast<size_t>(e)] = 1;
+    else if (ends_with(name, "_LORES")) complementarity_kinds_[static_cast<size_t>(e)] = 2;
+  }
+  return complementarity_kinds_;
+}
+
 void Flowsheet::residual_pass() {
-  pass([&](Block& b, Counters& k) { b.residuals(k, sys); });
+  pass([&](Block& b, Counters& k) {
+    if (set_aside(b)) k = b.last;
+    else b.residuals(k, sys);
+  });
 }
 
 void Flowsheet::jacobian_pass() {
-  pass([&](Block& b, Counters& k) { b.jacobian(k, sys); });
+  pass([&](Block& b, Counters& k) {
+    if (set_aside(b)) k = b.last;
+    else b.jacobian(k, sys);
+  });
 }
 
 std::vector<double> Flowsheet::scaled_residuals() {

@@ -44,10 +44,12 @@ FlowsheetCase one_flash_flowsheet(const Case& c);
 
 // The host's flow scale S1 for a case: 1 kmol/s, or for feeds of 0.1 kmol/s
 // and less in total the power of ten at or above their total, and for feeds
-// of 1000 kmol/s and more the power of ten at or below it, so that the
-// Newton method's tolerance on the scaled flow equations stays relative to
-// the flows (at 1e-5 kmol/s the unscaled 1e-10 would be 1e-5 of them, at
-// 1e7 kmol/s below round-off). Set
+// of 10 kmol/s and more the power of ten at or below it (the scaled total
+// always between 0.1 and 10), so that the Newton method's tolerance on the
+// scaled flow equations stays relative to the flows (at 1e-5 kmol/s the
+// unscaled 1e-10 would be 1e-5 of them, at 1e7 kmol/s below round-off) and
+// its steps and bounds are those of a flowsheet of a few kmol/s (at 999
+// kmol/s unscaled, recycles failed that converge at 1 and 1e6). Set
 // once per command, before any flowsheet is built: every flowsheet built
 // afterwards, and the blocks, read it.
 void set_flow_scale(const FlowsheetCase& c);
@@ -63,7 +65,8 @@ class Flowsheet {
   // of the flowsheet, StructureError for its structure.
   void build();
 
-  // Passes over every block at the current values.
+  // Passes over every block at the current values, but those whose every
+  // row is set aside (set_dropped).
   void residual_pass();
   void jacobian_pass();
   // Scaled copies: residuals (SCLR and the host's factors), Jacobian values
@@ -108,6 +111,11 @@ class Flowsheet {
   void set_fixed(int64_t p, bool fixed) { fixed_[p - 1] = fixed ? 1 : 0; }
   // Set an equation aside (or take it back): a solve of part of the system.
   void set_dropped(int64_t e, bool dropped) { dropped_[e - 1] = dropped ? 1 : 0; }
+  bool set_aside(const Block& b) const;
+  // Per equation e (at e; 0 unused): 1 for a row named ..._UPRES, 2 for
+  // ..._LORES (a two-phase flash's complementarity rows), else 0; read from
+  // the names once per build.
+  const std::vector<char>& complementarity_row_kinds();
 
   // ---- used by the units while they declare and initialise --------------
   int64_t add_var(const std::string& name, int64_t type, double scale, double value, bool fixed);
@@ -179,6 +187,7 @@ class Flowsheet {
   void initialise_units();
   std::vector<HostVar> host_vars_;
   std::vector<char> fixed_, dropped_;
+  std::vector<char> complementarity_kinds_;  // empty: not yet read
   std::vector<char> terminal_;  // by block: a property relation whose variable no other row uses
   int flash_count_ = 0;
   bool declared_ = false;

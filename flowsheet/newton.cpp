@@ -116,11 +116,8 @@ std::vector<Complementarity> complementarity_rows(Flowsheet& fs, const Unknowns&
     const size_t n = std::char_traits<char>::length(tail);
     return s.size() >= n && s.compare(s.size() - n, n, tail) == 0;
   };
-  for (int64_t e : u.rows) {
-    const std::string name = fs.sys.eq_name(e);
-    if (ends_with(name, "_UPRES")) wanted[e] = 1;
-    else if (ends_with(name, "_LORES")) wanted[e] = 2;
-  }
+  const std::vector<char>& kinds = fs.complementarity_row_kinds();
+  for (int64_t e : u.rows) wanted[e] = kinds[static_cast<size_t>(e)];
   std::vector<std::vector<int64_t>> columns(wanted.size());
   for (int64_t z = 1; z <= fs.sys.nnz; ++z) {
     const int64_t e = fs.sys.rows[z - 1], p = fs.sys.cols[z - 1];
@@ -602,8 +599,8 @@ struct Tally {
 
 // A converged attempt on a flowsheet whose answer does not verify counts
 // as failed (see Tally).
-void check_answer(Flowsheet& fs, SolveResult& r, Tally& tally) {
-  if (!r.converged || fs.single) return;
+void check_answer(Flowsheet& fs, SolveResult& r, Tally& tally, const NewtonOptions& options) {
+  if (!r.converged || fs.single || !options.verify) return;
   const std::vector<std::string> problems = fs.verify();
   if (problems.empty()) return;
   r.converged = false;
@@ -636,7 +633,7 @@ SolveResult solve_with_fallbacks(Flowsheet& fs, double tolerance, int max_iterat
   const std::vector<double> start = fs.sys.x;
   bool had_pairs = false;
   SolveResult result = solve_once(fs, tolerance, max_iterations, options, &had_pairs);
-  check_answer(fs, result, tally);
+  check_answer(fs, result, tally, options);
   tally.add(result, stage + method_of(options));
   if (result.converged || !options.retries) return result;
   if (options.active_set && had_pairs) {
@@ -645,7 +642,7 @@ SolveResult solve_with_fallbacks(Flowsheet& fs, double tolerance, int max_iterat
       NewtonOptions careful = options;
       careful.watchdog = careful.widen_step_bounds = false;
       SolveResult second = solve_once(fs, tolerance, max_iterations, careful, &had_pairs);
-      check_answer(fs, second, tally);
+      check_answer(fs, second, tally, options);
       tally.add(second, stage + method_of(careful));
       if (second.converged) return second;
     }
@@ -653,7 +650,7 @@ SolveResult solve_with_fallbacks(Flowsheet& fs, double tolerance, int max_iterat
     NewtonOptions product = options;
     product.active_set = false;
     result = solve_once(fs, tolerance, max_iterations, product, &had_pairs);
-    check_answer(fs, result, tally);
+    check_answer(fs, result, tally, options);
     tally.add(result, stage + method_of(product));
     if (result.converged) return result;
   }
@@ -668,7 +665,7 @@ SolveResult solve_with_fallbacks(Flowsheet& fs, double tolerance, int max_iterat
     NewtonOptions settled = options;
     settled.settle_incipient = true;
     SolveResult again = solve_once(fs, tolerance, max_iterations, settled, &had_pairs);
-    check_answer(fs, again, tally);
+    check_answer(fs, again, tally, options);
     tally.add(again, stage + method_of(settled) + ", phases without flow settled");
     if (again.converged) return again;
   }

@@ -96,6 +96,11 @@ struct NewtonOptions {
   // (Flowsheet::settle_incipient_properties); a retry of a failed solve
   // turns it on.
   bool settle_incipient = false;
+  // A converged attempt on a flowsheet is checked by the flowsheet's own
+  // verification (balances, stages) and counts as failed when it does not
+  // verify; off: a stage of a larger solve, with rows set aside, whose
+  // answer is not yet the flowsheet's.
+  bool verify = true;
   static NewtonOptions for_flowsheets() {
     NewtonOptions o;
     o.watchdog = o.widen_step_bounds = true;

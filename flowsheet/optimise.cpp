@@ -948,11 +948,16 @@ OptimiseResult restore(Flowsheet& fs, const Problem& problem, const std::vector<
 OptimiseResult optimise(Flowsheet& fs, const Problem& problem) {
   std::vector<double> base;
   for (const Decision& d : problem.decisions) base.push_back(fs.sys.x[static_cast<size_t>(d.position - 1)]);
+  const bool base_two_phase = all_two_phase(fs);
   OptimiseResult out = solve_program(fs, problem);
   // Verdicts of the solver from this one start that another start may
   // overturn: infeasible, an objective held by a bound the model set
-  // around the base case, the solver stopped without a verdict.
+  // around the base case, the solver stopped without a verdict, or at its
+  // iteration limit from a base case with a phase missing (the program
+  // can wander along the phase boundary there; a two-phase start reaches
+  // the optimum).
   const bool local = out.status == OptimiseStatus::infeasible ||
+                     (out.status == OptimiseStatus::iteration_limit && !base_two_phase) ||
                      (out.status == OptimiseStatus::unbounded && !out.model_bounds_active.empty()) ||
                      (out.status == OptimiseStatus::failed && out.verification_message.empty());
   if (local) out = restore(fs, problem, base, std::move(out));

@@ -3,7 +3,8 @@
 // numbers of an independent Peng-Robinson code), and water/n-hexane/
 // methane at 375 K and 2 MPa, whose stable state has three phases, is
 // refused with exit 1 and a message that says so, with the three phases
-// the host's flash found and checked.
+// the host's flash found and checked, by a two-phase block named; a case
+// that names no block is solved on the three-phase unit instead.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -84,6 +85,24 @@ TEST(CliThreePhases, APressureDutyFlashInTheRegionIsRefusedOnBothBlocks) {
     EXPECT_GT(j["T"].get<double>(), 376.0) << block;
     EXPECT_FALSE(j["verification"]["valid"].get<bool>()) << block;
   }
+}
+
+// The same case without a block named: solved on the three-phase unit, the
+// verified split (vapour 0.23150, liquid 1 0.28345, liquid 2 0.48505), with
+// a note saying why; a dew point, which the unit does not take, keeps the
+// two-phase block's answer or refusal.
+TEST(CliThreePhases, ACaseNamingNoBlockIsSolvedOnTheThreePhaseUnit) {
+  const qevtest::CliRun r = run_qev("solve " + kLiquids + "water-hexane-methane-375K-2MPa.json --json");
+  ASSERT_EQ(r.status, 0) << r.err << r.out;
+  const json j = r.json();
+  const json& u = j["units"][1];
+  EXPECT_EQ(u["type"], "three-phase");
+  EXPECT_NEAR(u["VF"].get<double>(), 0.23150, 1e-5);
+  EXPECT_NEAR(u["liquid1_fraction"].get<double>(), 0.28345, 1e-5);
+  EXPECT_NEAR(u["liquid2_fraction"].get<double>(), 0.48505, 1e-5);
+  bool noted = false;
+  for (const json& n : j["notes"]) noted = noted || n.get<std::string>().rfind("the stable state has three phases", 0) == 0;
+  EXPECT_TRUE(noted) << j["notes"].dump();
 }
 
 }  // namespace

@@ -240,6 +240,11 @@ json chiller_from(double duty, double purity) {
 // status, and what the answer must say (a status, or the field of a
 // refusal). Whatever is shown beside a status is a flowsheet whose
 // equations hold.
+json on_general(json j) {
+  j["block"] = "general";
+  return j;
+}
+
 TEST(CliOptimise, OptimalAndInfeasibleAreClaimedOnlyWhenTheyHold) {
   const double chiller_optimum =
       run_qev("optimise " + kExamples + "least-chiller-duty-for-methane-purity.json --json").json()["objective"];
@@ -269,6 +274,10 @@ TEST(CliOptimise, OptimalAndInfeasibleAreClaimedOnlyWhenTheyHold) {
       // the program from there ended "infeasible"; the example's optimum
       // from its two-phase base case exists.
       {"optimum from a liquid base case", chiller_from(-2.0e7, 0.85), 0, "optimal", chiller_optimum},
+      // The same on the general block: from there the program stopped at
+      // its iteration limit; from a two-phase start it reaches the optimum.
+      {"optimum from a liquid base case, general block", on_general(chiller_from(-2.0e7, 0.85)), 0, "optimal",
+       chiller_optimum},
       // A recycle loop whose mixer and splitter outlets no block bounds: the
       // optimum (the drum at its lowest temperature) with every loop flow
       // at zero or above, a valid equilibrium on the two-phase block.
