@@ -411,7 +411,7 @@ int solve_case(const Options& o) {
     // is one, and the message says so (with the three phases where the
     // host's flash finds and checks them).
     if (none.empty()) {
-      three = host_tp_flash(*shown);
+      three = host_flash_as_given(*shown);
       if (const std::string m = three_phase_message(*shown, three); !m.empty()) sr.message = m;
     }
   }

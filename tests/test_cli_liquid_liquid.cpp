@@ -82,8 +82,18 @@ TEST(CliThreePhases, APressureDutyFlashInTheRegionIsRefusedOnBothBlocks) {
     EXPECT_EQ(m.rfind("the stable state has three phases: vapour 0.2", 0), 0u) << block << ": " << m;
     ASSERT_TRUE(j["three_phases"]["verified"].get<bool>()) << block;
     EXPECT_EQ(j["three_phases"]["phases"][2]["name"], "liquid 2") << block;
+    // More vapour than the feed's own 0.23150 at 375 K.
+    EXPECT_GT(j["three_phases"]["phases"][0]["fraction"].get<double>(), 0.235) << block;
     EXPECT_GT(j["T"].get<double>(), 376.0) << block;
     EXPECT_FALSE(j["verification"]["valid"].get<bool>()) << block;
+    // The three-phase unit, whose own energy balance meets the duty, finds
+    // the same state.
+    const qevtest::CliRun unit = run_qev("solve " + file + " --json");
+    ASSERT_EQ(unit.status, 0) << unit.err;
+    const json flowsheet = unit.json();
+    const json& u = flowsheet["units"][1];
+    EXPECT_NEAR(u["T"].get<double>(), j["T"].get<double>(), 1e-6) << block;
+    EXPECT_NEAR(u["VF"].get<double>(), j["three_phases"]["phases"][0]["fraction"].get<double>(), 1e-7) << block;
   }
 }
 
