@@ -42,7 +42,7 @@ refhost::thermo::FlashResult judge_flash_answer(Flowsheet& fs, SolveResult& sr, 
     // is one, and the message says so (with the three phases where the
     // host's flash finds and checks them).
     if (none.empty()) {
-      three = host_tp_flash(fs);
+      three = host_flash_as_given(fs);
       if (const std::string m = three_phase_message(fs, three); !m.empty()) sr.message = m;
     }
   }

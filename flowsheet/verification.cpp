@@ -142,6 +142,23 @@ refhost::thermo::FlashResult host_tp_flash(Flowsheet& fs) {
   return out;
 }
 
+refhost::thermo::FlashResult host_flash_as_given(Flowsheet& fs) {
+  const FlashSpec& spec = fs.single->flash;
+  if (!spec.duty || (spec.t && spec.p) || (!spec.t && !spec.p)) return host_tp_flash(fs);
+  const Results answer = collect(fs);
+  refhost::thermo::FlashRequest rq;
+  rq.spec = spec.p ? refhost::thermo::FlashSpec::p_duty : refhost::thermo::FlashSpec::t_duty;
+  rq.t = spec.t.value_or(answer.t);
+  rq.p = spec.p.value_or(answer.p);
+  rq.duty = *spec.duty;
+  rq.feed_h = fs.sys.value(fs.flash->ports().feed_enthalpy);
+  rq.flow = 0;
+  for (double f : fs.single->feed.flows) rq.flow += f;
+  refhost::thermo::FlashResult out;
+  refhost::thermo::flash(fs.ctx.comps.data(), fs.single->feed.flows.data(), fs.ctx.nc, fs.ctx.selector, rq, &out);
+  return out.three_phases ? out : host_tp_flash(fs);
+}
+
 std::vector<std::string> three_phase_names(const refhost::thermo::FlashResult& r) {
   std::vector<std::string> names(3);
   int liquids = 0;

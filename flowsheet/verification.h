@@ -81,6 +81,10 @@ std::string missing_saturation_point(const Flowsheet& fs);
 // answer's: whether the stable state is two liquids (liquid_liquid) or has
 // three phases (three_phases).
 refhost::thermo::FlashResult host_tp_flash(Flowsheet& fs);
+// The host flash engine's flash of the case's feed as the case gives it
+// where that is a duty with P or T (three phases there are those of the
+// state meeting the duty), else host_tp_flash.
+refhost::thermo::FlashResult host_flash_as_given(Flowsheet& fs);
 
 // "the stable state has three phases: ..." (one line, with what the
 // tangent-plane trial found) when the host's flash r says so, else "".

@@ -67,6 +67,36 @@ TEST(CliThreePhases, ATwoPhaseBlockIsRefusedWithWhatTheTrialFound) {
   }
 }
 
+// Given P and a duty, the answer lies in the three-phase region: no
+// two-phase answer is one, and the refusal names the three phases of the
+// state that meets the duty (above the feed's 375 K).
+TEST(CliThreePhases, APressureDutyFlashInTheRegionIsRefusedOnBothBlocks) {
+  const std::string file = qevtest::write_variant(
+      kLiquids + "water-hexane-methane-375K-2MPa.json",
+      [](json& c) { c["flash"] = {{"P", 2.0e6}, {"duty", 1.0e6}}; }, "p-duty-three-phases.json");
+  for (const char* block : kBlocks) {
+    const qevtest::CliRun r = run_qev("solve " + file + " --block " + block + " --json");
+    EXPECT_EQ(r.status, 1) << block << ": " << r.err;
+    const json j = r.json();
+    const std::string m = j["message"];
+    EXPECT_EQ(m.rfind("the stable state has three phases: vapour 0.2", 0), 0u) << block << ": " << m;
+    ASSERT_TRUE(j["three_phases"]["verified"].get<bool>()) << block;
+    EXPECT_EQ(j["three_phases"]["phases"][2]["name"], "liquid 2") << block;
+    // More vapour than the feed's own 0.23150 at 375 K.
+    EXPECT_GT(j["three_phases"]["phases"][0]["fraction"].get<double>(), 0.235) << block;
+    EXPECT_GT(j["T"].get<double>(), 376.0) << block;
+    EXPECT_FALSE(j["verification"]["valid"].get<bool>()) << block;
+    // The three-phase unit, whose own energy balance meets the duty, finds
+    // the same state.
+    const qevtest::CliRun unit = run_qev("solve " + file + " --json");
+    ASSERT_EQ(unit.status, 0) << unit.err;
+    const json flowsheet = unit.json();
+    const json& u = flowsheet["units"][1];
+    EXPECT_NEAR(u["T"].get<double>(), j["T"].get<double>(), 1e-6) << block;
+    EXPECT_NEAR(u["VF"].get<double>(), j["three_phases"]["phases"][0]["fraction"].get<double>(), 1e-7) << block;
+  }
+}
+
 // The same case without a block named: solved on the three-phase unit, the
 // verified split (vapour 0.23150, liquid 1 0.28345, liquid 2 0.48505), with
 // a note saying why; a dew point, which the unit does not take, keeps the

@@ -96,14 +96,22 @@ TEST_F(LiquidLiquid, UnderTheLiquidsRuleTheServicesVapourSideIsALiquid) {
   EXPECT_EQ(ev.h, el.h);
 }
 
-class ThreePhases : public qevtest::ThermoTest {};
+// Water/n-hexane/methane 0.5/0.3/0.2 with kij water-hexane 0.48 and
+// water-methane 0.485.
+class ThreePhases : public qevtest::ThermoTest {
+ protected:
+  void SetUp() override {
+    ThermoTest::SetUp();
+    for (int i = 0; i < 3; ++i) comps[i] = th::find_component(kIds[i]);
+    th::set_kij(comps[0], comps[1], 0.48);
+    th::set_kij(comps[0], comps[2], 0.485);
+  }
+  static constexpr const char* kIds[3] = {"WATER", "NHEXANE", "METHANE"};
+  int64_t comps[3] = {0, 0, 0};
+  const double z[3] = {0.5, 0.3, 0.2};
+};
 
 TEST_F(ThreePhases, TheEngineSaysSoWithTheTrialItFound) {
-  const int64_t comps[3] = {th::find_component("WATER"), th::find_component("NHEXANE"),
-                            th::find_component("METHANE")};
-  th::set_kij(comps[0], comps[1], 0.48);
-  th::set_kij(comps[0], comps[2], 0.485);
-  const double z[3] = {0.5, 0.3, 0.2};
   th::FlashRequest rq;
   rq.t = 375.0, rq.p = 2e6;
   th::FlashResult r;
@@ -132,6 +140,53 @@ TEST_F(ThreePhases, TheEngineSaysSoWithTheTrialItFound) {
   const double z2[3] = {0.0, 0.6, 0.4};
   EXPECT_TRUE(th::flash(comps, z2, 3, 3, rq, &r));
   EXPECT_FALSE(r.three_phases);
+}
+
+// Duty flashes whose answer lies in the three-phase region: the engine
+// says three phases and gives the split whose enthalpy (each phase on its
+// own root) meets the feed's plus the duty; with no duty that is the T-P
+// state of the feed, the independent code's split.
+TEST_F(ThreePhases, ADutyFlashGivesTheSplitThatMeetsTheDuty) {
+  auto enthalpy = [&](const th::FlashResult& r) {
+    double h = 0.0;
+    for (int j = 0; j < 3; ++j) {
+      th::StateProperties sp;
+      th::state_properties(r.phase_liquid[j] ? refhost::Phase::liquid : refhost::Phase::vapour, r.t, r.p,
+                           r.phase_composition[j], 3, comps, 3, &sp);
+      h += r.phase_fraction[j] * sp.h;
+    }
+    return h;
+  };
+  th::FlashRequest tp;
+  tp.t = 375.0, tp.p = 2e6;
+  th::FlashResult feed;
+  th::flash(comps, z, 3, 3, tp, &feed);
+  ASSERT_TRUE(feed.three_phase_split);
+  const double h_feed = enthalpy(feed);
+  const struct {
+    th::FlashSpec spec;
+    double duty;  // W for 2 kmol/s
+  } rows[] = {{th::FlashSpec::p_duty, 0.0}, {th::FlashSpec::t_duty, 0.0}, {th::FlashSpec::p_duty, 2.0e6}};
+  for (const auto& row : rows) {
+    th::FlashRequest rq;
+    rq.spec = row.spec;
+    if (row.spec == th::FlashSpec::p_duty) rq.p = 2e6, rq.t = 360.0;
+    else rq.t = 375.0, rq.p = 1.5e6;
+    rq.feed_h = h_feed, rq.duty = row.duty, rq.flow = 2.0;
+    th::FlashResult r;
+    EXPECT_FALSE(th::flash(comps, z, 3, 3, rq, &r)) << row.duty;
+    EXPECT_TRUE(r.three_phases) << row.duty;
+    ASSERT_TRUE(r.three_phase_split) << row.duty;
+    EXPECT_NEAR(enthalpy(r), h_feed + row.duty / 2.0, 1e-8 * std::fabs(h_feed)) << row.duty;
+    EXPECT_NEAR(r.duty, row.duty, 1e-8 * std::fabs(h_feed)) << row.duty;
+    if (row.duty == 0.0) {
+      EXPECT_NEAR(r.t, 375.0, 1e-6);
+      EXPECT_NEAR(r.p, 2e6, 1e-2);
+      for (int j = 0; j < 3; ++j) EXPECT_NEAR(r.phase_fraction[j], feed.phase_fraction[j], 1e-7) << j;
+    } else {
+      EXPECT_GT(r.t, 376.0);
+    }
+  }
 }
 
 }  // namespace

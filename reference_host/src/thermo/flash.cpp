@@ -1307,6 +1307,30 @@ void mark_liquid_liquid(const Ctx& c, FlashResult* r) {
 // first that passes the verification replaces r.
 bool resplit_from_trial(const Ctx& c, const double* w, const double* const* refs, int nrefs,
                         FlashResult* r) {
+  // Splits already found wanting (r's own when it has two phases, then each
+  // attempt's that fails): an attempt that lands on one again is not
+  // verified afresh. Matched on ln K either way round.
+  double rejected[5][kMaxComponents];
+  int nrejected = 0;
+  auto remember = [&](const double* x, const double* y) {
+    if (nrejected == 5) return;
+    for (int64_t i = 0; i < c.n; ++i)
+      rejected[nrejected][i] = std::log(std::max(y[i], 1e-300) / std::max(x[i], 1e-300));
+    ++nrejected;
+  };
+  auto known = [&](const double* x, const double* y) {
+    for (int j = 0; j < nrejected; ++j) {
+      double same = 0.0, swapped = 0.0;
+      for (int64_t i = 0; i < c.n; ++i) {
+        const double lk = std::log(std::max(y[i], 1e-300) / std::max(x[i], 1e-300));
+        same = std::max(same, std::fabs(lk - rejected[j][i]));
+        swapped = std::max(swapped, std::fabs(lk + rejected[j][i]));
+      }
+      if (std::min(same, swapped) < 1e-7) return true;
+    }
+    return false;
+  };
+  if (r->phases == 2) remember(r->x, r->y);
   for (int attempt = 0; attempt < 2 * nrefs; ++attempt) {
     const double* other = refs[attempt / 2];
     double k[kMaxComponents], x[kMaxComponents], y[kMaxComponents], beta;
@@ -1317,12 +1341,14 @@ bool resplit_from_trial(const Ctx& c, const double* w, const double* const* refs
     int its = 0;
     if (!successive_substitution(c, r->t, r->p, k, &beta, x, y, &its) || !(beta > 0.0 && beta < 1.0))
       continue;
+    if (known(x, y)) continue;
+    Verification v2;
+    if (!verify_equilibrium(r->t, r->p, c.z, x, y, beta, false, c.n, c.comps, c.selector, &v2)) {
+      remember(x, y);
+      continue;
+    }
     FlashResult split = *r;
     finish(c, r->t, r->p, beta, x, y, &split);
-    Verification v2;
-    if (!verify_equilibrium(split.t, split.p, c.z, split.x, split.y, split.vf, false, c.n, c.comps,
-                            c.selector, &v2))
-      continue;
     mark_liquid_liquid(c, &split);
     split.iterations = r->iterations + its;
     split.converged = true;
@@ -1362,6 +1388,7 @@ bool three_phase_flash(const Ctx& c, const double* w0, FlashResult* r) {
     return q;
   };
   bool settled = false;
+  double prev_step[2][kMaxComponents] = {};
   for (int outer = 0; outer < 1000 && !settled; ++outer) {
     if (!std::isfinite(objective(b))) b[0] = b[1] = 0.0;  // E = 1 everywhere
     for (int it = 0; it < 100; ++it) {
@@ -1400,26 +1427,44 @@ bool three_phase_flash(const Ctx& c, const double* w0, FlashResult* r) {
       normalise(ph[j], n);
       stable_lnphi(c.model, Phase::liquid, r->t, r->p, ph[j], n, c.comps, lnphi[j], nullptr);
     }
-    double change = 0.0;
+    // The substitution's step in ln K, lengthened every fifth outer step
+    // by the dominant eigenvalue of the last two (as the two-phase
+    // substitution does); settled on the plain step.
+    double change = 0.0, num = 0.0, den = 0.0, step[2][kMaxComponents];
     for (int a = 0; a < 2; ++a)
       for (int64_t i = 0; i < n; ++i) {
+        step[a][i] = 0.0;
         if (c.z[i] <= 0.0) continue;
         const double lk = std::clamp(lnphi[0][i] - lnphi[a + 1][i], -575.0, 575.0);
-        change += (lk - std::log(k[a][i])) * (lk - std::log(k[a][i]));
-        k[a][i] = std::exp(lk);
+        step[a][i] = lk - std::log(k[a][i]);
+        change += step[a][i] * step[a][i];
+        num += step[a][i] * step[a][i];
+        den += prev_step[a][i] * step[a][i];
+      }
+    double f = 1.0;
+    if (outer > 0 && outer % 5 == 0 && den != 0.0) {
+      const double lambda = num / den;
+      if (lambda > 0.0 && lambda < 0.95) f = 1.0 / (1.0 - lambda);
+    }
+    for (int a = 0; a < 2; ++a)
+      for (int64_t i = 0; i < n; ++i) {
+        prev_step[a][i] = step[a][i];
+        if (c.z[i] <= 0.0) continue;
+        k[a][i] = std::exp(std::clamp(std::log(k[a][i]) + f * step[a][i], -575.0, 575.0));
       }
     settled = change < 1e-20;
   }
   const double frac[3] = {1.0 - b[0] - b[1], b[0], b[1]};
   if (!settled || !(frac[0] > 0.0 && frac[1] > 0.0 && frac[2] > 0.0)) return false;
-  // The check: equal fugacities (every pair against x) and x stable.
-  for (int j = 1; j < 3; ++j) {
-    Verification v;
-    verify_equilibrium(r->t, r->p, c.z, ph[0], ph[j], 0.5, false, n, c.comps, c.selector, &v);
-    if (!v.equilibrium) return false;
-  }
-  double w[kMaxComponents];
-  if (tangent_plane_minimum(c.model, r->t, r->p, ph[0], n, c.comps, w) < -kTangentPlaneTolerance) return false;
+  // The check: equal fugacities (every pair against x) and x stable. The
+  // tangent plane of x runs once, in the verification of x against y; the
+  // pair x, w needs its fugacities alone.
+  Verification vw;
+  fugacity_check(c.model, r->t, r->p, c.z, ph[0], ph[2], true, n, c.comps, &vw);
+  if (!vw.equilibrium) return false;
+  Verification vy;
+  verify_equilibrium(r->t, r->p, c.z, ph[0], ph[1], 0.5, false, n, c.comps, c.selector, &vy);
+  if (!vy.equilibrium || !vy.stable) return false;
   // Ordered by falling molar volume.
   double vol[3];
   int order[3] = {0, 1, 2};
@@ -1445,7 +1490,9 @@ bool three_phase_flash(const Ctx& c, const double* w0, FlashResult* r) {
 // phase found (K = w / z, then z / w), and so is a split in equilibrium
 // (between the trial and each of its phases); an answer that still fails
 // is not converged.
-void verify_result(const Ctx& c, FlashSpec spec, double vf, FlashResult* r) {
+void three_phase_answer(const Ctx& c, FlashSpec spec, double h, FlashResult* r);
+
+void verify_result(const Ctx& c, FlashSpec spec, double vf, double h, FlashResult* r) {
   if (c.verified && r->converged) return;
   const bool saturation = (spec == FlashSpec::p_vf || spec == FlashSpec::t_vf) && (vf <= 0.0 || vf >= 1.0);
   Verification v;
@@ -1470,7 +1517,88 @@ void verify_result(const Ctx& c, FlashSpec spec, double vf, FlashResult* r) {
     for (int64_t i = 0; i < c.n; ++i) r->trial[i] = v.trial[i];
     three_phase_flash(c, v.trial, r);
   }
+  // A duty or vapour-fraction answer on two phases in equilibrium that a
+  // trial phase finds unstable lies in a three-phase region.
+  if (spec != FlashSpec::t_p && v.checked && v.equilibrium && !v.stable && r->phases == 2)
+    three_phase_answer(c, spec, h, r);
   r->converged = false;
+}
+
+// The T-P answer at t, p from scratch (the split, its check, the fresh
+// splits from the trial phase, the three-phase split) into r; true with a
+// three-phase split, whose enthalpy (each phase on its own root) goes to h3.
+bool three_phase_at(const Ctx& c0, double t, double p, FlashResult* r, double* h3) {
+  Ctx c = c0;
+  c.warm_start = c.have_warm = c.verified = false;
+  tp(c, t, p, r);
+  verify_result(c, FlashSpec::t_p, 0.0, 0.0, r);
+  if (!r->three_phase_split) return false;
+  double sum = 0.0;
+  for (int j = 0; j < 3; ++j) {
+    StateProperties sp;
+    if (!state_properties(r->phase_liquid[j] ? Phase::liquid : Phase::vapour, t, p, r->phase_composition[j], c.n,
+                          c.comps, c.selector, &sp))
+      return false;
+    sum += r->phase_fraction[j] * sp.h;
+  }
+  *h3 = sum;
+  return std::isfinite(sum);
+}
+
+// A duty or vapour-fraction flash whose two-phase answer r is unstable: the
+// stable state has three phases. A vapour-fraction flash reports them at
+// r's T and P. A duty flash solves its free variable (T at given P, ln P
+// at given T) by secant steps, each point's three-phase split taken afresh,
+// until the split's enthalpy meets the target h; its answer is the split
+// there (h the split's, whether or not it meets the target: the last point
+// reached, r's own T and P where the first step finds no split).
+// Either way the answer is not converged: it is no two-phase answer.
+void three_phase_answer(const Ctx& c, FlashSpec spec, double h, FlashResult* r) {
+  const bool duty = spec == FlashSpec::p_duty || spec == FlashSpec::t_duty;
+  const bool solve_t = spec == FlashSpec::p_duty || spec == FlashSpec::p_vf;
+  const double t = r->t, p = r->p;
+  auto at = [&](double u, FlashResult* out, double* hh) {
+    return three_phase_at(c, solve_t ? u : t, solve_t ? p : std::exp(u), out, hh);
+  };
+  FlashResult a;
+  double ha = 0.0;
+  const double u0 = solve_t ? t : std::log(p);
+  const bool found = at(u0, &a, &ha);
+  if (!a.three_phases) return;
+  const int iterations = r->iterations;
+  if (!duty || !found) {
+    *r = a;
+    r->iterations += iterations;
+    return;
+  }
+  const double tol = 1e-9 * (1.0 + std::fabs(h));
+  double u = u0, f = ha - h, du = solve_t ? 1e-3 * u0 : 1e-3;
+  FlashResult best = a;
+  double best_h = ha;
+  for (int it = 0; it < 40 && std::fabs(f) > tol; ++it) {
+    FlashResult b;
+    double hb = 0.0;
+    int shorten = 0;
+    while (!at(u + du, &b, &hb) && shorten < 8) {
+      du *= 0.5;
+      ++shorten;
+    }
+    if (shorten == 8) break;
+    const double fb = hb - h;
+    const double slope = (fb - f) / du;
+    u += du;
+    f = fb;
+    best = b;
+    best_h = hb;
+    if (!(std::fabs(slope) > 0.0) || !std::isfinite(slope)) break;
+    du = -f / slope;
+    if (solve_t) du = std::clamp(du, -0.1 * u, 0.1 * u);
+    else du = std::clamp(du, -0.5, 0.5);
+    if (std::fabs(du) <= 1e-14 * std::max(1.0, std::fabs(u))) break;
+  }
+  *r = best;
+  r->h = best_h;
+  r->iterations += iterations;
 }
 
 // Components with zero feed take no part in the equilibrium: the flash runs
@@ -1582,7 +1710,7 @@ bool flash(const int64_t* comps, const double* z, int64_t n, int64_t selector,
     case FlashSpec::p_duty: duty_flash(c, true, t_ok ? req.t : 0.0, req.p, h_target, out); break;
     case FlashSpec::t_duty: duty_flash(c, false, req.t, p_ok ? req.p : 0.0, h_target, out); break;
   }
-  if (c.composition_dependent) verify_result(c, req.spec, vf, out);
+  if (c.composition_dependent) verify_result(c, req.spec, vf, h_target, out);
   out->duty = flow * (out->h - req.feed_h);
   if (!known_model) out->converged = false;
   return out->converged;

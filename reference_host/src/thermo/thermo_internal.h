@@ -111,6 +111,13 @@ bool evaluate_phase_stable(double t, double p, const double* c, int64_t n, const
 // composition where it lies (z when only trivial trials were found: 0).
 // Trials: Wilson's K-values both ways and their cube roots (all), and each
 // present component almost pure (all, near_pure).
+// Equal fugacities of two phases x and y (normalised, of the normalised
+// feed zs) on their stable real roots, as verify_equilibrium checks them:
+// sets out's max_fugacity_residual, liquid_liquid, trivial and equilibrium.
+void fugacity_check(Model m, double t, double p, const double* zs, const double* xs,
+                    const double* ys, bool two_phase, int64_t nn, const int64_t* comps,
+                    Verification* out);
+
 enum class TrialSet { all, near_pure };
 double tangent_plane_minimum(Model m, double t, double p, const double* z, int64_t n,
                              const int64_t* comps, double* w_min, TrialSet set = TrialSet::all);

@@ -164,6 +164,64 @@ double tangent_plane_minimum(Model m, double t, double p, const double* z, int64
   return best;
 }
 
+// Equal fugacities of the phases x and y (normalised, of feed zs), each on
+// its stable real root: the largest residual, whether they are two liquids
+// or a trivial split, and whether the equality holds.
+void fugacity_check(Model m, double t, double p, const double* zs, const double* xs,
+                    const double* ys, bool two_phase, int64_t nn, const int64_t* comps,
+                    Verification* out) {
+  const bool composition_dependent = m == Model::peng_robinson;
+  double ll[kMaxComponents], lv[kMaxComponents];
+  Phase on_l, on_v;
+  stable_lnphi(m, Phase::liquid, t, p, xs, nn, comps, ll, &on_l);
+  stable_lnphi(m, Phase::vapour, t, p, ys, nn, comps, lv, &on_v);
+  double worst = 0.0, spread = 0.0;
+  for (int64_t i = 0; i < nn; ++i) {
+    if (zs[i] <= 0.0) continue;
+    const double lx = std::log(std::max(xs[i], 1e-300)) + ll[i];
+    const double ly = std::log(std::max(ys[i], 1e-300)) + lv[i];
+    // A trace beneath 1e-15 of a phase is below the rounding of the
+    // phase's total flow (2.2e-16 of it), so no solve resolves it: where
+    // both the phase's fraction and the one equal fugacity asks for lie
+    // beneath it (a K-value of 1e-33 in a deep cold flash, a flow solved
+    // to -1e-23 for 3e-34), the component is absent from that phase as
+    // far as the numbers can tell.
+    const double trace = std::log(1e-15);
+    if ((ys[i] < 1e-15 && lx - lv[i] < trace) || (xs[i] < 1e-15 && ly - ll[i] < trace)) continue;
+    worst = std::max(worst, std::fabs(lx - ly));
+    spread = std::max(spread, std::fabs(std::log(std::max(ys[i], 1e-300) / std::max(xs[i], 1e-300))));
+  }
+  int64_t present = 0, only = 0;
+  for (int64_t i = 0; i < nn; ++i)
+    if (zs[i] > 0.0) {
+      ++present;
+      only = i;
+    }
+  bool on_two_roots = true;
+  if (composition_dependent && present == 1) {
+    // A pure fluid's two phases share their composition: they are in
+    // equilibrium only on the cubic's two real roots, liquid (smallest)
+    // and vapour (largest), with equal fugacities there.
+    const double one = 1.0;
+    PRMixture mix;
+    pr_mixture(t, p, &one, 1, comps + only, false, &mix);
+    double roots[3];
+    const int nr = pr_roots(mix.A, mix.B, roots);
+    on_two_roots = nr >= 2;
+    if (on_two_roots) {
+      Eval el, ev;
+      evaluate(Phase::liquid, m, t, p, &one, 1, comps + only, kPhi | kRealRoots, &el);
+      evaluate(Phase::vapour, m, t, p, &one, 1, comps + only, kPhi | kRealRoots, &ev);
+      worst = std::fabs(el.lnphi[0] - ev.lnphi[0]);
+    }
+  }
+  out->max_fugacity_residual = worst;
+  out->liquid_liquid = composition_dependent && two_phase && present > 1 &&
+                       on_liquid_root(t, p, xs, nn, comps) && on_liquid_root(t, p, ys, nn, comps);
+  out->trivial = composition_dependent && present > 1 && spread < 1e-5;
+  out->equilibrium = on_two_roots && worst <= kFugacityTolerance && !out->trivial;
+}
+
 }  // namespace detail
 
 using namespace detail;
@@ -204,55 +262,7 @@ bool verify_equilibrium(double t, double p, const double* z, const double* x, co
   // Equal fugacities where two phases exist or one is incipient at a
   // saturation point.
   if (two_phase || saturation) {
-    double ll[kMaxComponents], lv[kMaxComponents];
-    Phase on_l, on_v;
-    stable_lnphi(m, Phase::liquid, t, p, xs, nn, comps, ll, &on_l);
-    stable_lnphi(m, Phase::vapour, t, p, ys, nn, comps, lv, &on_v);
-    double worst = 0.0, spread = 0.0;
-    for (int64_t i = 0; i < nn; ++i) {
-      if (zs[i] <= 0.0) continue;
-      const double lx = std::log(std::max(xs[i], 1e-300)) + ll[i];
-      const double ly = std::log(std::max(ys[i], 1e-300)) + lv[i];
-      // A trace beneath 1e-15 of a phase is below the rounding of the
-      // phase's total flow (2.2e-16 of it), so no solve resolves it: where
-      // both the phase's fraction and the one equal fugacity asks for lie
-      // beneath it (a K-value of 1e-33 in a deep cold flash, a flow solved
-      // to -1e-23 for 3e-34), the component is absent from that phase as
-      // far as the numbers can tell.
-      const double trace = std::log(1e-15);
-      if ((ys[i] < 1e-15 && lx - lv[i] < trace) || (xs[i] < 1e-15 && ly - ll[i] < trace)) continue;
-      worst = std::max(worst, std::fabs(lx - ly));
-      spread = std::max(spread, std::fabs(std::log(std::max(ys[i], 1e-300) / std::max(xs[i], 1e-300))));
-    }
-    int64_t present = 0, only = 0;
-    for (int64_t i = 0; i < nn; ++i)
-      if (zs[i] > 0.0) {
-        ++present;
-        only = i;
-      }
-    bool on_two_roots = true;
-    if (composition_dependent && present == 1) {
-      // A pure fluid's two phases share their composition: they are in
-      // equilibrium only on the cubic's two real roots, liquid (smallest)
-      // and vapour (largest), with equal fugacities there.
-      const double one = 1.0;
-      PRMixture mix;
-      pr_mixture(t, p, &one, 1, comps + only, false, &mix);
-      double roots[3];
-      const int nr = pr_roots(mix.A, mix.B, roots);
-      on_two_roots = nr >= 2;
-      if (on_two_roots) {
-        Eval el, ev;
-        evaluate(Phase::liquid, m, t, p, &one, 1, comps + only, kPhi | kRealRoots, &el);
-        evaluate(Phase::vapour, m, t, p, &one, 1, comps + only, kPhi | kRealRoots, &ev);
-        worst = std::fabs(el.lnphi[0] - ev.lnphi[0]);
-      }
-    }
-    out->max_fugacity_residual = worst;
-    out->liquid_liquid = composition_dependent && two_phase && present > 1 &&
-                         on_liquid_root(t, p, xs, nn, comps) && on_liquid_root(t, p, ys, nn, comps);
-    out->trivial = composition_dependent && present > 1 && spread < 1e-5;
-    out->equilibrium = on_two_roots && worst <= kFugacityTolerance && !out->trivial;
+    fugacity_check(m, t, p, zs, xs, ys, two_phase, nn, comps, out);
   } else {
     out->equilibrium = true;
   }
