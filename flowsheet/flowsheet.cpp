@@ -498,6 +498,20 @@ void Flowsheet::initialise_flash(FlashBlockBase& b, bool note_moves) {
   const std::vector<double> before = sys.x;
   Counters k = b.first;
   b.initialise(k, sys);
+  // The two-phase block bounds its Rachford-Rice value and its slacks at
+  // 1000 and steps them by 1, in kmol/s; they are flows (sums of feed
+  // flows), so at a flow scale above 1 their bounds and steps grow with it:
+  // in scaled terms a flowsheet fed 1e6 kmol/s is then bounded as one fed
+  // 1 kmol/s (else its slacks stop at 1e-2 scaled).
+  if (const auto* two = dynamic_cast<const TwoPhaseFlash*>(&b)) {
+    const int64_t phi = two->phi(), u = phi + 2 * ctx.nc + 1, w = u + 1;
+    for (int64_t v : {phi, u, w}) {
+      if (is_fixed(v)) continue;
+      sys.upper[v - 1] = std::max(sys.upper[v - 1], 1000.0 * s1());
+      sys.step[v - 1] = std::max(sys.step[v - 1], s1());
+    }
+    if (!is_fixed(phi)) sys.lower[phi - 1] = std::min(sys.lower[phi - 1], -1000.0 * s1());
+  }
   const FlashPorts& f = b.ports();
   auto put_back = [&](int64_t p, bool note) {
     const double was = before[p - 1], now = sys.x[p - 1];

@@ -57,6 +57,20 @@ double total_feed(const json& c) {
   return t;
 }
 
+// The field of the first feed unit whose own total lies outside the range
+// the reader takes for each feed, or "".
+std::string feed_outside_range(const json& c) {
+  if (!c.contains("units")) return "";
+  for (size_t k = 0; k < c["units"].size(); ++k) {
+    const json& u = c["units"][k];
+    if (u.value("type", "") != "feed") continue;
+    double t = 0;
+    for (const json& f : u["flows"]) t += f.get<double>();
+    if (t < 1e-8 || t > 1e8) return "units[" + std::to_string(k) + "].flows";
+  }
+  return "";
+}
+
 // The case at `path` with its feeds totalling `total`; the factor applied.
 std::string scaled_case(const std::string& path, double total, const std::string& name, double& factor) {
   return qevtest::write_variant(
@@ -158,15 +172,26 @@ TEST(LargeFlows, EveryExampleSolvesAtATinyAndAHugeFeedToTheSameAnswer) {
           EXPECT_FALSE(s.json()["converged"].get<bool>()) << what;
           continue;
         }
+        // A feed that the scaling takes outside the range every feed's own
+        // total must lie in (the refrigeration loop's make-up, 1e-3 of its
+        // circulation, at 1e-6 kmol/s in all) is refused by its field.
+        const std::string outside = feed_outside_range(json::parse(qevtest::slurp(path)));
+        if (!outside.empty()) {
+          EXPECT_EQ(s.status, 2) << what;
+          EXPECT_NE(s.err.find(outside + ": the total flow must lie between 1e-08 and 1e+08 kmol/s"), std::string::npos)
+              << what << ": " << s.err;
+          continue;
+        }
         ASSERT_EQ(s.status, 0) << what << ": " << s.err;
         const json d = s.json();
         expect_same(base, answer_of(d), factor, feed, what);
         // The general block's rows all follow the flow scale, so it converges
         // by itself, not by way of the two-phase block's answer (the column
         // on the edge above aside).
-        if (std::string(block) == "general" && d.contains("attempts") && name != "two-feeds-dry-stages")
+        if (std::string(block) == "general" && d.contains("attempts") && name != "two-feeds-dry-stages") {
           for (const json& a : d["attempts"])
             EXPECT_EQ(a["method"].get<std::string>().find("two-phase block"), std::string::npos) << what << ": " << a;
+        }
       }
     }
 }
