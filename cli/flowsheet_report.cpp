@@ -330,7 +330,8 @@ void write_flowsheet_report(std::ostream& out, Flowsheet& fs, const SolveResult&
   out << "\n  units\n";
   for (const UnitResult& n : r.units) {
     out << "  " << column(n.name, 12) << column(n.type + (n.block.empty() ? "" : " (" + n.block + ")"), 22);
-    for (const auto& [name, v] : n.quantities) {
+    for (const auto& [quantity, v] : n.quantities) {
+      const std::string& name = quantity;  // a name the lambda below may capture
       const bool given = std::find(n.specified.begin(), n.specified.end(), name) != n.specified.end();
       const auto why = std::find_if(n.omitted.begin(), n.omitted.end(), [&](const auto& o) { return o.first == name; });
       out << name << " = " << (why != n.omitted.end() ? "n/a (" + why->second + ")" : shown_quantity(u, name, v))
