@@ -168,4 +168,89 @@ BENCHMARK(BM_ColumnIteration)
     ->ArgNames({"stages", "general"})
     ->Unit(benchmark::kMillisecond);
 
+// The absorber of examples/columns/absorber.json (Peng-Robinson, lean oil
+// on the top stage, rich gas on the bottom one, no condenser, no reboiler,
+// no pressure drop) with N stages, from its own initialisation: the build
+// with its initialisation (every stage adiabatic: the host flashes' sweeps)
+// against the Newton solve, and the host flashes it takes.
+FlowsheetCase absorber_case(int stages) {
+  FlowsheetCase f;
+  for (const char* id : {"METHANE", "PROPANE", "NHEXANE", "NOCTANE"}) {
+    ComponentSpec c;
+    c.id = id;
+    c.table_number = refhost::thermo::find_component(id);
+    f.components.push_back(c);
+  }
+  f.thermo.model = Model::peng_robinson;
+  for (const char* n : {"LEAN", "RICH", "LEANGAS", "RICHOIL"}) {
+    StreamSpec s;
+    s.name = n;
+    s.field = "streams";
+    f.streams.push_back(s);
+  }
+  auto feed = [](const char* name, const char* field, const char* out, std::vector<double> flows, double t,
+                 double p) {
+    UnitSpec u;
+    u.name = name;
+    u.type = "feed";
+    u.field = field;
+    u.outlets = {out};
+    u.flows = std::move(flows);
+    u.t = t;
+    u.p = p;
+    return u;
+  };
+  UnitSpec col;
+  col.name = "A1";
+  col.type = "column";
+  col.field = "units[2]";
+  col.inlets = {"LEAN", "RICH"};
+  col.outlets = {"LEANGAS", "RICHOIL"};
+  ColumnSpec cs;
+  cs.stages = stages;
+  cs.feed_stages = {1, stages};
+  cs.condenser = Condenser::none;
+  cs.reboiler = false;
+  cs.top_pressure = 1e6;
+  col.column = cs;
+  f.units = {feed("OIL", "units[0]", "LEAN", {0.0, 0.0, 0.05, 0.25}, 320, 1e6),
+             feed("GAS", "units[1]", "RICH", {0.7, 0.3, 0.0, 0.0}, 400, 1.05e6), col};
+  return f;
+}
+
+void BM_Absorber(benchmark::State& state) {
+  static ModelLibrary lib(QEV_LIBRARY_PATH);
+  const FlowsheetCase c = absorber_case(static_cast<int>(state.range(0)));
+  const std::vector<int64_t> comps = install_thermo(c.components, c.thermo);
+  double setup = 0, newton = 0;
+  int64_t flashes = 0, iterations = 0;
+  const SolverSpec command;
+  for (auto _ : state) {
+    const int64_t f0 = initialisation_clock().flashes;
+    const auto b0 = std::chrono::steady_clock::now();
+    Flowsheet fs(c, lib, comps);
+    fs.build();
+    setup += std::chrono::duration<double>(std::chrono::steady_clock::now() - b0).count();
+    flashes += initialisation_clock().flashes - f0;
+    const auto t0 = std::chrono::steady_clock::now();
+    const SolveResult r = solve(fs, command.tolerance, command.max_iterations, NewtonOptions::for_flowsheets());
+    newton += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    if (!r.converged) {
+      state.SkipWithError(r.message.c_str());
+      break;
+    }
+    iterations += r.iterations;
+  }
+  const double runs = static_cast<double>(state.iterations());
+  state.counters["ms_build_and_initialise"] = 1e3 * setup / runs;
+  state.counters["ms_newton"] = 1e3 * newton / runs;
+  state.counters["initialise_over_newton"] = newton > 0 ? setup / newton : 0.0;
+  state.counters["host_flashes"] = static_cast<double>(flashes) / runs;
+  state.counters["newton_iterations"] = static_cast<double>(iterations) / runs;
+}
+// (At 100 stages and more the Newton method does not converge from the
+// relaxation's profile; see docs/performance.md.)
+BENCHMARK(BM_Absorber)->Arg(30)->Arg(60)->ArgName("stages")->Unit(benchmark::kMillisecond);
+
 }  // namespace
+

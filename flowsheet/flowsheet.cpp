@@ -495,7 +495,25 @@ void Flowsheet::hold(int64_t var, int64_t row) {
 void Flowsheet::initialise_flash(FlashBlockBase& b, bool note_moves) {
   // The block writes its locals and the host variables it is connected to;
   // every fixed variable and the block's feed are put back afterwards.
-  const std::vector<double> before = sys.x;
+  // Only those positions can move: its locals, the host variables of its
+  // nine index arguments, its feed and its pressure.
+  std::vector<int64_t> touched;
+  for (int64_t v = b.first.lv + 1; v <= b.last.lv; ++v) touched.push_back(v);
+  for (int a = flash_arg::first; a <= flash_arg::last; ++a) {
+    if (b.indices()[static_cast<size_t>(a - flash_arg::first)] <= 0) continue;
+    const int64_t p = b.position(a), width = flash_arg::is_group(a) ? ctx.nc : 1;
+    for (int64_t i = 0; i < width; ++i) touched.push_back(p + i);
+  }
+  const FlashPorts& f = b.ports();
+  for (int64_t i = 0; i < ctx.nc; ++i) touched.push_back(f.feed_first + i);
+  touched.push_back(f.feed_enthalpy);
+  touched.push_back(f.pressure);
+  std::sort(touched.begin(), touched.end());
+  touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
+  touched.erase(std::remove_if(touched.begin(), touched.end(), [&](int64_t v) { return v < 1 || v > sys.nvar; }),
+                touched.end());
+  std::vector<double> before(touched.size());
+  for (size_t j = 0; j < touched.size(); ++j) before[j] = sys.x[static_cast<size_t>(touched[j] - 1)];
   Counters k = b.first;
   b.initialise(k, sys);
   // The two-phase block bounds its Rachford-Rice value and its slacks at
@@ -512,9 +530,9 @@ void Flowsheet::initialise_flash(FlashBlockBase& b, bool note_moves) {
     }
     if (!is_fixed(phi)) sys.lower[phi - 1] = std::min(sys.lower[phi - 1], -1000.0 * s1());
   }
-  const FlashPorts& f = b.ports();
   auto put_back = [&](int64_t p, bool note) {
-    const double was = before[p - 1], now = sys.x[p - 1];
+    const auto j = static_cast<size_t>(std::lower_bound(touched.begin(), touched.end(), p) - touched.begin());
+    const double was = before[j], now = sys.x[p - 1];
     if (now == was || (std::isnan(now) && std::isnan(was))) return;
     if (note && std::fabs(now - was) > 1e-12 * std::max(1.0, std::fabs(was)))
       notes.push_back("initialisation moved " + sys.var_name(p) + " from " + number_text(was) + " to " +
@@ -522,7 +540,7 @@ void Flowsheet::initialise_flash(FlashBlockBase& b, bool note_moves) {
     sys.x[p - 1] = was;
   };
   // (A slack held at zero is a fixed local: put back without a note.)
-  for (int64_t p = 1; p <= sys.nvar; ++p)
+  for (int64_t p : touched)
     if (is_fixed(p)) put_back(p, note_moves && p <= nhost);
   for (int64_t i = 0; i < ctx.nc; ++i) put_back(f.feed_first + i, false);
   put_back(f.feed_enthalpy, false);
