@@ -16,7 +16,7 @@
 
 #include "case_file.h"
 #include "cluster.h"
-#include "continuation.h"
+#include "flowsheet/continuation.h"
 #include "flowsheet_file.h"
 #include "flowsheet_report.h"
 #include "flowsheet/host.h"
@@ -455,9 +455,6 @@ std::string output_unit(const std::string& name) {
 
 namespace {
 
-// Its implicit move is noexcept by its members'; the exception check follows
-// nlohmann::json's move into set_parents(), which is not marked noexcept.
-// NOLINTNEXTLINE(bugprone-exception-escape)
 struct SweepPoint {
   std::vector<int> index;       // per swept value
   std::vector<double> values;   // the swept values
@@ -856,7 +853,7 @@ int sweep_cases(const Options& o, const json& raw) {
     pt.answer = cont.solve(case_at(pt.values), start.empty() ? std::function<C(double)>() : path, true);
     pt.restarted = pt.answer.fresh && w != first;
     if (pt.restarted && !ahead) ++restarts;  // as the table marks it
-    pt.outputs = outputs_of(pt.answer.result, case_ids, static_cast<const C*>(nullptr));
+    pt.outputs = outputs_of(point_json(cont, pt.answer), case_ids, static_cast<const C*>(nullptr));
     if (outputs.empty() && rank == 0 && pt.answer.converged)
       outputs = chosen_outputs(o.outputs, pt.outputs, default_outputs(base));
     if (pt.answer.converged) {

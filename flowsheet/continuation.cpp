@@ -1,4 +1,4 @@
-#include "continuation.h"
+#include "flowsheet/continuation.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,12 +6,10 @@
 #include <cstdlib>
 #include <set>
 
+#include "flowsheet/blocks.h"
 #include "flowsheet/host.h"
-#include "flowsheet_report.h"
-#include "report.h"
-#include "verify.h"
 
-namespace qevcli {
+namespace qevfs {
 
 
 namespace {
@@ -209,11 +207,6 @@ void phases_of(Flowsheet& fs, const FlowsheetCase&, PointAnswer& a) {
     if (u->flash) a.phases.emplace_back(u->name(), phase_of(fs, *u->flash));
     else if (u->type() == "three-phase") a.phases.emplace_back(u->name(), three_phase_state(fs, *u));
   a.phase = a.phases.empty() ? PhaseState::unknown : a.phases.front().second;
-}
-
-nlohmann::ordered_json result_of(Flowsheet& fs, const Case&, const SolveResult& sr) { return to_json(fs, sr); }
-nlohmann::ordered_json result_of(Flowsheet& fs, const FlowsheetCase&, const SolveResult& sr) {
-  return flowsheet_json(fs, sr);
 }
 
 }  // namespace
@@ -450,8 +443,6 @@ PointAnswer BasicContinuation<C>::solve(const C& target, const std::function<C(d
     ok = fresh_attempt(target, a);
   }
   a.converged = ok;
-  a.result = result_of(*last_, target, a.solve);
-  if (a.check.v.checked) a.result["verification"] = check_json(a.check);
   if (ok) phases_of(*last_, target, a);
   else a.phase = PhaseState::unknown;
   return a;
@@ -477,4 +468,4 @@ void BasicContinuation<C>::restore(const Snapshot& s) {
 template class BasicContinuation<Case>;
 template class BasicContinuation<FlowsheetCase>;
 
-}  // namespace qevcli
+}  // namespace qevfs
