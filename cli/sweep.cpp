@@ -863,29 +863,14 @@ int sweep_cases(const Options& o, const json& raw) {
         Boundary b{std::min(at, static_cast<size_t>(previous - points.data())),
                    std::max(at, static_cast<size_t>(previous - points.data())), "", "", {}, false};
         pt.phase_change = phase_change(previous->answer, pt.answer, &b.from, &b.to);
-        const auto here = cont.snapshot();
-        double lo = 0, hi = 1;  // fractions from the previous point to this one
-        auto at_fraction = [&](double f) {
-          std::vector<double> v = pt.values;
-          for (size_t s = 0; s < v.size(); ++s) v[s] = previous->values[s] + f * (pt.values[s] - previous->values[s]);
-          return v;
-        };
-        bool located = true;
-        for (int it = 0; it < 12; ++it) {
-          const double mid = 0.5 * (lo + hi);
-          set_salt(at_fraction(mid));
-          cont.at = at_fraction(mid);
-          const PointAnswer a = cont.solve(case_at(at_fraction(mid)));
-          locate_solves += a.attempts;
-          if (!a.converged) {
-            located = false;
-            break;
-          }
-          (a.phases == previous->answer.phases ? lo : hi) = mid;
-        }
-        cont.restore(here);
-        b.at = at_fraction(0.5 * (lo + hi));
-        b.located = located;
+        const PhaseChange found = locate_phase_change<C>(
+            cont, previous->values, pt.values, previous->answer.phases, [&](const std::vector<double>& v) {
+              set_salt(v);
+              return case_at(v);
+            });
+        locate_solves += found.attempts;
+        b.at = found.at;
+        b.located = found.located;
         boundaries.push_back(b);
       }
       good_values = pt.values;

@@ -468,4 +468,43 @@ void BasicContinuation<C>::restore(const Snapshot& s) {
 template class BasicContinuation<Case>;
 template class BasicContinuation<FlowsheetCase>;
 
+template <class C>
+PhaseChange locate_phase_change(BasicContinuation<C>& cont, const std::vector<double>& from,
+                                const std::vector<double>& to,
+                                const std::vector<std::pair<std::string, PhaseState>>& before,
+                                const std::function<C(const std::vector<double>&)>& case_at) {
+  const auto here = cont.snapshot();
+  double lo = 0, hi = 1;  // fractions of the way from `from` to `to`
+  auto at_fraction = [&](double f) {
+    std::vector<double> v = to;
+    for (size_t s = 0; s < v.size(); ++s) v[s] = from[s] + f * (to[s] - from[s]);
+    return v;
+  };
+  PhaseChange change;
+  for (int it = 0; it < 12; ++it) {
+    const double mid = 0.5 * (lo + hi);
+    const C c = case_at(at_fraction(mid));
+    cont.at = at_fraction(mid);
+    const PointAnswer a = cont.solve(c);
+    change.attempts += a.attempts;
+    if (!a.converged) {
+      change.located = false;
+      break;
+    }
+    (a.phases == before ? lo : hi) = mid;
+  }
+  cont.restore(here);
+  change.at = at_fraction(0.5 * (lo + hi));
+  return change;
+}
+
+template PhaseChange locate_phase_change(BasicContinuation<Case>&, const std::vector<double>&,
+                                         const std::vector<double>&,
+                                         const std::vector<std::pair<std::string, PhaseState>>&,
+                                         const std::function<Case(const std::vector<double>&)>&);
+template PhaseChange locate_phase_change(BasicContinuation<FlowsheetCase>&, const std::vector<double>&,
+                                         const std::vector<double>&,
+                                         const std::vector<std::pair<std::string, PhaseState>>&,
+                                         const std::function<FlowsheetCase(const std::vector<double>&)>&);
+
 }  // namespace qevfs

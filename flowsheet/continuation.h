@@ -145,6 +145,23 @@ class BasicContinuation {
 using Continuation = BasicContinuation<Case>;
 using FlowsheetContinuation = BasicContinuation<FlowsheetCase>;
 
+// Where the phase state changes between two places of the swept values,
+// `from` (whose answer has the phase states `before`) and `to`: by
+// bisection of the segment between them, twelve halvings, each midpoint
+// solved from the last answer (`case_at` gives the case at a place, and
+// sets the continuation's salt for it where the case needs one). The
+// continuation comes back to its last good state on entry.
+struct PhaseChange {
+  std::vector<double> at;  // the middle of the last bracket
+  bool located = true;     // false: a midpoint failed (`at`: the bracket so far)
+  int attempts = 0;        // Newton solves spent
+};
+template <class C>
+PhaseChange locate_phase_change(BasicContinuation<C>& cont, const std::vector<double>& from,
+                                const std::vector<double>& to,
+                                const std::vector<std::pair<std::string, PhaseState>>& before,
+                                const std::function<C(const std::vector<double>&)>& case_at);
+
 // Newton from a warm start: the flash and everything upstream first, the
 // property relations on the products set aside; then each property variable
 // settled on its relation, and the whole system.
