@@ -17,7 +17,7 @@
 
 #include "case_file.h"
 #include "column_report.h"
-#include "continuation.h"
+#include "flowsheet/continuation.h"
 #include "flowsheet/flowsheet.h"
 #include "flowsheet/host.h"
 #include "flowsheet/library.h"
@@ -144,8 +144,8 @@ struct Flowsheet::Impl {
   std::vector<std::string> ids;
   std::vector<int64_t> comps;
   refhost::thermo::RootRule rule = refhost::thermo::RootRule::standard;
-  std::unique_ptr<qevcli::Continuation> cont_single;
-  std::unique_ptr<qevcli::FlowsheetContinuation> cont_sheet;
+  std::unique_ptr<qevfs::Continuation> cont_single;
+  std::unique_ptr<qevfs::FlowsheetContinuation> cont_sheet;
   std::shared_ptr<qevfs::Flowsheet> shown;  // the flowsheet of the last answer
   ojson result;                              // the last solve's JSON
   Solution solution;
@@ -165,7 +165,7 @@ struct Flowsheet::Impl {
   bool has_answer() const { return cont_single || cont_sheet; }
   Solution fresh_solve();
   template <class C>
-  Solution warm_solve(qevcli::BasicContinuation<C>& cont, const C& target);
+  Solution warm_solve(qevfs::BasicContinuation<C>& cont, const C& target);
   template <class C>
   C case_at(const json& j) const;
   Solution finish(bool converged, const qevfs::SolveResult& sr, int iterations, bool warm);
@@ -270,7 +270,7 @@ Solution Flowsheet::Impl::fresh_solve() {
     result = qevcli::flowsheet_json(*fs, sr);
     shown = fs;
     if (sr.converged) {
-      cont_sheet = std::make_unique<qevcli::FlowsheetContinuation>(lib, comps);
+      cont_sheet = std::make_unique<qevfs::FlowsheetContinuation>(lib, comps);
       cont_sheet->restore({fs, sheet, fs->sys.x});
     }
   } else {
@@ -285,7 +285,7 @@ Solution Flowsheet::Impl::fresh_solve() {
     result["verification"] = qevcli::check_json(check);
     shown = fs;
     if (sr.converged) {
-      cont_single = std::make_unique<qevcli::Continuation>(lib, comps);
+      cont_single = std::make_unique<qevfs::Continuation>(lib, comps);
       cont_single->restore({fs, single, fs->sys.x});
     }
   }
@@ -296,7 +296,7 @@ Solution Flowsheet::Impl::fresh_solve() {
 // A solve from the last good answer, along the way from its case to this
 // one when the whole step fails, and from an initialisation as a last resort.
 template <class C>
-Solution Flowsheet::Impl::warm_solve(qevcli::BasicContinuation<C>& cont, const C& target) {
+Solution Flowsheet::Impl::warm_solve(qevfs::BasicContinuation<C>& cont, const C& target) {
   const std::map<std::string, Change> changes = pending;
   // A value the built flowsheets cannot take in place (a column's
   // specification) makes each value a shape of its own.
@@ -318,8 +318,8 @@ Solution Flowsheet::Impl::warm_solve(qevcli::BasicContinuation<C>& cont, const C
     return case_at<C>(j);
   };
   salt_at(1.0);
-  const qevcli::PointAnswer a = cont.solve(target, path, true);
-  result = a.result;
+  const qevfs::PointAnswer a = cont.solve(target, path, true);
+  result = qevcli::point_json(cont, a);
   if (a.converged) {
     shown = std::shared_ptr<qevfs::Flowsheet>(cont.snapshot().fs);
     good_raw = raw;
@@ -573,7 +573,7 @@ std::string Flowsheet::case_json() const { return impl_->raw.dump(2); }
 namespace {
 
 template <class C>
-Sweep sweep_with(Flowsheet::Impl& m, qevcli::BasicContinuation<C>& cont, const qevcli::SweptValue& at,
+Sweep sweep_with(Flowsheet::Impl& m, qevfs::BasicContinuation<C>& cont, const qevcli::SweptValue& at,
                  const std::vector<std::string>& wanted) {
   Sweep s;
   s.swept = at.name;
@@ -597,7 +597,7 @@ Sweep sweep_with(Flowsheet::Impl& m, qevcli::BasicContinuation<C>& cont, const q
     std::function<C(double)> path;
     if (std::isfinite(start)) path = [&](double f) { return case_of(start + f * (v - start)); };
     const C target = case_of(v);
-    const qevcli::PointAnswer a = cont.solve(target, path, true);
+    const qevfs::PointAnswer a = cont.solve(target, path, true);
     s.values.push_back(v);
     s.converged.push_back(a.converged);
     s.iterations.push_back(a.iterations);
@@ -611,8 +611,9 @@ Sweep sweep_with(Flowsheet::Impl& m, qevcli::BasicContinuation<C>& cont, const q
       for (const auto& [unit, state] : a.phases)
         phase += (phase.empty() ? "" : "; ") + unit + " " + qevcli::phase_state_name(state);
     s.phase.push_back(a.converged ? phase : "unknown");
-    rows.push_back(m.flowsheet ? qevcli::flowsheet_output_values(a.result, m.ids)
-                               : qevcli::output_values(a.result, m.ids));
+    const ojson point = qevcli::point_json(cont, a);
+    rows.push_back(m.flowsheet ? qevcli::flowsheet_output_values(point, m.ids)
+                               : qevcli::output_values(point, m.ids));
     if (a.converged) good = v;
   }
   // The columns: those asked for, else every number of the first answer.
@@ -671,10 +672,10 @@ Result<Sweep> Flowsheet::sweep(const std::string& name, double from, double to, 
     m.activate();
     qevfs::ModelLibrary& lib = model_library();
     if (m.flowsheet) {
-      qevcli::FlowsheetContinuation cont(lib, m.comps);
+      qevfs::FlowsheetContinuation cont(lib, m.comps);
       return sweep_with(m, cont, at, outputs);
     }
-    qevcli::Continuation cont(lib, m.comps);
+    qevfs::Continuation cont(lib, m.comps);
     return sweep_with(m, cont, at, outputs);
   });
 }

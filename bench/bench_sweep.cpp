@@ -28,7 +28,7 @@
 #include <vector>
 
 #include "case_file.h"
-#include "continuation.h"
+#include "flowsheet/continuation.h"
 #include "flowsheet_file.h"
 #include "flowsheet/flowsheet.h"
 #include "flowsheet/host.h"

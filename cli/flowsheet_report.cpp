@@ -2,6 +2,7 @@
 
 #include "column_report.h"
 #include "report.h"
+#include "verify.h"
 
 #include <algorithm>
 #include <cmath>
@@ -513,6 +514,21 @@ nlohmann::ordered_json flowsheet_json(Flowsheet& fs, const SolveResult& sr) {
   j["library_messages"] = messages;
   j["notes"] = fs.notes;
   return j;
+}
+
+namespace {
+nlohmann::ordered_json with_verification(nlohmann::ordered_json result, const PointAnswer& a) {
+  if (a.check.v.checked) result["verification"] = check_json(a.check);
+  return result;
+}
+}  // namespace
+
+nlohmann::ordered_json point_json(const Continuation& cont, const PointAnswer& a) {
+  return with_verification(to_json(*cont.last_flowsheet(), a.solve), a);
+}
+
+nlohmann::ordered_json point_json(const FlowsheetContinuation& cont, const PointAnswer& a) {
+  return with_verification(flowsheet_json(*cont.last_flowsheet(), a.solve), a);
 }
 
 }  // namespace qevcli

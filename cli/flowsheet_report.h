@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "flowsheet/continuation.h"
 #include "flowsheet/flowsheet.h"
 #include "flowsheet/recovery.h"
 #include "quantity.h"
@@ -86,5 +87,12 @@ nlohmann::ordered_json work_json(const SolveResult& sr);
 void write_attempts(std::ostream& out, const SolveResult& sr);
 
 nlohmann::ordered_json flowsheet_json(Flowsheet& fs, const SolveResult& sr);
+
+// A point a continuation solved, written as `qev solve --json` writes an
+// answer (to_json for the single flash, flowsheet_json for a flowsheet),
+// with its verification: read from the flowsheet of the point's last
+// attempt, so taken before the continuation solves again.
+nlohmann::ordered_json point_json(const Continuation& cont, const PointAnswer& a);
+nlohmann::ordered_json point_json(const FlowsheetContinuation& cont, const PointAnswer& a);
 
 }  // namespace qevcli

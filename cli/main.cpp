@@ -30,7 +30,7 @@
 #include "report.h"
 #include "sweep.h"
 #include "batch.h"
-#include "continuation.h"
+#include "flowsheet/continuation.h"
 #include "envelope.h"
 #include "tools.h"
 #include "verify.h"

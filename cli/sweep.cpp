@@ -16,7 +16,7 @@
 
 #include "case_file.h"
 #include "cluster.h"
-#include "continuation.h"
+#include "flowsheet/continuation.h"
 #include "flowsheet_file.h"
 #include "flowsheet_report.h"
 #include "flowsheet/host.h"
@@ -455,9 +455,6 @@ std::string output_unit(const std::string& name) {
 
 namespace {
 
-// Its implicit move is noexcept by its members'; the exception check follows
-// nlohmann::json's move into set_parents(), which is not marked noexcept.
-// NOLINTNEXTLINE(bugprone-exception-escape)
 struct SweepPoint {
   std::vector<int> index;       // per swept value
   std::vector<double> values;   // the swept values
@@ -856,7 +853,7 @@ int sweep_cases(const Options& o, const json& raw) {
     pt.answer = cont.solve(case_at(pt.values), start.empty() ? std::function<C(double)>() : path, true);
     pt.restarted = pt.answer.fresh && w != first;
     if (pt.restarted && !ahead) ++restarts;  // as the table marks it
-    pt.outputs = outputs_of(pt.answer.result, case_ids, static_cast<const C*>(nullptr));
+    pt.outputs = outputs_of(point_json(cont, pt.answer), case_ids, static_cast<const C*>(nullptr));
     if (outputs.empty() && rank == 0 && pt.answer.converged)
       outputs = chosen_outputs(o.outputs, pt.outputs, default_outputs(base));
     if (pt.answer.converged) {
@@ -866,29 +863,14 @@ int sweep_cases(const Options& o, const json& raw) {
         Boundary b{std::min(at, static_cast<size_t>(previous - points.data())),
                    std::max(at, static_cast<size_t>(previous - points.data())), "", "", {}, false};
         pt.phase_change = phase_change(previous->answer, pt.answer, &b.from, &b.to);
-        const auto here = cont.snapshot();
-        double lo = 0, hi = 1;  // fractions from the previous point to this one
-        auto at_fraction = [&](double f) {
-          std::vector<double> v = pt.values;
-          for (size_t s = 0; s < v.size(); ++s) v[s] = previous->values[s] + f * (pt.values[s] - previous->values[s]);
-          return v;
-        };
-        bool located = true;
-        for (int it = 0; it < 12; ++it) {
-          const double mid = 0.5 * (lo + hi);
-          set_salt(at_fraction(mid));
-          cont.at = at_fraction(mid);
-          const PointAnswer a = cont.solve(case_at(at_fraction(mid)));
-          locate_solves += a.attempts;
-          if (!a.converged) {
-            located = false;
-            break;
-          }
-          (a.phases == previous->answer.phases ? lo : hi) = mid;
-        }
-        cont.restore(here);
-        b.at = at_fraction(0.5 * (lo + hi));
-        b.located = located;
+        const PhaseChange found = locate_phase_change<C>(
+            cont, previous->values, pt.values, previous->answer.phases, [&](const std::vector<double>& v) {
+              set_salt(v);
+              return case_at(v);
+            });
+        locate_solves += found.attempts;
+        b.at = found.at;
+        b.located = found.located;
         boundaries.push_back(b);
       }
       good_values = pt.values;

@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "continuation.h"
+#include "flowsheet/continuation.h"
 #include "report.h"
 
 namespace qevcli {

@@ -24,7 +24,7 @@
 // Elsewhere, over these: a single flash that still fails is solved on the
 // other flash block and carried back to its own by continuation (the
 // command, cli/main.cpp); a continuation step that fails is taken again in
-// smaller steps, then from a fresh start (cli/continuation.cpp); the
+// smaller steps, then from a fresh start (continuation.cpp); the
 // optimiser solves a program found "infeasible" again from further starts
 // (optimise.cpp).
 #pragma once

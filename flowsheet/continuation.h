@@ -14,7 +14,9 @@
 //
 // Two kinds of case: the single flash (Case) and a flowsheet
 // (FlowsheetCase); on a flowsheet every flash-type unit has its phase state
-// and its answer verified.
+// and its answer verified. What a point's answer is written as (the
+// command's and the API's JSON) is the caller's: it reads the flowsheet of
+// the point's last attempt (last_flowsheet()) before the next solve.
 #pragma once
 
 #include <functional>
@@ -24,16 +26,14 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
-#include "case_file.h"
+#include "flowsheet/case.h"
 #include "flowsheet/flowsheet.h"
 #include "flowsheet/library.h"
+#include "flowsheet/newton.h"
 #include "flowsheet/recovery.h"
 #include "flowsheet/verification.h"
-#include "verify.h"
 
-namespace qevcli {
+namespace qevfs {
 
 // A feed as the host's flash last evaluated it: its molar enthalpy at T and
 // P, or its temperature at P and a given enthalpy.
@@ -45,10 +45,6 @@ struct FeedState {
   double t_value = 0, h = 0;
 };
 
-
-// Its implicit move is noexcept by its members'; the exception check follows
-// nlohmann::json's move into set_parents(), which is not marked noexcept.
-// NOLINTNEXTLINE(bugprone-exception-escape)
 struct PointAnswer {
   bool converged = false;
   // Per flash-type unit in unit order (the single flash: one, named "").
@@ -59,7 +55,6 @@ struct PointAnswer {
   bool fresh = false;          // solved from an initialisation (the first point, or a restart)
   PhaseState phase = PhaseState::unknown;
   AnswerCheck check;           // the physical verification of the last converged attempt
-  nlohmann::ordered_json result;  // the solve's JSON (as `qev solve --json`)
 };
 
 template <class C>
@@ -80,6 +75,9 @@ class BasicContinuation {
   bool has_answer() const { return good_ != nullptr; }
   const C& good_case() const { return good_case_; }
   Flowsheet* good_flowsheet() const { return good_.get(); }
+  // The flowsheet of the last attempt: the one a point's answer (PointAnswer::solve
+  // and, when converged, its values) was read from, until the next solve.
+  Flowsheet* last_flowsheet() const { return last_.get(); }
 
   // The last good state, to come back to after a detour (locating a phase
   // boundary between two points).
@@ -147,10 +145,26 @@ class BasicContinuation {
 using Continuation = BasicContinuation<Case>;
 using FlowsheetContinuation = BasicContinuation<FlowsheetCase>;
 
+// Where the phase state changes between two places of the swept values,
+// `from` (whose answer has the phase states `before`) and `to`: by
+// bisection of the segment between them, twelve halvings, each midpoint
+// solved from the last answer (`case_at` gives the case at a place, and
+// sets the continuation's salt for it where the case needs one). The
+// continuation comes back to its last good state on entry.
+struct PhaseChange {
+  std::vector<double> at;  // the middle of the last bracket
+  bool located = true;     // false: a midpoint failed (`at`: the bracket so far)
+  int attempts = 0;        // Newton solves spent
+};
+template <class C>
+PhaseChange locate_phase_change(BasicContinuation<C>& cont, const std::vector<double>& from,
+                                const std::vector<double>& to,
+                                const std::vector<std::pair<std::string, PhaseState>>& before,
+                                const std::function<C(const std::vector<double>&)>& case_at);
+
 // Newton from a warm start: the flash and everything upstream first, the
 // property relations on the products set aside; then each property variable
 // settled on its relation, and the whole system.
 SolveResult solve_in_stages(Flowsheet& fs, double tolerance, int max_iterations);
 
-
-}  // namespace qevcli
+}  // namespace qevfs

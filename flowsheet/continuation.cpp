@@ -1,4 +1,4 @@
-#include "continuation.h"
+#include "flowsheet/continuation.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,12 +6,10 @@
 #include <cstdlib>
 #include <set>
 
+#include "flowsheet/blocks.h"
 #include "flowsheet/host.h"
-#include "flowsheet_report.h"
-#include "report.h"
-#include "verify.h"
 
-namespace qevcli {
+namespace qevfs {
 
 
 namespace {
@@ -209,11 +207,6 @@ void phases_of(Flowsheet& fs, const FlowsheetCase&, PointAnswer& a) {
     if (u->flash) a.phases.emplace_back(u->name(), phase_of(fs, *u->flash));
     else if (u->type() == "three-phase") a.phases.emplace_back(u->name(), three_phase_state(fs, *u));
   a.phase = a.phases.empty() ? PhaseState::unknown : a.phases.front().second;
-}
-
-nlohmann::ordered_json result_of(Flowsheet& fs, const Case&, const SolveResult& sr) { return to_json(fs, sr); }
-nlohmann::ordered_json result_of(Flowsheet& fs, const FlowsheetCase&, const SolveResult& sr) {
-  return flowsheet_json(fs, sr);
 }
 
 }  // namespace
@@ -450,8 +443,6 @@ PointAnswer BasicContinuation<C>::solve(const C& target, const std::function<C(d
     ok = fresh_attempt(target, a);
   }
   a.converged = ok;
-  a.result = result_of(*last_, target, a.solve);
-  if (a.check.v.checked) a.result["verification"] = check_json(a.check);
   if (ok) phases_of(*last_, target, a);
   else a.phase = PhaseState::unknown;
   return a;
@@ -477,4 +468,43 @@ void BasicContinuation<C>::restore(const Snapshot& s) {
 template class BasicContinuation<Case>;
 template class BasicContinuation<FlowsheetCase>;
 
-}  // namespace qevcli
+template <class C>
+PhaseChange locate_phase_change(BasicContinuation<C>& cont, const std::vector<double>& from,
+                                const std::vector<double>& to,
+                                const std::vector<std::pair<std::string, PhaseState>>& before,
+                                const std::function<C(const std::vector<double>&)>& case_at) {
+  const auto here = cont.snapshot();
+  double lo = 0, hi = 1;  // fractions of the way from `from` to `to`
+  auto at_fraction = [&](double f) {
+    std::vector<double> v = to;
+    for (size_t s = 0; s < v.size(); ++s) v[s] = from[s] + f * (to[s] - from[s]);
+    return v;
+  };
+  PhaseChange change;
+  for (int it = 0; it < 12; ++it) {
+    const double mid = 0.5 * (lo + hi);
+    const C c = case_at(at_fraction(mid));
+    cont.at = at_fraction(mid);
+    const PointAnswer a = cont.solve(c);
+    change.attempts += a.attempts;
+    if (!a.converged) {
+      change.located = false;
+      break;
+    }
+    (a.phases == before ? lo : hi) = mid;
+  }
+  cont.restore(here);
+  change.at = at_fraction(0.5 * (lo + hi));
+  return change;
+}
+
+template PhaseChange locate_phase_change(BasicContinuation<Case>&, const std::vector<double>&,
+                                         const std::vector<double>&,
+                                         const std::vector<std::pair<std::string, PhaseState>>&,
+                                         const std::function<Case(const std::vector<double>&)>&);
+template PhaseChange locate_phase_change(BasicContinuation<FlowsheetCase>&, const std::vector<double>&,
+                                         const std::vector<double>&,
+                                         const std::vector<std::pair<std::string, PhaseState>>&,
+                                         const std::function<FlowsheetCase(const std::vector<double>&)>&);
+
+}  // namespace qevfs
