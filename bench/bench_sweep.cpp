@@ -172,7 +172,7 @@ void WarmAgainstFreshFlowsheet(benchmark::State& state) {
 }
 
 void WarmAgainstFreshColumn(benchmark::State& state) {
-  warm_against_fresh(state, "columns/benzene-toluene.json", 1.5, 3.0, true,
+  warm_against_fresh(state, "columns/benzene-toluene.json", 1.5, 3.0, false,
                      [](FlowsheetCase& c, double r) { c.units[1].column->specs[0].value = r; });  // C1's reflux ratio
 }
 

@@ -270,7 +270,10 @@ bool taken_in_place(const SweptValue& v, const json& kase) {
   const std::vector<std::string> parts = split(at.substr(1), '/');  // units, K, field, ...
   if (parts.size() < 3 || parts[1].find_first_not_of("0123456789") != std::string::npos) return false;
   const json& u = kase["units"][std::stoul(parts[1])];
-  if (u.is_object() && u.contains("type") && u["type"] == "column") return false;
+  // A column takes its specifications' values in place (their kinds, its
+  // stages and feed stages shape its equations).
+  if (u.is_object() && u.contains("type") && u["type"] == "column")
+    return parts.size() == 5 && parts[2] == "specifications" && parts[4] == "value";
   const std::string& f = parts[2];
   if (parts.size() == 3)
     return f == "T" || f == "P" || f == "VF" || f == "duty" || f == "pressure_drop" || f == "enthalpy" || f == "flows";

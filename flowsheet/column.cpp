@@ -127,6 +127,7 @@ class ColumnUnit : public Unit {
   void after_dim(Flowsheet& fs) override;
   void initialise(Flowsheet& fs) override;
   void bound(Flowsheet& fs) override;
+  bool take_values(Flowsheet& fs, const UnitSpec& spec) override;
   void verify(Flowsheet& fs, std::vector<std::string>& notes) override;
   std::vector<int64_t> duties() const override {
     std::vector<int64_t> q;
@@ -477,6 +478,39 @@ void ColumnUnit::specification_rows(Flowsheet& fs) {
     }
     spec_rows_->add(r);
   }
+}
+
+// The specifications' values are fixed variables of their rows: a new value
+// is put in place once it passes the checks a build gives it (against the
+// feeds as they stand). A specification of another quantity, product or
+// component changes the rows: that needs a build.
+bool ColumnUnit::take_values(Flowsheet& fs, const UnitSpec& spec) {
+  if (!spec.column || spec.column->specs.size() != cs_.specs.size()) return false;
+  for (size_t k = 0; k < cs_.specs.size(); ++k) {
+    const ColumnSpecItem &a = cs_.specs[k], &b = spec.column->specs[k];
+    if (a.quantity != b.quantity || a.product != b.product || a.component != b.component) return false;
+  }
+  // cs_ is this flowsheet's own copy of the case (Flowsheet::kase).
+  auto& own = const_cast<std::vector<ColumnSpecItem>&>(cs_.specs);
+  const std::vector<ColumnSpecItem> before = own;
+  for (size_t k = 0; k < own.size(); ++k) own[k].value = spec.column->specs[k].value;
+  try {
+    validate(fs);
+    std::vector<double> z(static_cast<size_t>(fs.ctx.nc), 0.0);
+    double total = 0;
+    for (const Stream* in : inlets)
+      for (int64_t i = 0; i < fs.ctx.nc; ++i) {
+        const double v = std::max(0.0, fs.sys.value(in->first + i));
+        z[static_cast<size_t>(i)] += v;
+        total += v;
+      }
+    if (total > 0) check_feasible(fs, z, total);
+  } catch (...) {
+    own = before;
+    throw;
+  }
+  for (size_t k = 0; k < own.size(); ++k) fs.sys.value(spec_vars_[k]) = own[k].value;
+  return true;
 }
 
 void ColumnUnit::after_dim(Flowsheet& fs) {

@@ -96,6 +96,10 @@ void put_case_values(Flowsheet& fs, const FlowsheetCase& c, std::map<size_t, Fee
       put_feed(fs, *u.outlets[0], spec.flows, spec.t, spec.p.value_or(0.0), spec.enthalpy, feeds[k]);
       continue;
     }
+    if (u.type() == "column") {
+      u.take_values(fs, spec);
+      continue;
+    }
     put(u.quantity("T"), spec.t);
     put(u.quantity("P"), spec.p);
     put(u.quantity("VF"), spec.vf);

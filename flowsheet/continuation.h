@@ -91,8 +91,8 @@ class BasicContinuation {
   void restore(const Snapshot& s);
 
   // Added to the shape of every case solved from now on: a value the
-  // built flowsheets cannot take in place (a column's specification or
-  // feed stage) makes each new value a shape of its own, built again while
+  // built flowsheets cannot take in place (a column's stages or feed
+  // stage) makes each new value a shape of its own, built again while
   // Newton still starts from the last answer.
   std::string salt;
 

@@ -57,6 +57,11 @@ class Unit {
   virtual void after_dim(Flowsheet&) {}
   virtual void initialise(Flowsheet& fs) = 0;
   virtual void bound(Flowsheet&) {}
+  // New values of what the unit's own specification gives, put in place on
+  // the built flowsheet (`spec`: the same unit in a case of the same
+  // structure), after the checks a build gives them; false when a value
+  // cannot be taken without a build.
+  virtual bool take_values(Flowsheet&, const UnitSpec& /*spec*/) { return false; }
   // Physical verification of the converged answer (the flash-type units:
   // phases in equilibrium on real roots, stable); what fails is added to
   // problems, one line each.

@@ -268,10 +268,12 @@ TEST(CliSweep, FlowsheetSweepsOfSpecificationsUnitsAndFeedsGiveTheFreshSolveAtEa
        "/units/1/T", "HP.VF,LP.VF,HEATER.duty,LP.T", "two-phase"},
       {"valve outlet pressure", kFlowsheets + "two-stage-train.json", "VALVE.P=5e5:2e6:3", "/units/3/P",
        "LP.VF,LP.T,LP-GAS.flow", "two-phase"},
-      // Values built into the flowsheet rather than put in place: each
-      // point built again, Newton still started from the last answer.
       {"a column's reflux ratio", kColumns + "benzene-toluene.json", "C1.reflux_ratio=1.5:3:3",
        "/units/1/specifications/0/value", "D.x.BENZENE,C1.condenser_duty,C1.reboiler_duty", "two-phase"},
+      {"a column's distillate rate, general block", kColumns + "benzene-toluene.json", "C1.distillate_rate=0.4:0.6:2",
+       "/units/1/specifications/1/value", "D.x.BENZENE,B.x.TOLUENE,C1.reboiler_duty", "general"},
+      // Values built into the flowsheet rather than put in place: each
+      // point built again, Newton still started from the last answer.
       {"a column's feed stage by its path", kColumns + "benzene-toluene.json", "units.1.feeds.0.stage=4:12:4",
        "/units/1/feeds/0/stage", "D.x.BENZENE,B.x.TOLUENE,C1.condenser_duty", "general"},
       // Another layout at each point: each from its own initialisation.
@@ -349,6 +351,9 @@ TEST(CliSweep, BadInputIsOneLineNamingTheField) {
       {kExamples + "demo.json --vary components.2.tc=500:550:2", "components holds the property data"},
       {kColumns + "benzene-toluene.json --vary C1.stages=10:20:3", "--vary C1.stages=10:20:3: a whole number is swept in whole steps"},
       {kColumns + "benzene-toluene.json --vary C1.reflux=1:2:2", "column C1 does not fix reflux (it fixes reflux_ratio, distillate_rate"},
+      // A value put in place on the built column keeps the checks a build gives it.
+      {kColumns + "benzene-toluene.json --vary C1.distillate_rate=0.5:1.5:2",
+       "units[1].specifications[1].value: distillate_rate 1 kmol/s is not below the column's feed"},
   };
   for (const Bad& b : cases) {
     const qevtest::CliRun r = run_qev("sweep " + b.args);
