@@ -509,7 +509,9 @@ bool ColumnUnit::take_values(Flowsheet& fs, const UnitSpec& spec) {
     own = before;
     throw;
   }
-  for (size_t k = 0; k < own.size(); ++k) fs.sys.value(spec_vars_[k]) = own[k].value;
+  // (A value a design specification freed is the answer's to keep.)
+  for (size_t k = 0; k < own.size(); ++k)
+    if (fs.is_fixed(spec_vars_[k])) fs.sys.value(spec_vars_[k]) = own[k].value;
   return true;
 }
 
