@@ -577,6 +577,43 @@ void ColumnUnit::relax_adiabatic(const HostView& host, const std::vector<std::ve
     vo[s] = std::max(0.0, vf * flow - uv[s]);
     return change;
   };
+  // Without a reboiler, every stage starts at the adiabatic flash of all the
+  // column's feeds together: the long middle of an absorber pinches near
+  // that state, and the sweeps that carried a temperature front from the
+  // bubble-point profile through the stages (about one stage per eight
+  // sweeps) are spared; the profile of every stage then settles at once.
+  // (A feed that is one phase as a whole keeps the bubble-point start.)
+  if (!reboiler_vf && !reboiler_duty) {
+    std::vector<double> m(ncs, 0.0);
+    double flow = 0, energy = 0;
+    for (size_t s = 0; s < n; ++s) {
+      for (size_t i = 0; i < ncs; ++i) m[i] += f[s][i], flow += f[s][i];
+      energy += fh[s];
+    }
+    thermo::FlashRequest req;
+    req.spec = thermo::FlashSpec::p_duty;
+    req.p = 0.5 * (pressure.front() + pressure.back());
+    req.t = t[n / 2];
+    req.feed_h = energy / flow;
+    req.duty = 0;
+    req.flow = flow;
+    thermo::FlashResult r;
+    const std::vector<double> z = normalised(m);
+    ++initialisation_clock().flashes;
+    if (thermo::flash(host.comps->data(), z.data(), host.nc, host.selector, req, &r) && std::isfinite(r.t) &&
+        r.t > 0 && r.vf > 0 && r.vf < 1) {
+      const double vf = r.vf;
+      for (size_t s = 0; s < n; ++s) {
+        t[s] = r.t;
+        x[s].assign(r.x, r.x + ncs);
+        y[s].assign(r.y, r.y + ncs);
+        hl[s] = r.hl;
+        hv[s] = r.hv;
+        lo[s] = std::max(0.0, (1 - vf) * flow - ul[s]);
+        vo[s] = std::max(0.0, vf * flow - uv[s]);
+      }
+    }
+  }
   for (int sweep = 0; sweep < 400; ++sweep) {
     double change = 0;
     for (size_t s = 0; s < n; ++s) change = std::max(change, flash_stage(s));
