@@ -108,6 +108,17 @@ TEST(CliColumn, LongColumnsSolveFromTheirOwnInitialisation) {
   }
 }
 
+// An absorber (no condenser, no reboiler: its stages are relaxed by
+// adiabatic flashes before the Newton method) of 100 stages, the rich gas
+// fed to the bottom stage: it did not converge from its bubble-point start.
+TEST(CliColumn, LongAbsorberSolvesFromItsOwnInitialisation) {
+  json j = json::parse(qevtest::slurp(kColumns + "absorber.json"));
+  j["units"][2]["stages"] = 100;
+  j["units"][2]["feeds"][1]["stage"] = 100;
+  j["units"][2]["pressure_drop"] = 400.0;
+  expect_one_profile_on_both_blocks(qevtest::write_file("absorber-100.json", j.dump()).string());
+}
+
 TEST(CliColumn, ReportShowsTheProfileAndThePlotDrawsIt) {
   const auto svg = qevtest::scratch_dir() / "profile.svg";
   const qevtest::CliRun r = run_qev("solve " + kColumns + "benzene-toluene.json --plot " + svg.string());
