@@ -537,6 +537,36 @@ void ColumnUnit::relax_adiabatic(const HostView& host, const std::vector<std::ve
     hl[s] = host.enthalpy(false, t[s], pressure[s], x[s]);
     hv[s] = host.enthalpy(true, t[s], pressure[s], y[s]);
   }
+  // The host's flash of the mixture m (its enthalpy flow energy) at p: at
+  // the vapour fraction vf when given, else at the duty; and the stage s
+  // set to its products.
+  auto flash_mixture = [&](const std::vector<double>& m, double flow, double energy, double p, double t0,
+                           const std::optional<double>& vf, double duty, thermo::FlashResult* r) {
+    thermo::FlashRequest req;
+    req.spec = thermo::FlashSpec::p_duty;
+    req.p = p;
+    req.t = t0;
+    req.feed_h = energy / flow;
+    req.duty = duty;
+    req.flow = flow;
+    if (vf) {
+      req.spec = thermo::FlashSpec::p_vf;
+      req.vf = *vf;
+    }
+    const std::vector<double> z = normalised(m);
+    ++initialisation_clock().flashes;
+    return thermo::flash(host.comps->data(), z.data(), host.nc, host.selector, req, r) && std::isfinite(r->t) &&
+           r->t > 0;
+  };
+  auto take = [&](size_t s, const thermo::FlashResult& r, double vf, double flow) {
+    t[s] = r.t;
+    x[s].assign(r.x, r.x + ncs);
+    y[s].assign(r.y, r.y + ncs);
+    hl[s] = r.hl;
+    hv[s] = r.hv;
+    lo[s] = std::max(0.0, (1 - vf) * flow - ul[s]);
+    vo[s] = std::max(0.0, vf * flow - uv[s]);
+  };
   auto flash_stage = [&](size_t s) {
     std::vector<double> m(ncs, 0.0);
     double flow = 0, energy = fh[s];
@@ -547,34 +577,14 @@ void ColumnUnit::relax_adiabatic(const HostView& host, const std::vector<std::ve
     if (s >= 1) energy += lo[s - 1] * hl[s - 1];
     if (s + 1 < n) energy += vo[s + 1] * hv[s + 1];
     if (!(flow > 0)) return 0.0;
-    thermo::FlashRequest req;
-    req.spec = thermo::FlashSpec::p_duty;
-    req.p = pressure[s];
-    req.t = t[s];
-    req.feed_h = energy / flow;
-    req.duty = 0;
-    req.flow = flow;
-    if (s + 1 == n && reboiler_vf) {
-      req.spec = thermo::FlashSpec::p_vf;
-      req.vf = *reboiler_vf;
-    } else if (s + 1 == n && reboiler_duty) {
-      req.duty = *reboiler_duty;
-    }
+    const bool bottom = s + 1 == n;
     thermo::FlashResult r;
-    const std::vector<double> z = normalised(m);
-    ++initialisation_clock().flashes;
-    if (!thermo::flash(host.comps->data(), z.data(), host.nc, host.selector, req, &r) || !std::isfinite(r.t) ||
-        r.t <= 0)
+    if (!flash_mixture(m, flow, energy, pressure[s], t[s], bottom ? reboiler_vf : std::nullopt,
+                       bottom && !reboiler_vf && reboiler_duty ? *reboiler_duty : 0.0, &r))
       return 0.0;
     const double vf = std::clamp(r.vf, 0.0, 1.0);
     const double change = std::fabs(r.t - t[s]) / r.t + std::fabs(vf * flow - vo[s] - uv[s]) / total;
-    t[s] = r.t;
-    x[s].assign(r.x, r.x + ncs);
-    y[s].assign(r.y, r.y + ncs);
-    hl[s] = r.hl;
-    hv[s] = r.hv;
-    lo[s] = std::max(0.0, (1 - vf) * flow - ul[s]);
-    vo[s] = std::max(0.0, vf * flow - uv[s]);
+    take(s, r, vf, flow);
     return change;
   };
   // Without a reboiler, every stage starts at the adiabatic flash of all the
@@ -590,29 +600,11 @@ void ColumnUnit::relax_adiabatic(const HostView& host, const std::vector<std::ve
       for (size_t i = 0; i < ncs; ++i) m[i] += f[s][i], flow += f[s][i];
       energy += fh[s];
     }
-    thermo::FlashRequest req;
-    req.spec = thermo::FlashSpec::p_duty;
-    req.p = 0.5 * (pressure.front() + pressure.back());
-    req.t = t[n / 2];
-    req.feed_h = energy / flow;
-    req.duty = 0;
-    req.flow = flow;
     thermo::FlashResult r;
-    const std::vector<double> z = normalised(m);
-    ++initialisation_clock().flashes;
-    if (thermo::flash(host.comps->data(), z.data(), host.nc, host.selector, req, &r) && std::isfinite(r.t) &&
-        r.t > 0 && r.vf > 0 && r.vf < 1) {
-      const double vf = r.vf;
-      for (size_t s = 0; s < n; ++s) {
-        t[s] = r.t;
-        x[s].assign(r.x, r.x + ncs);
-        y[s].assign(r.y, r.y + ncs);
-        hl[s] = r.hl;
-        hv[s] = r.hv;
-        lo[s] = std::max(0.0, (1 - vf) * flow - ul[s]);
-        vo[s] = std::max(0.0, vf * flow - uv[s]);
-      }
-    }
+    if (flash_mixture(m, flow, energy, 0.5 * (pressure.front() + pressure.back()), t[n / 2], std::nullopt, 0.0,
+                      &r) &&
+        r.vf > 0 && r.vf < 1)
+      for (size_t s = 0; s < n; ++s) take(s, r, r.vf, flow);
   }
   for (int sweep = 0; sweep < 400; ++sweep) {
     double change = 0;
