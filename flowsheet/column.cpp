@@ -606,11 +606,50 @@ void ColumnUnit::relax_adiabatic(const HostView& host, const std::vector<std::ve
         r.vf > 0 && r.vf < 1)
       for (size_t s = 0; s < n; ++s) take(s, r, r.vf, flow);
   }
+  // A long column fed at its two ends alone (an absorber) starts from the
+  // relaxed profile of a column of kShort stages, its ends' stages kept and
+  // its middle stage repeated between them: the long middle pinches near
+  // that state, so a few sweeps of the long column (to a change of 1e-4,
+  // from which the Newton method converges) stand for hundreds.
+  constexpr size_t kShort = 30;
+  bool ends_only = n > 2 * kShort && !reboiler_vf && !reboiler_duty;
+  for (size_t s = 1; ends_only && s + 1 < n; ++s)
+    for (size_t i = 0; i < ncs; ++i) ends_only = ends_only && f[s][i] == 0;
+  for (size_t s = 0; ends_only && s < n; ++s) ends_only = fh[s] == 0 || s == 0 || s + 1 == n;
+  for (size_t s = 0; ends_only && s < n; ++s) ends_only = ul[s] == 0 && uv[s] == 0;
+  if (ends_only) {
+    const size_t half = kShort / 2;
+    auto of = [&](size_t k) { return k < half ? k : n - kShort + k; };  // the long column's stage of k
+    std::vector<std::vector<double>> fk(kShort), xk(kShort), yk(kShort);
+    std::vector<double> fhk(kShort), pk(kShort), zero(kShort, 0.0), lk(kShort), vk(kShort), tk(kShort);
+    for (size_t k = 0; k < kShort; ++k) {
+      const size_t s = of(k);
+      fk[k] = f[s];
+      fhk[k] = fh[s];
+      pk[k] = pressure[s];
+      lk[k] = lo[s];
+      vk[k] = vo[s];
+      tk[k] = t[s];
+      xk[k] = x[s];
+      yk[k] = y[s];
+    }
+    relax_adiabatic(host, fk, fhk, pk, zero, zero, total, lk, vk, tk, xk, yk, std::nullopt, std::nullopt);
+    for (size_t s = 0; s < n; ++s) {
+      const size_t k = s < half ? s : (s >= n - half ? s - (n - kShort) : half - 1);
+      lo[s] = lk[k];
+      vo[s] = vk[k];
+      t[s] = tk[k];
+      x[s] = xk[k];
+      y[s] = yk[k];
+      hl[s] = host.enthalpy(false, t[s], pressure[s], x[s]);
+      hv[s] = host.enthalpy(true, t[s], pressure[s], y[s]);
+    }
+  }
   for (int sweep = 0; sweep < 400; ++sweep) {
     double change = 0;
     for (size_t s = 0; s < n; ++s) change = std::max(change, flash_stage(s));
     for (size_t s = n; s-- > 0;) change = std::max(change, flash_stage(s));
-    if (change < 1e-6) break;
+    if (change < (ends_only ? 1e-4 : 1e-6)) break;
   }
 }
 
