@@ -248,9 +248,7 @@ void BM_Absorber(benchmark::State& state) {
   state.counters["host_flashes"] = static_cast<double>(flashes) / runs;
   state.counters["newton_iterations"] = static_cast<double>(iterations) / runs;
 }
-// (At 500 stages the relaxation alone takes about 25 s; see
-// docs/performance.md.)
-BENCHMARK(BM_Absorber)->Arg(30)->Arg(60)->Arg(100)->ArgName("stages")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Absorber)->Arg(30)->Arg(60)->Arg(100)->Arg(500)->ArgName("stages")->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

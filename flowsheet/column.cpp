@@ -612,7 +612,7 @@ void ColumnUnit::relax_adiabatic(const HostView& host, const std::vector<std::ve
   // that state, so a few sweeps of the long column (to a change of 1e-4,
   // from which the Newton method converges) stand for hundreds.
   constexpr size_t kShort = 30;
-  bool ends_only = n > 2 * kShort && !reboiler_vf && !reboiler_duty;
+  bool ends_only = n >= 2 * kShort && !reboiler_vf && !reboiler_duty;
   for (size_t s = 1; ends_only && s + 1 < n; ++s)
     for (size_t i = 0; i < ncs; ++i) ends_only = ends_only && f[s][i] == 0;
   for (size_t s = 0; ends_only && s < n; ++s) ends_only = fh[s] == 0 || s == 0 || s + 1 == n;
