@@ -108,15 +108,21 @@ TEST(CliColumn, LongColumnsSolveFromTheirOwnInitialisation) {
   }
 }
 
-// An absorber (no condenser, no reboiler: its stages are relaxed by
-// adiabatic flashes before the Newton method) of 100 stages, the rich gas
-// fed to the bottom stage: it did not converge from its bubble-point start.
-TEST(CliColumn, LongAbsorberSolvesFromItsOwnInitialisation) {
-  json j = json::parse(qevtest::slurp(kColumns + "absorber.json"));
-  j["units"][2]["stages"] = 100;
-  j["units"][2]["feeds"][1]["stage"] = 100;
-  j["units"][2]["pressure_drop"] = 400.0;
-  expect_one_profile_on_both_blocks(qevtest::write_file("absorber-100.json", j.dump()).string());
+// The absorber example (no condenser, no reboiler: its stages are relaxed
+// by adiabatic flashes before the Newton method) at 100 and 500 stages, the
+// rich gas fed to the bottom stage: neither converged from the
+// bubble-point start; both now start from a short column's relaxed profile,
+// its middle stage repeated.
+TEST(CliColumn, LongAbsorbersSolveFromTheirOwnInitialisation) {
+  for (const int stages : {100, 500}) {
+    SCOPED_TRACE(stages);
+    json j = json::parse(qevtest::slurp(kColumns + "absorber.json"));
+    j["units"][2]["stages"] = stages;
+    j["units"][2]["feeds"][1]["stage"] = stages;
+    j["units"][2]["pressure_drop"] = 40000.0 / stages;
+    const std::string name = "absorber-" + std::to_string(stages) + ".json";
+    expect_one_profile_on_both_blocks(qevtest::write_file(name, j.dump()).string());
+  }
 }
 
 TEST(CliColumn, ReportShowsTheProfileAndThePlotDrawsIt) {
