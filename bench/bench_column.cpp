@@ -248,9 +248,7 @@ void BM_Absorber(benchmark::State& state) {
   state.counters["host_flashes"] = static_cast<double>(flashes) / runs;
   state.counters["newton_iterations"] = static_cast<double>(iterations) / runs;
 }
-// (At 100 stages and more the Newton method does not converge from the
-// relaxation's profile; see docs/performance.md.)
-BENCHMARK(BM_Absorber)->Arg(30)->Arg(60)->ArgName("stages")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Absorber)->Arg(30)->Arg(60)->Arg(100)->Arg(500)->ArgName("stages")->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -573,6 +573,36 @@ void ColumnUnit::relax_adiabatic(const HostView& host, const std::vector<std::ve
     hl[s] = host.enthalpy(false, t[s], pressure[s], x[s]);
     hv[s] = host.enthalpy(true, t[s], pressure[s], y[s]);
   }
+  // The host's flash of the mixture m (its enthalpy flow energy) at p: at
+  // the vapour fraction vf when given, else at the duty; and the stage s
+  // set to its products.
+  auto flash_mixture = [&](const std::vector<double>& m, double flow, double energy, double p, double t0,
+                           const std::optional<double>& vf, double duty, thermo::FlashResult* r) {
+    thermo::FlashRequest req;
+    req.spec = thermo::FlashSpec::p_duty;
+    req.p = p;
+    req.t = t0;
+    req.feed_h = energy / flow;
+    req.duty = duty;
+    req.flow = flow;
+    if (vf) {
+      req.spec = thermo::FlashSpec::p_vf;
+      req.vf = *vf;
+    }
+    const std::vector<double> z = normalised(m);
+    ++initialisation_clock().flashes;
+    return thermo::flash(host.comps->data(), z.data(), host.nc, host.selector, req, r) && std::isfinite(r->t) &&
+           r->t > 0;
+  };
+  auto take = [&](size_t s, const thermo::FlashResult& r, double vf, double flow) {
+    t[s] = r.t;
+    x[s].assign(r.x, r.x + ncs);
+    y[s].assign(r.y, r.y + ncs);
+    hl[s] = r.hl;
+    hv[s] = r.hv;
+    lo[s] = std::max(0.0, (1 - vf) * flow - ul[s]);
+    vo[s] = std::max(0.0, vf * flow - uv[s]);
+  };
   auto flash_stage = [&](size_t s) {
     std::vector<double> m(ncs, 0.0);
     double flow = 0, energy = fh[s];
@@ -583,41 +613,79 @@ void ColumnUnit::relax_adiabatic(const HostView& host, const std::vector<std::ve
     if (s >= 1) energy += lo[s - 1] * hl[s - 1];
     if (s + 1 < n) energy += vo[s + 1] * hv[s + 1];
     if (!(flow > 0)) return 0.0;
-    thermo::FlashRequest req;
-    req.spec = thermo::FlashSpec::p_duty;
-    req.p = pressure[s];
-    req.t = t[s];
-    req.feed_h = energy / flow;
-    req.duty = 0;
-    req.flow = flow;
-    if (s + 1 == n && reboiler_vf) {
-      req.spec = thermo::FlashSpec::p_vf;
-      req.vf = *reboiler_vf;
-    } else if (s + 1 == n && reboiler_duty) {
-      req.duty = *reboiler_duty;
-    }
+    const bool bottom = s + 1 == n;
     thermo::FlashResult r;
-    const std::vector<double> z = normalised(m);
-    ++initialisation_clock().flashes;
-    if (!thermo::flash(host.comps->data(), z.data(), host.nc, host.selector, req, &r) || !std::isfinite(r.t) ||
-        r.t <= 0)
+    if (!flash_mixture(m, flow, energy, pressure[s], t[s], bottom ? reboiler_vf : std::nullopt,
+                       bottom && !reboiler_vf && reboiler_duty ? *reboiler_duty : 0.0, &r))
       return 0.0;
     const double vf = std::clamp(r.vf, 0.0, 1.0);
     const double change = std::fabs(r.t - t[s]) / r.t + std::fabs(vf * flow - vo[s] - uv[s]) / total;
-    t[s] = r.t;
-    x[s].assign(r.x, r.x + ncs);
-    y[s].assign(r.y, r.y + ncs);
-    hl[s] = r.hl;
-    hv[s] = r.hv;
-    lo[s] = std::max(0.0, (1 - vf) * flow - ul[s]);
-    vo[s] = std::max(0.0, vf * flow - uv[s]);
+    take(s, r, vf, flow);
     return change;
   };
+  // Without a reboiler, every stage starts at the adiabatic flash of all the
+  // column's feeds together: the long middle of an absorber pinches near
+  // that state, and the sweeps that carried a temperature front from the
+  // bubble-point profile through the stages (about one stage per eight
+  // sweeps) are spared; the profile of every stage then settles at once.
+  // (A feed that is one phase as a whole keeps the bubble-point start.)
+  if (!reboiler_vf && !reboiler_duty) {
+    std::vector<double> m(ncs, 0.0);
+    double flow = 0, energy = 0;
+    for (size_t s = 0; s < n; ++s) {
+      for (size_t i = 0; i < ncs; ++i) m[i] += f[s][i], flow += f[s][i];
+      energy += fh[s];
+    }
+    thermo::FlashResult r;
+    if (flash_mixture(m, flow, energy, 0.5 * (pressure.front() + pressure.back()), t[n / 2], std::nullopt, 0.0,
+                      &r) &&
+        r.vf > 0 && r.vf < 1)
+      for (size_t s = 0; s < n; ++s) take(s, r, r.vf, flow);
+  }
+  // A long column fed at its two ends alone (an absorber) starts from the
+  // relaxed profile of a column of kShort stages, its ends' stages kept and
+  // its middle stage repeated between them: the long middle pinches near
+  // that state, so a few sweeps of the long column (to a change of 1e-4,
+  // from which the Newton method converges) stand for hundreds.
+  constexpr size_t kShort = 30;
+  bool ends_only = n >= 2 * kShort && !reboiler_vf && !reboiler_duty;
+  for (size_t s = 1; ends_only && s + 1 < n; ++s)
+    for (size_t i = 0; i < ncs; ++i) ends_only = ends_only && f[s][i] == 0;
+  for (size_t s = 0; ends_only && s < n; ++s) ends_only = fh[s] == 0 || s == 0 || s + 1 == n;
+  for (size_t s = 0; ends_only && s < n; ++s) ends_only = ul[s] == 0 && uv[s] == 0;
+  if (ends_only) {
+    const size_t half = kShort / 2;
+    auto of = [&](size_t k) { return k < half ? k : n - kShort + k; };  // the long column's stage of k
+    std::vector<std::vector<double>> fk(kShort), xk(kShort), yk(kShort);
+    std::vector<double> fhk(kShort), pk(kShort), zero(kShort, 0.0), lk(kShort), vk(kShort), tk(kShort);
+    for (size_t k = 0; k < kShort; ++k) {
+      const size_t s = of(k);
+      fk[k] = f[s];
+      fhk[k] = fh[s];
+      pk[k] = pressure[s];
+      lk[k] = lo[s];
+      vk[k] = vo[s];
+      tk[k] = t[s];
+      xk[k] = x[s];
+      yk[k] = y[s];
+    }
+    relax_adiabatic(host, fk, fhk, pk, zero, zero, total, lk, vk, tk, xk, yk, std::nullopt, std::nullopt);
+    for (size_t s = 0; s < n; ++s) {
+      const size_t k = s < half ? s : (s >= n - half ? s - (n - kShort) : half - 1);
+      lo[s] = lk[k];
+      vo[s] = vk[k];
+      t[s] = tk[k];
+      x[s] = xk[k];
+      y[s] = yk[k];
+      hl[s] = host.enthalpy(false, t[s], pressure[s], x[s]);
+      hv[s] = host.enthalpy(true, t[s], pressure[s], y[s]);
+    }
+  }
   for (int sweep = 0; sweep < 400; ++sweep) {
     double change = 0;
     for (size_t s = 0; s < n; ++s) change = std::max(change, flash_stage(s));
     for (size_t s = n; s-- > 0;) change = std::max(change, flash_stage(s));
-    if (change < 1e-6) break;
+    if (change < (ends_only ? 1e-4 : 1e-6)) break;
   }
 }
 

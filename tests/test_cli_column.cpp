@@ -108,6 +108,23 @@ TEST(CliColumn, LongColumnsSolveFromTheirOwnInitialisation) {
   }
 }
 
+// The absorber example (no condenser, no reboiler: its stages are relaxed
+// by adiabatic flashes before the Newton method) at 100 and 500 stages, the
+// rich gas fed to the bottom stage: neither converged from the
+// bubble-point start; both now start from a short column's relaxed profile,
+// its middle stage repeated.
+TEST(CliColumn, LongAbsorbersSolveFromTheirOwnInitialisation) {
+  for (const int stages : {100, 500}) {
+    SCOPED_TRACE(stages);
+    json j = json::parse(qevtest::slurp(kColumns + "absorber.json"));
+    j["units"][2]["stages"] = stages;
+    j["units"][2]["feeds"][1]["stage"] = stages;
+    j["units"][2]["pressure_drop"] = 40000.0 / stages;
+    const std::string name = "absorber-" + std::to_string(stages) + ".json";
+    expect_one_profile_on_both_blocks(qevtest::write_file(name, j.dump()).string());
+  }
+}
+
 TEST(CliColumn, ReportShowsTheProfileAndThePlotDrawsIt) {
   const auto svg = qevtest::scratch_dir() / "profile.svg";
   const qevtest::CliRun r = run_qev("solve " + kColumns + "benzene-toluene.json --plot " + svg.string());
