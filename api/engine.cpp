@@ -280,9 +280,33 @@ Solution Flowsheet::Impl::fresh_solve() {
     std::shared_ptr<qevfs::Flowsheet> fs = std::move(fresh.fs);
     sr = std::move(fresh.sr);
     const qevfs::AnswerCheck check = fresh.check;
-    qevcli::judge_flash_answer(*fs, sr, check);
+    const refhost::thermo::FlashResult three = qevcli::judge_flash_answer(*fs, sr, check);
+    // A case that names no flash block, whose stable state has three phases:
+    // the three-phase unit's flowsheet, as the command solves it (not kept
+    // for a warm start: the next solve starts afresh).
+    const json p = plain();
+    const bool block_named = p.contains("flash") && p["flash"].is_object() && p["flash"].contains("block");
+    if (three.three_phase_split && !block_named) {
+      if (const json f = qevcli::three_phase_case(single, p); !f.is_null()) {
+        try {
+          const FlowsheetCase fc = qevcli::parse_flowsheet(f);
+          refhost::thermo::set_root_rule(RootRule::standard);
+          auto tfs = std::make_shared<qevfs::Flowsheet>(fc, lib, comps);
+          tfs->build();
+          tfs->notes.push_back(qevcli::kThreePhaseUnitNote);
+          const SolveResult sr3 = qevfs::solve_flowsheet_checked(*tfs);
+          result = qevcli::flowsheet_json(*tfs, sr3);
+          shown = tfs;
+          return finish(sr3.converged, sr3, sr3.iterations, false);
+        } catch (const InputError&) {
+          // The unit refuses the case: the flash block's refusal stands.
+        }
+      }
+    }
     result = qevcli::to_json(*fs, sr);
     result["verification"] = qevcli::check_json(check);
+    // The phases of the split the flash block cannot hold, as the command writes them.
+    if (three.three_phases) result["three_phases"] = qevcli::three_phase_json(three, single.components.size());
     shown = fs;
     if (sr.converged) {
       cont_single = std::make_unique<qevfs::Continuation>(lib, comps);

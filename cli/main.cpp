@@ -192,31 +192,6 @@ int solve_flowsheet(const Options& o, const nlohmann::json& j, Clock::time_point
   return sr.converged ? kConverged : kNotConverged;
 }
 
-// A single-flash case as a flowsheet of its feed and a three-phase unit at
-// the flash's specification (a vapour and two liquids, the host's own
-// equations); empty where the unit cannot take it (a dew point, or no
-// pressure for the feed).
-nlohmann::json three_phase_case(const Case& c, const nlohmann::json& j) {
-  const std::optional<double> p = c.feed.p ? c.feed.p : c.flash.p;
-  if ((c.flash.vf && *c.flash.vf >= 1) || !p) return {};
-  nlohmann::json feed = {{"name", "FEED"}, {"type", "feed"}, {"outlet", "FEED"}, {"flows", c.feed.flows}, {"P", *p}};
-  if (c.feed.t) feed["T"] = *c.feed.t;
-  else feed["enthalpy"] = *c.feed.enthalpy;
-  nlohmann::json unit = {{"name", "FLASH"},  {"type", "three-phase"}, {"inlet", "FEED"},
-                         {"vapour", "VAPOUR"}, {"liquid1", "LIQUID1"},  {"liquid2", "LIQUID2"}};
-  if (c.flash.t) unit["T"] = *c.flash.t;
-  if (c.flash.p) unit["P"] = *c.flash.p;
-  if (c.flash.vf) unit["VF"] = *c.flash.vf;
-  if (c.flash.duty) unit["duty"] = *c.flash.duty;
-  return {{"components", j.at("components")},
-          {"thermo", j.at("thermo")},
-          {"solver",
-           {{"tolerance", c.solver.tolerance},
-            {"max_iterations", c.solver.max_iterations},
-            {"perturbation", c.solver.perturbation}}},
-          {"units", {feed, unit}}};
-}
-
 // The general block's answer written into a freshly built two-phase block's
 // variables: the nine the blocks share (T, VF, duty, the product flows and
 // enthalpy flows) and P, then the internal K-values, reciprocal
@@ -366,8 +341,7 @@ int solve_case(const Options& o) {
       refhost::thermo::set_root_rule(refhost::thermo::RootRule::standard);
       try {
         return solve_flowsheet(o, f, t0, false,
-                               "the stable state has three phases: solved on the three-phase unit FLASH "
-                               "(a flash block holds two; the case names none)");
+                               kThreePhaseUnitNote);
       } catch (const InputError&) {
         // The unit refuses the case (its units of measure, a specification
         // it does not take): the two-phase block's refusal stands.

@@ -78,4 +78,25 @@ nlohmann::ordered_json check_json(const AnswerCheck& c) {
   return j;
 }
 
+nlohmann::json three_phase_case(const Case& c, const nlohmann::json& j) {
+  const std::optional<double> p = c.feed.p ? c.feed.p : c.flash.p;
+  if ((c.flash.vf && *c.flash.vf >= 1) || !p) return {};
+  nlohmann::json feed = {{"name", "FEED"}, {"type", "feed"}, {"outlet", "FEED"}, {"flows", c.feed.flows}, {"P", *p}};
+  if (c.feed.t) feed["T"] = *c.feed.t;
+  else feed["enthalpy"] = *c.feed.enthalpy;
+  nlohmann::json unit = {{"name", "FLASH"},  {"type", "three-phase"}, {"inlet", "FEED"},
+                         {"vapour", "VAPOUR"}, {"liquid1", "LIQUID1"},  {"liquid2", "LIQUID2"}};
+  if (c.flash.t) unit["T"] = *c.flash.t;
+  if (c.flash.p) unit["P"] = *c.flash.p;
+  if (c.flash.vf) unit["VF"] = *c.flash.vf;
+  if (c.flash.duty) unit["duty"] = *c.flash.duty;
+  return {{"components", j.at("components")},
+          {"thermo", j.at("thermo")},
+          {"solver",
+           {{"tolerance", c.solver.tolerance},
+            {"max_iterations", c.solver.max_iterations},
+            {"perturbation", c.solver.perturbation}}},
+          {"units", {feed, unit}}};
+}
+
 }  // namespace qevcli

@@ -34,6 +34,17 @@ nlohmann::ordered_json three_phase_json(const refhost::thermo::FlashResult& r, s
 // false otherwise).
 refhost::thermo::FlashResult judge_flash_answer(qevfs::Flowsheet& fs, qevfs::SolveResult& sr, const AnswerCheck& check);
 
+// A single-flash case (`j` its JSON) as a flowsheet of its feed and a
+// three-phase unit at the flash's specification (a vapour and two liquids,
+// the host's own equations); null where the unit cannot take it (a dew
+// point, or no pressure for the feed). Where a case names no flash block and
+// its stable state has three phases, the command and the API solve this
+// flowsheet instead and note it with kThreePhaseUnitNote.
+nlohmann::json three_phase_case(const qevfs::Case& c, const nlohmann::json& j);
+inline constexpr const char* kThreePhaseUnitNote =
+    "the stable state has three phases: solved on the three-phase unit FLASH "
+    "(a flash block holds two; the case names none)";
+
 void write_check(std::ostream& out, const AnswerCheck& c);
 nlohmann::ordered_json check_json(const AnswerCheck& c);
 

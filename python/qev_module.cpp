@@ -174,6 +174,46 @@ PYBIND11_MODULE(_qev, m) {
       .def_readonly("messages", &Sweep::messages)
       .def("svg", [](const Sweep& s) { return sweep_plot_svg(s); });
 
+  py::class_<EnvelopeFeature>(m, "EnvelopeFeature", "A point of the envelope: found, T (K), P (Pa).")
+      .def_readonly("found", &EnvelopeFeature::found)
+      .def_readonly("T", &EnvelopeFeature::t)
+      .def_readonly("P", &EnvelopeFeature::p)
+      .def("__bool__", [](const EnvelopeFeature& f) { return f.found; })
+      .def("__repr__", [](const EnvelopeFeature& f) {
+        return f.found ? "<qev.EnvelopeFeature T=" + std::to_string(f.t) + " K P=" + std::to_string(f.p) + " Pa>"
+                       : std::string("<qev.EnvelopeFeature not found>");
+      });
+
+  // Each side's points as arrays: T (K), P (Pa), stable (the stability
+  // test found no more stable phase).
+  auto side = [](const std::vector<EnvelopePoint>& pts, double EnvelopePoint::*f) {
+    std::vector<double> v;
+    for (const EnvelopePoint& q : pts) v.push_back(q.*f);
+    return array(v);
+  };
+  auto stable = [](const std::vector<EnvelopePoint>& pts) {
+    py::array_t<bool> a(pts.size());
+    auto w = a.mutable_unchecked<1>();
+    for (size_t i = 0; i < pts.size(); ++i) w(i) = pts[i].stable;
+    return a;
+  };
+  py::class_<Envelope>(m, "Envelope", "The phase envelope of the feed.")
+      .def_property_readonly("partial", [](const Envelope& e) { return !e.complete; })
+      .def_readonly("why", &Envelope::why)
+      .def_property_readonly("bubble_T", [side](const Envelope& e) { return side(e.bubble, &EnvelopePoint::t); })
+      .def_property_readonly("bubble_P", [side](const Envelope& e) { return side(e.bubble, &EnvelopePoint::p); })
+      .def_property_readonly("dew_T", [side](const Envelope& e) { return side(e.dew, &EnvelopePoint::t); })
+      .def_property_readonly("dew_P", [side](const Envelope& e) { return side(e.dew, &EnvelopePoint::p); })
+      .def_property_readonly("bubble_stable", [stable](const Envelope& e) { return stable(e.bubble); })
+      .def_property_readonly("dew_stable", [stable](const Envelope& e) { return stable(e.dew); })
+      .def_readonly("critical_point", &Envelope::critical_point)
+      .def_readonly("cricondentherm", &Envelope::cricondentherm)
+      .def_readonly("cricondenbar", &Envelope::cricondenbar)
+      .def("__repr__", [](const Envelope& e) {
+        return "<qev.Envelope " + std::to_string(e.bubble.size()) + " bubble, " + std::to_string(e.dew.size()) +
+               " dew points" + (e.complete ? "" : " (partial: " + e.why + ")") + ">";
+      });
+
   py::class_<OptimisedValue>(m, "OptimisedValue")
       .def_readonly("name", &OptimisedValue::name)
       .def_readonly("unit", &OptimisedValue::unit)
@@ -231,6 +271,7 @@ PYBIND11_MODULE(_qev, m) {
       .def("sweep",
            [](Flowsheet& f, const std::string& name, double from, double to, int steps,
               const std::vector<std::string>& outputs) { return take(f.sweep(name, from, to, steps, outputs)); })
+      .def("envelope", [](Flowsheet& f) { return take(f.envelope()); })
       .def("optimise", [](Flowsheet& f) { return take(f.optimise()); })
       .def("spy_svg", [](Flowsheet& f) { return take(f.spy_svg()); })
       .def("column_plot_svg", [](Flowsheet& f) { return take(f.column_plot_svg()); });

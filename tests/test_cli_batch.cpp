@@ -19,6 +19,7 @@ using qevtest::run_qev;
 using qevtest::write_file;
 
 const std::string kExamples = QEV_SOURCE_DIR "/examples/";
+const std::string kThreePhase = QEV_SOURCE_DIR "/tests/data/liquids/water-hexane-methane-375K-2MPa.json";
 
 TEST(CliBatch, ResultsInInputOrderFailuresInTheirLinesSameForOneAndFourWorkers) {
   const json subcooled = json::parse(qevtest::slurp(kExamples + "light-ends-subcooled.json"));
@@ -50,7 +51,9 @@ TEST(CliBatch, ResultsInInputOrderFailuresInTheirLinesSameForOneAndFourWorkers) 
       {kExamples + "light-gas-superheated.json", 0, kExamples + "light-gas-superheated.json", ""},
       {"batch-not-utf8.json", 2, "", "batch-not-utf8.json: not valid JSON"},
       {subcooled.dump(), 0, kExamples + "light-ends-subcooled.json", ""},
-      {"\"unterminated", 2, "", "line 13: neither a case object nor a file name"},  // last: nothing left to wait for
+      // A stable state of three phases: the flowsheet of the three-phase unit, as `qev solve` answers.
+      {kThreePhase, 0, kThreePhase, ""},
+      {"\"unterminated", 2, "", "line 14: neither a case object nor a file name"},  // last: nothing left to wait for
   };
   std::string text;
   for (const Line& l : lines) text += l.text + "\n";

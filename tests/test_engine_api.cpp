@@ -297,3 +297,39 @@ TEST(EngineApi, SolvesTwoLiquidsAsTheCommandDoes) {
   EXPECT_NEAR(j["VF"].get<double>(), 0.481508, 1e-5);
   EXPECT_EQ(j["phase_names"]["vapour"], "liquid 1");
 }
+
+// A stable state of three phases: with no block named, the three-phase
+// unit's flowsheet (with the command's note); with the two-phase block
+// named, its refusal, carrying the three phases the command reports.
+TEST(EngineApi, ThreePhaseStateAsTheCommandAnswersIt) {
+  const std::string file = QEV_SOURCE_DIR "/tests/data/liquids/water-hexane-methane-375K-2MPa.json";
+  struct Row {
+    std::string block;
+    Code code;
+  };
+  for (const Row& r : {Row{"", Code::ok}, Row{"two-phase", Code::not_converged}}) {
+    SCOPED_TRACE(r.block);
+    auto made = Flowsheet::from_file(file);
+    ASSERT_TRUE(made.ok());
+    Flowsheet fs = std::move(made.value());
+    qev::engine::SolveOptions o;
+    o.block = r.block;
+    const qev::engine::Solution s = fs.solve(o);
+    EXPECT_EQ(s.code, r.code) << s.message;
+    const qevtest::CliRun run =
+        qevtest::run_qev("solve " + file + " --json" + (r.block.empty() ? "" : " --block " + r.block));
+    ASSERT_EQ(run.status, static_cast<int>(r.code)) << run.err;
+    const json want = run.json(), got = json::parse(fs.to_json());
+    expect_same(got, want);
+    if (r.block.empty()) {
+      EXPECT_EQ(got["format"], "qev-flowsheet");
+      EXPECT_EQ(json(s.notes), want["notes"]);
+      EXPECT_NE(want["notes"].dump().find("three-phase unit"), std::string::npos) << want.dump();
+    } else {
+      ASSERT_EQ(got["three_phases"]["phases"].size(), 3U) << got.dump();
+      double sum = 0;
+      for (const json& ph : got["three_phases"]["phases"]) sum += ph["fraction"].get<double>();
+      EXPECT_NEAR(sum, 1.0, 1e-9);
+    }
+  }
+}

@@ -172,6 +172,13 @@ class Flowsheet:
         point from the one before; outputs by name (None: every number)."""
         return Sweep(self._e.sweep(name, float(start), float(stop), int(steps), list(outputs or [])))
 
+    def envelope(self):
+        """The phase envelope of the feed: bubble_T, bubble_P, dew_T, dew_P
+        (numpy arrays, each side from 1 bar up to the critical point),
+        critical_point, cricondentherm, cricondenbar (found, T, P), partial
+        and why (where the trace stopped short)."""
+        return self._e.envelope()
+
     def optimise(self):
         """The case's "optimisation" object, from a converged base case; the
         flowsheet then holds the optimum."""

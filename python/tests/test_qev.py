@@ -143,6 +143,21 @@ def test_sweep_gives_the_commands_points_as_columns():
     assert table.count("<tr>") == 5 and "GAS.flow (kmol/s)" in table
 
 
+def test_envelope_gives_the_commands_curve():
+    env = qev.Flowsheet.from_file(example("natural-gas-tp.json")).envelope()
+    status, out, err = command("envelope", example("natural-gas-tp.json"), "--json")
+    assert status == 0, err
+    want = json.loads(out)
+    assert env.partial == want["partial"] is False
+    for side, curve in (("bubble", want["curves"][0]), ("dew", want["curves"][1])):
+        assert np.allclose(getattr(env, side + "_T"), [p["T"] for p in curve["points"]], rtol=1e-12)
+        assert np.allclose(getattr(env, side + "_P"), [p["P"] for p in curve["points"]], rtol=1e-12)
+        assert list(getattr(env, side + "_stable")) == [p["stable"] for p in curve["points"]]
+    for name in ("critical_point", "cricondentherm", "cricondenbar"):
+        got = getattr(env, name)
+        assert got.found and close(got.T, want[name]["T"]) and close(got.P, want[name]["P"])
+
+
 def test_pictures_are_svg():
     fs = qev.Flowsheet.from_file(example("columns/benzene-toluene.json"))
     assert "<svg" in fs.spy()._repr_svg_()
