@@ -231,6 +231,9 @@ void Flowsheet::Impl::activate() {
     throw InputError(named(e.what()));
   }
   refhost::thermo::set_root_rule(rule);
+  // The host's flow scale follows the case's feeds, as the command sets it.
+  if (flowsheet) qevfs::set_flow_scale(sheet);
+  else qevfs::set_flow_scale(single);
   g_active = this;
 }
 
@@ -259,6 +262,8 @@ Solution Flowsheet::Impl::fresh_solve() {
   shown.reset();
   pending.clear();
   SolveResult sr;
+  if (flowsheet) qevfs::set_flow_scale(sheet);
+  else qevfs::set_flow_scale(single);
   if (flowsheet) {
     auto fs = std::make_shared<qevfs::Flowsheet>(sheet, lib, comps);
     try {

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -88,6 +90,26 @@ TEST(EngineApi, SolvesTheBundledCasesAsTheCommandDoes) {
       EXPECT_DOUBLE_EQ(cols[0].reboiler_duty, want["columns"][0]["reboiler_duty"].get<double>());
     }
   }
+}
+
+// A recycle with a million times the feed: the host's flow scale follows
+// the feed in the API as in the command, so the answers agree (the API
+// solved without it at the scale of the last case the process set).
+TEST(EngineApi, AHugeFeedSolvesAsTheCommandSolvesIt) {
+  json c = json::parse(qevtest::slurp(kExamples + "flowsheets/drum-recycle.json"));
+  for (json& f : c["units"][0]["flows"]) f = f.get<double>() * 1e6;
+  const std::filesystem::path file = qevtest::scratch_dir() / "drum-recycle-1e6.json";
+  std::ofstream(file) << c.dump();
+  auto made = Flowsheet::from_file(file.string());
+  ASSERT_TRUE(made.ok());
+  Flowsheet fs = std::move(made.value());
+  const qev::engine::Solution s = fs.solve();
+  EXPECT_EQ(s.code, Code::ok) << s.message;
+  const qevtest::CliRun run = qevtest::run_qev("solve " + file.string() + " --json");
+  ASSERT_EQ(run.status, 0) << run.err;
+  const json want = run.json();
+  expect_same(json::parse(fs.to_json())["streams"], want["streams"]);
+  EXPECT_EQ(s.iterations, want["iterations"].get<int>());
 }
 
 // The single flash and a column, optimised: the command's optimum.
