@@ -522,7 +522,7 @@ void Flowsheet::initialise_flash(FlashBlockBase& b, bool note_moves) {
   // in scaled terms a flowsheet fed 1e6 kmol/s is then bounded as one fed
   // 1 kmol/s (else its slacks stop at 1e-2 scaled).
   if (const auto* two = dynamic_cast<const TwoPhaseFlash*>(&b)) {
-    const int64_t phi = two->phi(), u = phi + 2 * ctx.nc + 1, w = u + 1;
+    const int64_t phi = two->phi(), u = two->upper_slack(), w = two->lower_slack();
     for (int64_t v : {phi, u, w}) {
       if (is_fixed(v)) continue;
       sys.upper[v - 1] = std::max(sys.upper[v - 1], 1000.0 * s1());
